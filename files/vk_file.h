@@ -1,0 +1,34 @@
+#pragma once
+// Readers and writers of the steel grade (.gam), quenchant (.scm) and result
+// (.dat) text files. Standard library only.
+//
+// Every reader parses into temporaries and commits to its outputs only when
+// the whole file has been read, so a failure leaves them exactly as they were.
+// Failures are FileError (file name, 1-based line, what is wrong). Every
+// writer writes a temporary file beside the target and renames it over the
+// target only when it is complete, so a failed save never destroys a file.
+
+#include <cstdint>
+#include <string>
+
+#include "glob_var.h"
+
+namespace varkon {
+
+// Reads entries first..end-1 of grade_data (the caller passes 1 and 150),
+// then composition k := the number of line 3k.
+void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
+                     GradeTable& grade_data, Composition& composition);
+
+// Writes entries first..end-1, one per line, 23-character scientific format, CR LF.
+void write_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
+                      const GradeTable& grade_data);
+
+// Fills all 1000 entries of quench_htc from the points of the file and
+// returns the largest entry in `largest`.
+void read_quenchant_file(const std::string& file_name, DegreeTable& quench_htc, double& largest);
+
+// The result file: temperature history, final fractions and hardness row.
+void write_result_file(const std::string& file_name, const SimulationState& s);
+
+}  // namespace varkon

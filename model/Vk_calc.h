@@ -1,0 +1,74 @@
+#pragma once
+// The numerical routines of the quench model: conduction, critical
+// temperatures, transformation kinetics and hardness. Each works on the state
+// it is given and leaves its results there.
+
+#include "glob_var.h"
+
+namespace varkon {
+
+// --- Heat conduction -------------------------------------------------------
+
+// Sets surface_htc (from node 20's temperature rounded half to even, clamped
+// to the table's 1..1000 °C), diffusivity and time_step for node i.
+void node_properties(SimulationState& s, int i);
+
+// One explicit step: nodes 0, 20, then 1..19. Neighbour values come from
+// node_temp_old; transform_node runs for each node before its update. Leaves
+// node 19's step length in time_step. Cylinder (radial) or plate (Cartesian)
+// by s.geometry.
+void conduction_step(SimulationState& s);
+
+// --- Critical temperatures -------------------------------------------------
+
+// a1_temp, a3_temp, bs_temp, ms_temp from composition, each truncated.
+void calc_critical_temps(SimulationState& s);
+// transition_top from composition, not truncated.
+void calc_transition_top(SimulationState& s);
+
+// --- Transformation kinetics -----------------------------------------------
+
+inline constexpr int start_time_column = 85;
+inline constexpr int finish_time_column = 86;
+inline constexpr int product_hardness_column = 87;
+
+// Linear interpolation of one column (85, 86 or 87) of the transformation
+// table at T. T is held inside 250..750 °C and the row inside 0..18, so
+// outside the table the nearest row (or the value extrapolated at 750 °C) holds.
+double grade_lookup(const SimulationState& s, int column, double T);
+// grade_lookup × 11 / time_scale_divisor: the times the kinetics use.
+double scaled_grade_lookup(const SimulationState& s, int column, double T);
+// product_hardness_table for every whole degree 1..1000.
+void fill_product_hardness(SimulationState& s);
+
+// Working values shared by one node update and its steps.
+struct TransformWork {
+    double T = 0;       // node temperature, °C
+    double X = 0;       // kinetic total (diffusional) at the start of the update
+    double dt = 0;      // time step, s
+};
+struct DiffusionalIncrement {
+    double delta = 0;    // fraction transformed in this step
+    double hardness = 0; // delta × product hardness at T, HV
+};
+
+// Avrami law with additivity from X over dt at T. Throws RunError naming the
+// temperature when the table times there are unusable.
+DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformWork& w);
+// Martensite level reached at T from what X leaves.
+double martensite_step(const SimulationState& s, const TransformWork& w);
+// Advances node i by one time_step at its current temperature.
+void transform_node(SimulationState& s, int i);
+
+// --- Hardness ---------------------------------------------------------------
+
+// Cools every node one degree per time_step down to 20 °C through transform_node.
+void lehut(SimulationState& s);
+// Martensite hardness from carbon, then node_hardness for nodes 0..20.
+// Throws RunError for a negative carbon content.
+void calc_hardness(SimulationState& s);
+// One node's hardness in HRC from its fractions and weighted sum; hm is the
+// martensite hardness in HRC.
+void node_hardness(SimulationState& s, int i, double hm);
+
+}  // namespace varkon

@@ -1,0 +1,72 @@
+#pragma once
+// The quench run behind "Start calculation", the hardness command's model
+// step and the rule that decides which commands are enabled. Knows no widgets:
+// the window (or the command-line front end) reads its fields into
+// RunSettings and follows the run through RunCallbacks.
+
+#include <functional>
+#include <optional>
+
+#include "glob_var.h"
+
+namespace varkon {
+
+enum class StopQuantity { centerline_temperature = 0, surface_temperature = 1, cooling_time = 2 };
+enum class StopSource { ms_temperature = 0, certain_temperature = 1 };
+
+struct RunSettings {
+    std::optional<StopQuantity> stop_quantity = StopQuantity::centerline_temperature;  // none: no item selected
+    std::optional<StopSource> stop_source = StopSource::ms_temperature;                // none: no item selected
+    double stop_field = 0;       // the number in the stop field: °C, or s for a cooling-time stop
+    double radius = 20;          // mm
+    double heating_temp = 850;   // °C
+    double quench_temp = 20;     // °C
+    Geometry geometry = Geometry::cylinder;
+    bool show_results = false;   // report live values after every tenth step
+};
+
+struct LiveValues {
+    long step = 0;               // steps done
+    double centerline_temp = 0;  // °C
+    double sim_time = 0;         // s
+};
+
+// Called on the running thread. Keep them short: they sit in the step loop.
+struct RunCallbacks {
+    std::function<void(int gauge)> on_gauge;             // after every step, 0..100
+    std::function<void(const LiveValues&)> on_live;      // after steps 10, 20, ... when show_results
+    std::function<bool()> cancel_requested;              // polled between two steps
+};
+
+struct RunOutcome {
+    long steps = 0;
+    bool cancelled = false;
+};
+
+// Gauge value: nearest whole per cent (halves to even), clipped to 0..100.
+int gauge_value(double percent);
+
+// The snapshot rule, called after every step: stores a record when the
+// centreline or the surface moved by 20 °C since the last one, up to record 100.
+void szamol_kiir_eltesz(SimulationState& s);
+
+// One complete run. Refuses before changing anything (RunError) a radius that
+// is not finite and above zero, process temperatures that are not finite, and
+// a temperature stop at or below the quenchant temperature. An error during
+// the loop leaves results_ready false and propagates. A cancelled run ends as
+// if its stop condition had been met at that step.
+RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks = {});
+
+// The model part of the "Hardness" command: cool-down and hardness exactly
+// once per finished run (hardness_pending). Returns whether it computed.
+// A negative carbon content is refused before anything changes.
+bool hardness_step(SimulationState& s);
+
+// Which commands the flags enable.
+struct CommandStates {
+    bool start_calculation = false;  // "Start calculation"
+    bool post_processing = false;    // diagrams, animation buttons, "SAVE result file "
+};
+CommandStates start_e(const SimulationState& s);
+
+}  // namespace varkon
