@@ -62,6 +62,8 @@ void transform_node(SimulationState& s, int i);
 
 // --- Hardness ---------------------------------------------------------------
 
+// Martensite hardness in HRC, 60 √C + 20. Throws RunError for a negative carbon content.
+double martensite_hardness(double carbon);
 // Cools every node one degree per time_step down to 20 °C through transform_node.
 void lehut(SimulationState& s);
 // Martensite hardness from carbon, then node_hardness for nodes 0..20.

@@ -1,0 +1,244 @@
+#include "Vk_calc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "number_text.h"
+
+namespace varkon {
+
+namespace {
+
+// Whole degree for a per-degree table, halves to even, held inside 1..1000 so
+// that temperatures outside the table use its nearest entry.
+int degree_index(double T) {
+    const double k = std::nearbyint(T);
+    if (std::isnan(k)) throw RunError("The calculation met a temperature that is not a number.");
+    return static_cast<int>(std::clamp(k, 1.0, 1000.0));
+}
+
+double austenite_diffusivity(double T) { return 4.5e-06 - 1.8e-10 * T + 1.29e-12 * (T * T); }
+double transformed_diffusivity(double T) { return 1.29e-05 - 1.3e-08 * T + 1.81e-12 * (T * T); }
+
+}  // namespace
+
+// --- Heat conduction -------------------------------------------------------
+
+void node_properties(SimulationState& s, int i) {
+    s.surface_htc = s.quench_htc.at_unchecked(degree_index(s.node_temp[last_node]));
+    const double T = s.node_temp[i];
+    const NodeState& node = s.node_state[i];
+    // Below Ms only martensite has changed the structure the heat crosses.
+    const double w = T < s.ms_temp ? node.martensite : node.diffusional;
+    s.diffusivity = (1 - w) * austenite_diffusivity(T) + w * transformed_diffusivity(T);
+    const double surface_interval = s.node_x[last_node] - s.node_x[last_node - 1];
+    s.time_step = 0.05 * (surface_interval * surface_interval) / s.diffusivity;
+}
+
+void conduction_step(SimulationState& s) {
+    s.conductivity = 20.0;
+    const auto& T = s.node_temp_old;
+    const auto& x = s.node_x;
+    const bool plate = s.geometry == Geometry::plate;
+
+    node_properties(s, 0);
+    transform_node(s, 0);
+    {
+        const double a = s.diffusivity, dt = s.time_step;
+        // Symmetry on the centreline: the radial operator's limit is twice the plate's.
+        const double factor = plate ? 2 : 4;
+        s.node_temp[0] = T[0] + a * dt * factor * (T[1] - T[0]) / (x[1] * x[1]);
+    }
+
+    node_properties(s, last_node);
+    transform_node(s, last_node);
+    {
+        const double a = s.diffusivity, dt = s.time_step;
+        const double h = s.surface_htc, lambda = s.conductivity, Tq = s.quench_temp;
+        const double delta = x[20] - x[19];
+        // Fictitious node outside the surface carries the convective condition.
+        const double G = T[19] - 2 * delta * h * (T[20] - Tq) / lambda;
+        if (plate) {
+            s.node_temp[20] = T[20] + a * dt * (T[19] - 2 * T[20] + G) / (delta * delta);
+        } else {
+            s.node_temp[20] = T[20] + a * dt * ((T[19] - 2 * T[20] + G) / (delta * delta) +
+                                                 (G - T[19]) / (2 * x[20] * delta));
+        }
+    }
+
+    for (int i = 1; i < last_node; ++i) {
+        node_properties(s, i);
+        transform_node(s, i);
+        const double a = s.diffusivity, dt = s.time_step;
+        const double second = 2 / (x[i + 1] - x[i - 1]) *
+                              ((T[i + 1] - T[i]) / (x[i + 1] - x[i]) - (T[i] - T[i - 1]) / (x[i] - x[i - 1]));
+        if (plate) {
+            s.node_temp[i] = T[i] + a * dt * second;
+        } else {
+            s.node_temp[i] = T[i] + a * dt * (second + (T[i + 1] - T[i - 1]) / (x[i] * (x[i + 1] - x[i - 1])));
+        }
+    }
+}
+
+// --- Critical temperatures -------------------------------------------------
+
+void calc_critical_temps(SimulationState& s) {
+    const Composition& c = s.composition;
+    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Cr = c[Element::Cr],
+                 Ni = c[Element::Ni], Mo = c[Element::Mo];
+    s.a1_temp = std::trunc(739 - 22 * C + 2 * Si - 7 * Mn + 14 * Cr + 13 * Mo - 13 * Ni + 0.46);
+    s.a3_temp = std::trunc(902 - 255 * C + 19 * Si - 11 * Mn - 5 * Cr + 13 * Mo - 20 * Ni + 1.265);
+    s.bs_temp = std::trunc(830 - 270 * C - 90 * Mn - 70 * Cr - 83 * Mo - 37 * Ni);
+    s.ms_temp = std::trunc(548 - 440 * C - 14 * Si - 26 * Mn - 11 * Cr - 9 * Mo - 14 * Ni);
+}
+
+void calc_transition_top(SimulationState& s) {
+    const Composition& c = s.composition;
+    s.transition_top = 656 - 58 * c[Element::C] - 75 * c[Element::Si] - 35 * c[Element::Mn] -
+                       34 * c[Element::Cr] - 15 * c[Element::Ni] - 41 * c[Element::Mo];
+}
+
+// --- Transformation kinetics -----------------------------------------------
+
+double grade_lookup(const SimulationState& s, int column, double T) {
+    // Rows run from 725 °C (row 0) to 250 °C (row 19). Outside them hold the
+    // 250 °C row below and the value extrapolated at 750 °C above, instead of
+    // reading neighbouring grade data.
+    T = std::clamp(T, 250.0, 750.0);
+    const int k = std::clamp(static_cast<int>(std::trunc((725 - T) * 0.04)), 0, 18);
+    const double upper = s.grade_data[column + 3 * k];
+    const double lower = s.grade_data[column + 3 * k + 3];
+    return lower + (upper - lower) * 0.04 * (T - (700 - 25 * k));
+}
+
+double scaled_grade_lookup(const SimulationState& s, int column, double T) {
+    return grade_lookup(s, column, T) * 11 / s.time_scale_divisor;
+}
+
+void fill_product_hardness(SimulationState& s) {
+    const double above = grade_lookup(s, product_hardness_column, 725);
+    const double below = grade_lookup(s, product_hardness_column, 275);
+    for (int theta = 1000; theta >= 1; --theta) {
+        double value;
+        if (theta >= 725) {
+            value = above;
+        } else if (theta < 275) {
+            value = below;
+        } else {
+            value = grade_lookup(s, product_hardness_column, theta);
+        }
+        s.product_hardness_table.at_unchecked(theta) = value;
+    }
+}
+
+DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformWork& w) {
+    static const double ln_one_percent = std::log(0.01);
+    const double ts = scaled_grade_lookup(s, start_time_column, w.T);
+    const double tf = scaled_grade_lookup(s, finish_time_column, w.T);
+    if (!(std::isfinite(ts) && std::isfinite(tf) && ts > 0 && tf > ts)) {
+        throw RunError("Transformation table: the start and finish times at " + fixed_text(w.T, 1) +
+                       " °C must be positive, the finish after the start.");
+    }
+    // 6.127 = ln(ln 0.01 / ln 0.99): the exponent through 1 % at ts and 99 % at tf.
+    const double n = 6.127 / std::log(tf / ts);
+    const double b = std::exp(ln_one_percent - n * std::log(ts));
+    // Additivity: carry X over as the time the law needs at T to reach it.
+    const double u = std::log(1 / (1 - w.X)) / b;
+    const double t_equivalent = u == 0 ? 0 : std::exp(std::log(u) / n);
+    const double X_new = 1 - std::exp(-b * std::exp(n * std::log(t_equivalent + w.dt)));
+    DiffusionalIncrement result;
+    result.delta = X_new - w.X;
+    result.hardness = result.delta * s.product_hardness_table.at_unchecked(degree_index(w.T));
+    return result;
+}
+
+double martensite_step(const SimulationState& s, const TransformWork& w) {
+    return (1 - w.X) * (1 - std::exp(-0.011 * (s.ms_temp - w.T)));
+}
+
+void transform_node(SimulationState& s, int i) {
+    NodeState& node = s.node_state[i];
+    TransformWork work;
+    work.X = node.diffusional;
+    if (work.X >= 0.999) return;
+    work.T = s.node_temp[i];
+    work.dt = s.time_step;
+    const double T = work.T;
+
+    const bool pearlite_band = s.transition_top < T && T <= 725;
+    const bool transition_band = s.bs_temp < T && T <= s.transition_top;
+    const bool bainite_band = s.ms_temp <= T && T <= s.bs_temp;
+    const bool martensite_band = T < s.ms_temp;
+
+    DiffusionalIncrement pearlite, transition, bainite;
+    if (pearlite_band) pearlite = diffusional_step(s, work);
+    if (transition_band) transition = diffusional_step(s, work);
+    if (bainite_band) {
+        // Where the pearlite and bainite bands overlap both start from the same
+        // X at the same T and dt: the increment is the same, compute it once.
+        bainite = pearlite_band ? pearlite : diffusional_step(s, work);
+    }
+    double delta_martensite = 0;
+    if (martensite_band) {
+        const double level = martensite_step(s, work);
+        delta_martensite = level - node.martensite_level;
+        node.martensite_level = level;
+    }
+
+    // Position of T in the transition band: its bainite share.
+    const double w = transition_band ? (T - s.bs_temp) / (s.transition_top - s.bs_temp) : 0;
+    node.ferrite_pearlite += pearlite.delta + transition.delta * (1 - w);
+    node.bainite += bainite.delta + transition.delta * w;
+    node.transition += transition.delta;
+    node.martensite += delta_martensite;
+    node.diffusional = node.ferrite_pearlite + node.transition + node.bainite;
+    if (T >= s.ms_temp) node.hardness += pearlite.hardness + transition.hardness + bainite.hardness;
+}
+
+// --- Hardness ---------------------------------------------------------------
+
+void lehut(SimulationState& s) {
+    for (int i = 0; i < node_count; ++i) {
+        const double start = std::nearbyint(s.node_temp[i]);
+        // Nodes already at room temperature (or below it) need no cool-down.
+        if (!(start >= 20)) continue;
+        if (start > 65535) {
+            throw RunError(std::string(range_check_error) + ": the temperature of node " + std::to_string(i) +
+                           " (" + fixed_text(s.node_temp[i], 1) + " °C) is too high to cool down.");
+        }
+        for (int theta = static_cast<int>(start); theta >= 20; --theta) {
+            s.node_temp[i] = theta;
+            transform_node(s, i);
+        }
+    }
+}
+
+double martensite_hardness(double carbon) {
+    if (!(carbon >= 0)) {
+        throw RunError("The carbon content is negative (" + fixed_text(carbon, 3) +
+                       " %); the hardness cannot be computed.");
+    }
+    return 60 * std::sqrt(carbon) + 20;
+}
+
+void calc_hardness(SimulationState& s) {
+    const double hm = martensite_hardness(s.composition[Element::C]);
+    for (int i = 0; i < node_count; ++i) node_hardness(s, i, hm);
+}
+
+void node_hardness(SimulationState& s, int i, double hm) {
+    NodeState& node = s.node_state[i];
+    const double D = node.ferrite_pearlite + node.bainite;
+    double Hd = 0;
+    if (D > 0.0001) {
+        const double Hv = node.hardness / D;
+        Hd = -0.00013533 * (Hv * Hv) + 0.208 * Hv - 20.8;  // Vickers to HRC
+    }
+    // Martensite at 20 °C from what the diffusional products leave.
+    const double M = (1 - D) * (1 - std::exp(-0.011 * (s.ms_temp - 20)));
+    const double A = 1 - (D + M);
+    node.hardness = hm * M + Hd * D + 8 * A;  // retained austenite counts as 8 HRC
+}
+
+}  // namespace varkon

@@ -1,0 +1,158 @@
+#include "quench_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Vk_calc.h"
+
+namespace varkon {
+
+namespace {
+
+void store_snapshot(SimulationState& s) {
+    ++s.history_count;
+    Snapshot& record = s.history[s.history_count];
+    record.time = s.sim_time;
+    for (int i = 0; i < node_count; ++i) {
+        const NodeState& node = s.node_state[i];
+        record.nodes[i] = {s.node_temp[i], node.ferrite_pearlite, node.bainite, node.martensite};
+    }
+}
+
+// Floating-point faults do not trap: a NaN would make every stop test false
+// and end the run as if it had succeeded, so look for them after each step.
+void check_finite(const SimulationState& s, long step) {
+    const auto fail = [step](const std::string& what) {
+        throw RunError("The calculation became numerically invalid at step " + std::to_string(step) + ": " + what +
+                       " is not a finite number.");
+    };
+    if (!std::isfinite(s.sim_time)) fail("the simulated time");
+    for (int i = 0; i < node_count; ++i) {
+        if (!std::isfinite(s.node_temp[i])) fail("the temperature of node " + std::to_string(i));
+        const NodeState& n = s.node_state[i];
+        if (!std::isfinite(n.diffusional + n.martensite + n.martensite_level + n.hardness)) {
+            fail("the microstructure of node " + std::to_string(i));
+        }
+    }
+}
+
+double stop_value_for(const SimulationState& s, const RunSettings& settings) {
+    if (settings.stop_quantity == StopQuantity::cooling_time) return settings.stop_field;
+    if (settings.stop_source == StopSource::ms_temperature) return s.ms_temp;
+    if (settings.stop_source == StopSource::certain_temperature) return settings.stop_field;
+    return s.stop_value;
+}
+
+void refuse_unusable(const RunSettings& settings, double stop_value) {
+    if (!(std::isfinite(settings.radius) && settings.radius > 0)) {
+        throw RunError("Radius must be greater than zero.");
+    }
+    if (!std::isfinite(settings.heating_temp)) throw RunError("The heating temperature must be a finite number.");
+    if (!std::isfinite(settings.quench_temp)) throw RunError("The quenchant temperature must be a finite number.");
+    if (std::isnan(stop_value)) throw RunError("The stop value must be a number.");
+    const bool temperature_stop = settings.stop_quantity == StopQuantity::centerline_temperature ||
+                                  settings.stop_quantity == StopQuantity::surface_temperature;
+    // Temperatures only approach the quenchant's, so such a stop is never met.
+    if (temperature_stop && stop_value <= settings.quench_temp) {
+        throw RunError("The stop temperature must lie above the quenchant temperature.");
+    }
+}
+
+}  // namespace
+
+int gauge_value(double percent) {
+    if (std::isnan(percent)) return 0;
+    return static_cast<int>(std::clamp(std::nearbyint(percent), 0.0, 100.0));
+}
+
+void szamol_kiir_eltesz(SimulationState& s) {
+    const Snapshot& last = s.history[s.history_count];
+    const bool moved = std::fabs(s.node_temp[last_node] - last.nodes[last_node].temp) >= 20.0 ||
+                       std::fabs(s.node_temp[0] - last.nodes[0].temp) >= 20.0;
+    if (moved && s.history_count < last_history_record) store_snapshot(s);
+}
+
+RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks) {
+    // The stop at "Ms temperature" takes Ms as it stands before this run recomputes it.
+    const double stop_value = stop_value_for(s, settings);
+    refuse_unusable(settings, stop_value);
+
+    s.stop_value = stop_value;
+    s.radius = settings.radius;
+    s.heating_temp = settings.heating_temp;
+    s.quench_temp = settings.quench_temp;
+    s.geometry = settings.geometry;
+    // Until this run finishes, nothing from an earlier one is valid to show.
+    s.results_ready = false;
+    s.hardness_pending = false;
+    s.time_scale_divisor = 10.0;
+    build_mesh(s);
+    reset_node_state(s);
+    calc_critical_temps(s);
+    init_temperature_field(s);
+    fill_product_hardness(s);
+    calc_transition_top(s);
+    s.sim_time = 0;
+    s.history_count = 0;
+    s.history[0] = Snapshot{};
+    for (int i = 0; i < node_count; ++i) s.history[0].nodes[i].temp = s.node_temp[i];
+
+    const auto stop_not_met = [&] {
+        if (!settings.stop_quantity) return false;
+        switch (*settings.stop_quantity) {
+            case StopQuantity::centerline_temperature: return s.node_temp[0] >= s.stop_value;
+            case StopQuantity::surface_temperature: return s.node_temp[last_node] >= s.stop_value;
+            case StopQuantity::cooling_time: return s.sim_time < s.stop_value;
+        }
+        return false;
+    };
+    const auto progress = [&] {
+        switch (*settings.stop_quantity) {
+            case StopQuantity::centerline_temperature: return 100 * s.stop_value / s.node_temp[0];
+            case StopQuantity::surface_temperature: return 100 * s.stop_value / s.node_temp[last_node];
+            case StopQuantity::cooling_time: break;
+        }
+        return 100 * s.sim_time / s.stop_value;
+    };
+
+    RunOutcome outcome;
+    while (stop_not_met()) {
+        if (callbacks.cancel_requested && callbacks.cancel_requested()) {
+            outcome.cancelled = true;
+            break;
+        }
+        conduction_step(s);
+        s.sim_time = s.sim_time + s.time_step;  // node 19's step, the last one prepared
+        ++outcome.steps;
+        s.node_temp_old = s.node_temp;
+        check_finite(s, outcome.steps);
+        if (callbacks.on_gauge) callbacks.on_gauge(gauge_value(progress()));
+        szamol_kiir_eltesz(s);
+        if (settings.show_results && outcome.steps % 10 == 0 && callbacks.on_live) {
+            callbacks.on_live({outcome.steps, s.node_temp[0], s.sim_time});
+        }
+    }
+
+    // The final state is always kept unless the history is full.
+    if (s.history_count < last_history_record) store_snapshot(s);
+    s.results_ready = true;
+    s.hardness_pending = true;
+    s.anim_frame = 0;
+    return outcome;
+}
+
+bool hardness_step(SimulationState& s) {
+    if (!s.hardness_pending) return false;
+    martensite_hardness(s.composition[Element::C]);  // refuse a negative carbon before cooling anything
+    lehut(s);
+    calc_hardness(s);
+    s.hardness_pending = false;
+    return true;
+}
+
+CommandStates start_e(const SimulationState& s) {
+    return {s.grade_loaded && s.quenchant_loaded, s.results_ready};
+}
+
+}  // namespace varkon
