@@ -1,0 +1,43 @@
+#include "progress.h"
+
+#include <algorithm>
+#include <string>
+
+namespace varkon::cli {
+
+namespace {
+
+// Short runs finish before a bar would be readable; redraws are throttled so
+// the terminal does not slow the run down.
+constexpr auto show_after = std::chrono::milliseconds(300);
+constexpr auto redraw_every = std::chrono::milliseconds(100);
+constexpr int bar_cells = 40;
+
+}  // namespace
+
+ProgressBar::ProgressBar(bool enabled, std::FILE* out) : enabled_(enabled), out_(out), start_(Clock::now()) {}
+
+ProgressBar::~ProgressBar() { finish(); }
+
+void ProgressBar::update(int gauge, long step) {
+    if (!enabled_) return;
+    const auto now = Clock::now();
+    if (now - start_ < show_after || now - last_draw_ < redraw_every) return;
+    last_draw_ = now;
+    const int filled = std::clamp(gauge, 0, 100) * bar_cells / 100;
+    std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                       std::string(static_cast<std::size_t>(bar_cells - filled), '-') + "] " +
+                       std::to_string(gauge) + " %  step " + std::to_string(step);
+    drawn_width_ = std::max(drawn_width_, line.size() - 1);
+    std::fputs(line.c_str(), out_);
+    std::fflush(out_);
+}
+
+void ProgressBar::finish() {
+    if (drawn_width_ == 0) return;
+    std::fputs(("\r" + std::string(drawn_width_, ' ') + "\r").c_str(), out_);
+    std::fflush(out_);
+    drawn_width_ = 0;
+}
+
+}  // namespace varkon::cli

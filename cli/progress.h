@@ -1,0 +1,32 @@
+#pragma once
+// A progress bar on stderr for runs long enough to be worth watching.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+
+namespace varkon::cli {
+
+class ProgressBar {
+public:
+    // Draws nothing unless `enabled` (stderr is a terminal).
+    explicit ProgressBar(bool enabled, std::FILE* out = stderr);
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    // Called after every step with the gauge value 0..100.
+    void update(int gauge, long step);
+    // Clears the bar's line if it was drawn.
+    void finish();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool enabled_;
+    std::FILE* out_;
+    Clock::time_point start_;
+    Clock::time_point last_draw_{};
+    std::size_t drawn_width_ = 0;
+};
+
+}  // namespace varkon::cli

@@ -1,0 +1,152 @@
+#include "report.h"
+
+#include <fstream>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "number_text.h"
+#include "session.h"
+
+namespace varkon::cli {
+
+namespace {
+
+// Characters on screen: UTF-8 continuation bytes take no room of their own.
+std::size_t display_width(std::string_view text) {
+    std::size_t width = 0;
+    for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return width;
+}
+
+std::string padded(std::string text, std::size_t width) {
+    const std::size_t have = display_width(text);
+    if (have < width) text.insert(0, width - have, ' ');
+    return text;
+}
+
+// A row of right-aligned cells, each as wide as its column's heading.
+class Table {
+public:
+    explicit Table(std::vector<std::string> headings) : headings_(std::move(headings)) {}
+
+    void heading(std::ostream& out) const {
+        for (std::size_t c = 0; c < headings_.size(); ++c) out << (c ? "  " : "") << headings_[c];
+        out << '\n';
+    }
+    void row(std::ostream& out, const std::vector<std::string>& cells) const {
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            out << (c ? "  " : "") << padded(cells[c], display_width(headings_[c]));
+        }
+        out << '\n';
+    }
+
+private:
+    std::vector<std::string> headings_;
+};
+
+std::string celsius(double t) { return fixed_text(t, 3) + " °C"; }
+
+void print_critical_temps(std::ostream& out, const SimulationState& s) {
+    out << "Critical temperatures: A1 " << celsius(s.a1_temp) << ", A3 " << celsius(s.a3_temp) << ", Bs "
+        << celsius(s.bs_temp) << ", Ms " << celsius(s.ms_temp) << '\n';
+}
+
+const Snapshot& last_snapshot(const SimulationState& s) { return s.history[s.history_count]; }
+
+}  // namespace
+
+void print_summary(std::ostream& out, const SimulationState& s, const RunReport& report) {
+    out << "Steps: " << report.steps << '\n'
+        << "Simulated time: " << fixed_text(s.sim_time, 3) << " s\n"
+        << "History count: " << s.history_count << '\n';
+    print_critical_temps(out, s);
+    out << '\n';
+
+    std::vector<std::string> headings{"node", "  x [mm]", "     T [°C]", "ferrite-pearlite [%]", "bainite [%]",
+                                      "martensite [%]"};
+    if (report.hardness_computed) headings.emplace_back("hardness [HRC]");
+    const Table table(std::move(headings));
+    table.heading(out);
+    const Snapshot& last = last_snapshot(s);
+    for (int i = 0; i < node_count; ++i) {
+        const SnapshotNode& n = last.nodes[i];
+        std::vector<std::string> cells{std::to_string(i), fixed_text(s.node_x[i] * 1000, 3),
+                                       fixed_text(report.end_temp[i], 3), fixed_text(100 * n.ferrite_pearlite, 3),
+                                       fixed_text(100 * n.bainite, 3), fixed_text(100 * n.martensite, 3)};
+        if (report.hardness_computed) cells.push_back(fixed_text(s.node_state[i].hardness, 3));
+        table.row(out, cells);
+    }
+}
+
+void print_json(std::ostream& out, const SimulationState& s, const RunReport& report) {
+    using nlohmann::json;
+    json node_x = json::array(), temperature = json::array(), ferrite_pearlite = json::array(),
+         bainite = json::array(), martensite = json::array(), hardness = json::array();
+    const Snapshot& last = last_snapshot(s);
+    for (int i = 0; i < node_count; ++i) {
+        node_x.push_back(s.node_x[i]);
+        temperature.push_back(report.end_temp[i]);
+        ferrite_pearlite.push_back(last.nodes[i].ferrite_pearlite);
+        bainite.push_back(last.nodes[i].bainite);
+        martensite.push_back(last.nodes[i].martensite);
+        hardness.push_back(s.node_state[i].hardness);
+    }
+    const json result{
+        {"steps", report.steps},
+        {"sim_time", s.sim_time},
+        {"history_count", s.history_count},
+        {"a1_temp", s.a1_temp},
+        {"a3_temp", s.a3_temp},
+        {"bs_temp", s.bs_temp},
+        {"ms_temp", s.ms_temp},
+        {"node_x", node_x},
+        {"temperature", temperature},
+        {"ferrite_pearlite", ferrite_pearlite},
+        {"bainite", bainite},
+        {"martensite", martensite},
+        // Before the hardness step the field holds a Vickers-weighted sum, not a hardness.
+        {"hardness", report.hardness_computed ? hardness : json(nullptr)},
+    };
+    out << result.dump(2) << '\n';
+}
+
+void write_history_csv(const std::string& file_name, const SimulationState& s) {
+    std::ofstream file(file_name, std::ios::binary | std::ios::trunc);
+    if (!file) throw FileError("Cannot create the CSV file: " + file_name, file_name);
+    file << "snapshot,time_s,x_mm,temperature_C,ferrite_pearlite,bainite,martensite\n";
+    for (int j = 0; j <= s.history_count; ++j) {
+        const Snapshot& snap = s.history[j];
+        const std::string time = fixed_text(snap.time, 6);
+        for (int i = 0; i < node_count; ++i) {
+            const SnapshotNode& n = snap.nodes[i];
+            file << j << ',' << time << ',' << fixed_text(s.node_x[i] * 1000, 4) << ',' << fixed_text(n.temp, 3)
+                 << ',' << fixed_text(n.ferrite_pearlite, 6) << ',' << fixed_text(n.bainite, 6) << ','
+                 << fixed_text(n.martensite, 6) << '\n';
+        }
+    }
+    file.close();
+    if (!file) throw FileError("Writing the CSV file failed: " + file_name, file_name);
+}
+
+void print_grade(std::ostream& out, const SimulationState& s) {
+    const Table elements({"element", "nominal [%]", "      minimum - maximum [%]"});
+    elements.heading(out);
+    for (int k = 1; k <= 10; ++k) {
+        elements.row(out, {element_names[static_cast<std::size_t>(k - 1)], fixed_text(s.composition[k], 3),
+                           fixed_text(s.grade_data[3 * k - 2], 3) + " - " + fixed_text(s.grade_data[3 * k - 1], 3)});
+    }
+    out << '\n';
+    print_critical_temps(out, s);
+    out << '\n';
+
+    const Table rows({"T [°C]", "   start [s]", "  finish [s]", "product [HV]"});
+    rows.heading(out);
+    for (int r = 0; r < 20; ++r) {
+        rows.row(out, {std::to_string(725 - 25 * r), fixed_text(s.grade_data[85 + 3 * r], 3),
+                       fixed_text(s.grade_data[86 + 3 * r], 3), fixed_text(s.grade_data[87 + 3 * r], 1)});
+    }
+}
+
+}  // namespace varkon::cli

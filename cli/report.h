@@ -1,0 +1,32 @@
+#pragma once
+// Text, JSON and CSV views of a finished run and of a steel grade.
+
+#include <array>
+#include <ostream>
+#include <string>
+
+#include "glob_var.h"
+
+namespace varkon::cli {
+
+struct RunReport {
+    long steps = 0;
+    // Node temperatures when the run stopped; the hardness step cools the
+    // nodes on to 20 °C afterwards, so they are kept here.
+    std::array<double, node_count> end_temp{};
+    bool hardness_computed = false;  // node_state hardness holds HRC
+};
+
+// Steps, time, critical temperatures and one row per node.
+void print_summary(std::ostream& out, const SimulationState& s, const RunReport& report);
+
+// One JSON object (with a trailing newline).
+void print_json(std::ostream& out, const SimulationState& s, const RunReport& report);
+
+// Every stored snapshot, one row per snapshot and node.
+void write_history_csv(const std::string& file_name, const SimulationState& s);
+
+// Elements with nominal and range, critical temperatures, transformation table.
+void print_grade(std::ostream& out, const SimulationState& s);
+
+}  // namespace varkon::cli
