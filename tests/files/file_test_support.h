@@ -1,0 +1,67 @@
+#pragma once
+// A private temporary folder per test, and byte-exact file helpers.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "errors.h"
+
+namespace varkon::test {
+
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("varkon_files_") + info->test_suite_name() + "_" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    const std::filesystem::path& dir() const { return dir_; }
+
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(path(name), std::ios::binary);
+        out << bytes;
+        EXPECT_TRUE(out.good()) << "cannot write fixture " << name;
+        return path(name);
+    }
+
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_TRUE(in.good()) << "cannot read " << file;
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    static std::string data(const std::string& name) { return std::string(VARKON_FILES_TEST_DATA) + "/" + name; }
+
+private:
+    std::filesystem::path dir_;
+};
+
+// Runs `action`, which must throw FileError with exactly `message` and `line`.
+inline void expect_file_error(const std::function<void()>& action, const std::string& message, int line) {
+    try {
+        action();
+        ADD_FAILURE() << "no error, expected: " << message;
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.what(), message);
+        EXPECT_EQ(e.line(), line);
+    }
+}
+
+}  // namespace varkon::test

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the reader fuzz targets with the "fuzz" preset and runs each for a
+# minute (FUZZ_SECONDS overrides), seeded from the test fixtures. Inputs that
+# crash end up in build/fuzz/findings/; the exit status is non-zero if any did.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+seconds=${FUZZ_SECONDS:-60}
+build="$root/build/fuzz"
+
+cd "$root"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target fuzz_grade_file fuzz_quenchant_file
+
+declare -A patterns=([grade]="*.gam" [quenchant]="*.scm")
+status=0
+for reader in grade quenchant; do
+  seeds="$build/seeds/$reader"
+  corpus="$build/corpus/$reader"
+  findings="$build/findings/$reader"
+  mkdir -p "$seeds" "$corpus" "$findings"
+  # shellcheck disable=SC2086  # the pattern is meant to expand
+  cp "$root"/tests/files/data/${patterns[$reader]} "$seeds"/
+  echo "== fuzz_${reader}_file for ${seconds} s"
+  if ! "$build/tests/fuzz/fuzz_${reader}_file" -max_total_time="$seconds" -print_final_stats=1 \
+      -dict="$root/tests/fuzz/numbers.dict" -artifact_prefix="$findings/" "$corpus" "$seeds"; then
+    echo "!! fuzz_${reader}_file found a fault; inputs in $findings" >&2
+    status=1
+  fi
+done
+exit "$status"

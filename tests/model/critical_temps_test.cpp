@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "Vk_calc.h"
+#include "model_fixture.h"
+
+namespace varkon {
+namespace {
+
+struct CriticalCase {
+    const char* name;
+    std::array<double, 10> contents;  // C, Si, Mn, P, S, Cr, Ni, Mo, V, Cu
+    double a1, a3, bs, ms;
+    double top_low, top_high;         // transition_top keeps its fraction
+};
+
+// Worked out by hand from the linear formulas; the comments give the value
+// before truncation.
+const CriticalCase critical_cases[] = {
+    // 739.46, 903.265, 830, 548, 656
+    {"all zero", {}, 739, 903, 830, 548, 655.999, 656.001},
+    // 726.36, 781.765, 624.45, 324.15, 576.55
+    {"plain medium carbon", test::c45, 726, 781, 624, 324, 576, 577},
+    // 743.03, 790.275, 557.34, 326.67, 541.92
+    {"chromium-molybdenum", {0.42, 0.25, 0.75, 0, 0, 1.05, 0, 0.22, 0, 0}, 743, 790, 557, 326, 541, 542},
+    // 710.64, 569.215, 476.3, -28.4 (towards zero, not -29), 580.02
+    {"high carbon", {1.31, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 710, 569, 476, -28, 580, 580.1},
+};
+
+TEST(CriticalTemperatures, FollowTheCompositionTruncatedTowardsZero) {
+    for (const auto& c : critical_cases) {
+        SCOPED_TRACE(c.name);
+        auto s = test::make_state();
+        test::set_composition(*s, c.contents);
+        calc_critical_temps(*s);
+        calc_transition_top(*s);
+        EXPECT_EQ(s->a1_temp, c.a1);
+        EXPECT_EQ(s->a3_temp, c.a3);
+        EXPECT_EQ(s->bs_temp, c.bs);
+        EXPECT_EQ(s->ms_temp, c.ms);
+        EXPECT_GT(s->transition_top, c.top_low);
+        EXPECT_LT(s->transition_top, c.top_high);
+    }
+}
+
+TEST(CriticalTemperatures, TransitionTopKeepsItsFraction) {
+    auto s = test::make_state();
+    test::set_composition(*s, test::c45);
+    calc_transition_top(*s);
+    EXPECT_NEAR(s->transition_top, 576.55, 1e-9);
+}
+
+TEST(CriticalTemperatures, PhosphorusSulphurVanadiumCopperChangeNothing) {
+    auto plain = test::make_state();
+    auto dirty = test::make_state();
+    test::set_composition(*plain, test::c45);
+    test::set_composition(*dirty, test::c45);
+    for (Element e : {P, S, V, Cu}) dirty->composition[e] = 3.7;
+    for (auto* s : {plain.get(), dirty.get()}) {
+        calc_critical_temps(*s);
+        calc_transition_top(*s);
+    }
+    EXPECT_EQ(dirty->a1_temp, plain->a1_temp);
+    EXPECT_EQ(dirty->a3_temp, plain->a3_temp);
+    EXPECT_EQ(dirty->bs_temp, plain->bs_temp);
+    EXPECT_EQ(dirty->ms_temp, plain->ms_temp);
+    EXPECT_EQ(dirty->transition_top, plain->transition_top);
+}
+
+}  // namespace
+}  // namespace varkon
