@@ -101,15 +101,33 @@ void calc_transition_top(SimulationState& s) {
 
 // --- Transformation kinetics -----------------------------------------------
 
-double grade_lookup(const SimulationState& s, int column, double T) {
+namespace {
+
+// Row k of the transformation table around T, and T's distance above row k + 1.
+struct TableRow {
+    int k;
+    double above_lower_row;  // °C
+};
+
+TableRow table_row(double T) {
     // Rows run from 725 °C (row 0) to 250 °C (row 19). Outside them hold the
     // 250 °C row below and the value extrapolated at 750 °C above, instead of
     // reading neighbouring grade data.
     T = std::clamp(T, 250.0, 750.0);
-    const int k = std::clamp(static_cast<int>(std::trunc((725 - T) * 0.04)), 0, 18);
-    const double upper = s.grade_data[column + 3 * k];
-    const double lower = s.grade_data[column + 3 * k + 3];
-    return lower + (upper - lower) * 0.04 * (T - (700 - 25 * k));
+    const int k = std::clamp(static_cast<int>((725 - T) * 0.04), 0, 18);  // truncates towards zero
+    return {k, T - (700 - 25 * k)};
+}
+
+double interpolate(const SimulationState& s, int column, TableRow row) {
+    const double upper = s.grade_data[column + 3 * row.k];
+    const double lower = s.grade_data[column + 3 * row.k + 3];
+    return lower + (upper - lower) * 0.04 * row.above_lower_row;
+}
+
+}  // namespace
+
+double grade_lookup(const SimulationState& s, int column, double T) {
+    return interpolate(s, column, table_row(T));
 }
 
 double scaled_grade_lookup(const SimulationState& s, int column, double T) {
@@ -134,8 +152,9 @@ void fill_product_hardness(SimulationState& s) {
 
 DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformWork& w) {
     static const double ln_one_percent = std::log(0.01);
-    const double ts = scaled_grade_lookup(s, start_time_column, w.T);
-    const double tf = scaled_grade_lookup(s, finish_time_column, w.T);
+    const TableRow row = table_row(w.T);
+    const double ts = interpolate(s, start_time_column, row) * 11 / s.time_scale_divisor;
+    const double tf = interpolate(s, finish_time_column, row) * 11 / s.time_scale_divisor;
     if (!(std::isfinite(ts) && std::isfinite(tf) && ts > 0 && tf > ts)) {
         throw RunError("Transformation table: the start and finish times at " + fixed_text(w.T, 1) +
                        " °C must be positive, the finish after the start.");

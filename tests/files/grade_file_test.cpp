@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -263,8 +264,9 @@ TEST_F(GradeFile, RoundTripKeepsFifteenDigits) {
     const std::string file = path("trip.gam");
     write_grade_file(file, 1, 150, original);
     read(file);
+    // Half a unit of the 15th digit, plus the conversion back.
     for (int i = 1; i <= 149; ++i)
-        EXPECT_NEAR(grade[i], original[i], 5e-15 * std::fabs(original[i])) << "entry " << i;
+        EXPECT_NEAR(grade[i], original[i], 6e-15 * std::fabs(original[i])) << "entry " << i;
     EXPECT_EQ(grade[150], sentinel);
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(composition[k], grade[3 * k]);
 }
@@ -274,6 +276,15 @@ TEST_F(GradeFile, SavingReplacesAnOldFileAndLeavesNoTemporary) {
     write_grade_file(file, 1, 150, GradeTable{});
     EXPECT_EQ(std::filesystem::file_size(file), 149u * 25u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(GradeFile, SavingThroughALinkKeepsTheLink) {
+    const std::string target = write("real.gam", "old\r\n");
+    const std::string link = path("link.gam");
+    std::filesystem::create_symlink(target, link);
+    write_grade_file(link, 1, 150, GradeTable{});
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::file_size(target), 149u * 25u);
 }
 
 TEST_F(GradeFile, NonFiniteEntryIsRefusedAndTheOldFileStays) {

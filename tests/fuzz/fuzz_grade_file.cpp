@@ -1,6 +1,7 @@
-// read_grade_file on arbitrary bytes. A varkon::Error is an expected outcome;
-// a crash, a sanitizer report, another exception or a broken invariant is a
-// finding. A file that reads also goes through the writer and back.
+// read_grade_file on arbitrary bytes. A FileError is an expected outcome; a
+// crash, a sanitizer report, any other exception (a RunError from a range
+// check included) or a broken invariant is a finding. A file that reads also
+// goes through the writer and back.
 
 #include <cmath>
 #include <cstddef>
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     composition.fill(sentinel);
     try {
         read_grade_file(file, 1, 150, grade, composition);
-    } catch (const Error&) {
+    } catch (const FileError&) {
         GradeTable untouched;
         untouched.fill(sentinel);
         Composition untouched_composition;
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         write_grade_file(copy, 1, 150, grade);
-    } catch (const Error&) {
+    } catch (const FileError&) {
         return 0;  // a value that 15 digits would carry out of range
     }
     GradeTable again;

@@ -1,6 +1,6 @@
-// read_quenchant_file on arbitrary bytes. A varkon::Error is an expected
-// outcome; a crash, a sanitizer report, another exception or a broken
-// invariant is a finding.
+// read_quenchant_file on arbitrary bytes. A FileError is an expected outcome;
+// a crash, a sanitizer report, any other exception (a RunError from a range
+// check included) or a broken invariant is a finding.
 
 #include <cmath>
 #include <cstddef>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double largest = sentinel;
     try {
         read_quenchant_file(file, htc, largest);
-    } catch (const Error&) {
+    } catch (const FileError&) {
         DegreeTable untouched;
         untouched.fill(sentinel);
         fuzz::require(htc == untouched && largest == sentinel, "failed read changed the table");

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -85,12 +86,18 @@ std::vector<std::vector<double>> read_table(const std::string& name) {
     return rows;
 }
 
+// One series per Biot number the tables list.
+const Series& series_for(double biot) {
+    static std::map<double, Series> cache;
+    return cache.try_emplace(biot, biot).first->second;
+}
+
 TEST(ExactSeries, ReproducesThePublishedEigenvalues) {
     const auto rows = read_table("cylinder_analytic_eigenvalues.csv");  // Bi, n, beta_n, C_n, J0
     ASSERT_FALSE(rows.empty());
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "Bi " << row[0] << " n " << row[1]);
-        const Series series(row[0]);
+        const Series& series = series_for(row[0]);
         const auto n = static_cast<std::size_t>(row[1]) - 1;
         EXPECT_NEAR(series.beta[n], row[2], 1e-8);
         EXPECT_NEAR(series.coeff[n], row[3], 1e-8);
@@ -102,7 +109,7 @@ TEST(ExactSeries, ReproducesThePublishedTemperatures) {
     ASSERT_FALSE(rows.empty());
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "Bi " << row[0] << " Fo " << row[1]);
-        const Series series(row[0]);
+        const Series& series = series_for(row[0]);
         EXPECT_NEAR(series.theta(0.0, row[1]), row[2], 1e-8);
         EXPECT_NEAR(series.theta(0.5, row[1]), row[3], 1e-8);
         EXPECT_NEAR(series.theta(1.0, row[1]), row[4], 1e-8);

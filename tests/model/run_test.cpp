@@ -340,7 +340,9 @@ TEST_F(QuenchRun, RefusesUnusableSettingsBeforeChangingAnything) {
             run_quench(*s, c.settings);
             ADD_FAILURE() << "run started";
         } catch (const RunError& e) {
-            if (c.message != nullptr) EXPECT_EQ(std::string(e.what()), c.message);
+            if (c.message != nullptr) {
+                EXPECT_EQ(std::string(e.what()), c.message);
+            }
         }
         test::expect_same_state(*s, *before);
     }
