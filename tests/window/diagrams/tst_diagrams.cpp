@@ -1,0 +1,307 @@
+// The quenchant, Time-Temp, Microstructure and Hardness diagrams after a real
+// run, checked through the chart and the legend labels.
+
+#include <QLabel>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+#include "diagrams.h"
+#include "errors.h"
+#include "quench_fixture.h"
+#include "vk_chart.h"
+
+using varkon::SimulationState;
+
+namespace {
+
+const QColor black(0, 0, 0), red(255, 0, 0), blue(0, 0, 255);
+
+struct Rig {
+    VkChart Chart02, Chart05;
+    QLabel Label24, Label55, Label56;
+    Legend legend{Label24, Label55, Label56};
+
+    explicit Rig(const SimulationState& s) { diag_init(Chart02, Chart05, s); }
+};
+
+QColor font_colour(const QLabel& l) { return l.palette().color(QPalette::WindowText); }
+
+void check_legend(const Legend& legend, const QStringList& texts, const QList<QColor>& colours) {
+    const QLabel* labels[] = {&legend.Label24, &legend.Label55, &legend.Label56};
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(labels[k]->text(), texts[k]);
+        if (!texts[k].isEmpty()) QCOMPARE(font_colour(*labels[k]), colours[k]);
+    }
+}
+
+void check_axis(const VkChart& c, double x_max, double x_step, double y_max, double y_step) {
+    QCOMPARE(c.shownScale(VkChart::x_min), 0.0);
+    QCOMPARE(c.shownScale(VkChart::x_max), x_max);
+    QCOMPARE(c.shownScale(VkChart::x_step), x_step);
+    QCOMPARE(c.shownScale(VkChart::y_min), 0.0);
+    QCOMPARE(c.shownScale(VkChart::y_max), y_max);
+    QCOMPARE(c.shownScale(VkChart::y_step), y_step);
+}
+
+// Points of a series across the section: node i at its coordinate in mm.
+QList<QPointF> section_points(const SimulationState& s, const std::function<double(int)>& y) {
+    QList<QPointF> points;
+    for (int i = 0; i < varkon::node_count; ++i) points.append({s.node_x[i] * 1000, y(i)});
+    return points;
+}
+
+// A history of n + 1 records ending at `last_time`, heating at `heating`.
+std::unique_ptr<SimulationState> hand_history(int n, double last_time, double heating) {
+    auto s = std::make_unique<SimulationState>();
+    varkon::init_state(*s);
+    s->radius = 20;
+    varkon::build_mesh(*s);
+    s->history_count = static_cast<std::uint16_t>(n);
+    for (int r = 0; r <= n; ++r) {
+        s->history[r].time = last_time * r / n;
+        for (int i = 0; i < varkon::node_count; ++i) s->history[r].nodes[i].temp = heating - r * (10.0 + i);
+    }
+    return s;
+}
+
+}  // namespace
+
+class TestDiagrams : public QObject {
+    Q_OBJECT
+
+private slots:
+    void quenchantAxisFromLargestCoefficient_data();
+    void quenchantAxisFromLargestCoefficient();
+    void quenchantCurve();
+    void timeTempAfterRun();
+    void timeTempAxes_data();
+    void timeTempAxes();
+    void timeTempWithTwoRecords();
+    void microstructureShowsLastSnapshot_data();
+    void microstructureShowsLastSnapshot();
+    void microstructureOfAFullHistory();
+    void hardnessComputedOnceThenRedrawn_data();
+    void hardnessComputedOnceThenRedrawn();
+    void hardnessErrorDrawsNothing();
+};
+
+void TestDiagrams::quenchantAxisFromLargestCoefficient_data() {
+    QTest::addColumn<double>("largest");
+    QTest::addColumn<double>("yMax");
+    QTest::addColumn<double>("yStep");
+    QTest::newRow("4321") << 4321.0 << 5000.0 << 500.0;
+    QTest::newRow("5000") << 5000.0 << 6000.0 << 600.0;
+    QTest::newRow("4999.5 rounds up") << 4999.5 << 6000.0 << 600.0;
+    QTest::newRow("12345") << 12345.0 << 13000.0 << 1300.0;
+    QTest::newRow("below the first thousand") << 420.0 << 1000.0 << 100.0;
+    QTest::newRow("negative, truncated towards zero") << -1500.0 << 0.0 << 100.0;
+}
+
+void TestDiagrams::quenchantAxisFromLargestCoefficient() {
+    QFETCH(double, largest);
+    QFETCH(double, yMax);
+    QFETCH(double, yStep);
+    auto s = std::make_unique<SimulationState>();
+    varkon::init_state(*s);
+    Rig rig(*s);
+    draw_quenchant_diagram(rig.Chart02, *s, largest);
+    QCOMPARE(s->htc_axes.y_max, yMax);
+    QCOMPARE(s->htc_axes.y_step, varkon::initial_htc_axes.y_step);  // the step is only shown
+    QCOMPARE(rig.Chart02.shownScale(VkChart::y_max), yMax);
+    QCOMPARE(rig.Chart02.shownScale(VkChart::y_step), yStep);
+    QCOMPARE(rig.Chart02.shownScale(VkChart::x_max), 1000.0);
+    QCOMPARE(rig.Chart02.shownScale(VkChart::x_step), 100.0);
+}
+
+void TestDiagrams::quenchantCurve() {
+    auto s = fixture::finished_run();
+    Rig rig(*s);
+    draw_quenchant_diagram(rig.Chart02, *s, 7500);
+    QCOMPARE(rig.Chart02.seriesCount(), 1);
+    const VkChart::DrawnSeries curve = rig.Chart02.series(0);
+    QCOMPARE(curve.color, black);
+    QCOMPARE(curve.points.size(), 999);  // 1..999 °C; point 0 and 1000 °C are not drawn
+    for (int k = 1; k <= 999; ++k) QCOMPARE(curve.points[k - 1], QPointF(k, s->quench_htc[k]));
+    QCOMPARE(rig.Chart05.seriesCount(), 0);
+
+    const varkon::AxisSettings before = s->htc_axes;
+    QVERIFY_THROWS_EXCEPTION(varkon::Error, draw_quenchant_diagram(rig.Chart02, *s, std::nan("")));
+    QCOMPARE(s->htc_axes, before);
+    QCOMPARE(rig.Chart02.series(0).points.size(), 999);
+}
+
+void TestDiagrams::timeTempAfterRun() {
+    auto s = fixture::finished_run();
+    const int n = s->history_count;
+    QVERIFY(n > 10);
+    Rig rig(*s);
+    draw_time_temp(rig.Chart05, rig.legend, *s);
+
+    check_legend(rig.legend, {"Centerline", "Surface", ""}, {red, blue, black});
+    QCOMPARE(rig.Chart05.shownTitle(VkChart::vertical), QString("Temperature [°C]"));
+    QCOMPARE(rig.Chart05.shownTitle(VkChart::horizontal), QString("Time [s]"));
+    QCOMPARE(rig.Chart05.lineWidth(), 1);
+    // The time axis ends at the first multiple of 5 s beyond the last snapshot.
+    const double x_max = s->result_axes.x_max;
+    QCOMPARE(std::fmod(x_max, 5.0), 0.0);
+    QVERIFY(x_max > s->history[n].time && x_max - 5 <= s->history[n].time + 0.5);
+    check_axis(rig.Chart05, x_max, 5, 850, 100);
+    QCOMPARE(s->result_axes.y_max, 850.0);
+
+    QCOMPARE(rig.Chart05.seriesCount(), varkon::node_count);
+    for (int i = 0; i < varkon::node_count; ++i) {
+        const VkChart::DrawnSeries line = rig.Chart05.series(i);
+        QCOMPARE(line.color, i == 0 ? red : i == 20 ? blue : black);
+        QCOMPARE(line.points.size(), n + 1);
+        for (int r = 0; r <= n; ++r) QCOMPARE(line.points[r], QPointF(s->history[r].time, s->history[r].nodes[i].temp));
+    }
+}
+
+void TestDiagrams::timeTempAxes_data() {
+    QTest::addColumn<double>("lastTime");
+    QTest::addColumn<double>("heating");
+    QTest::addColumn<double>("xMax");
+    QTest::addColumn<double>("xStep");
+    QTest::addColumn<double>("yMax");
+    QTest::addColumn<double>("yStep");
+    QTest::newRow("12.3 s") << 12.3 << 850.0 << 15.0 << 5.0 << 850.0 << 100.0;
+    QTest::newRow("4.4 s") << 4.4 << 850.0 << 5.0 << 1.0 << 850.0 << 100.0;
+    QTest::newRow("4.5 s rounds to even") << 4.5 << 850.0 << 5.0 << 1.0 << 850.0 << 100.0;
+    QTest::newRow("exactly 10 s") << 10.0 << 850.0 << 15.0 << 5.0 << 850.0 << 100.0;
+    QTest::newRow("14.6 s") << 14.6 << 850.0 << 20.0 << 5.0 << 850.0 << 100.0;
+    QTest::newRow("1050 °C") << 12.3 << 1050.0 << 15.0 << 5.0 << 1050.0 << 105.0;
+    QTest::newRow("849.5 °C rounds to even") << 12.3 << 849.5 << 15.0 << 5.0 << 850.0 << 100.0;
+    QTest::newRow("1000 °C") << 12.3 << 1000.0 << 15.0 << 5.0 << 1000.0 << 100.0;
+}
+
+void TestDiagrams::timeTempAxes() {
+    QFETCH(double, lastTime);
+    QFETCH(double, heating);
+    QFETCH(double, xMax);
+    QFETCH(double, xStep);
+    QFETCH(double, yMax);
+    QFETCH(double, yStep);
+    auto s = hand_history(7, lastTime, heating);
+    Rig rig(*s);
+    draw_time_temp(rig.Chart05, rig.legend, *s);
+    check_axis(rig.Chart05, xMax, xStep, yMax, yStep);
+    QCOMPARE(s->result_axes.x_max, xMax);
+    QCOMPARE(s->result_axes.x_step, xStep);
+    QCOMPARE(s->result_axes.y_max, yMax);
+    QCOMPARE(s->result_axes.y_step, varkon::initial_result_axes.y_step);
+}
+
+void TestDiagrams::timeTempWithTwoRecords() {
+    auto s = hand_history(1, 3, 850);
+    Rig rig(*s);
+    draw_time_temp(rig.Chart05, rig.legend, *s);
+    QCOMPARE(rig.Chart05.seriesCount(), varkon::node_count);
+    QCOMPARE(rig.Chart05.series(20).points, (QList<QPointF>{{0, 850}, {3, 820}}));
+}
+
+void TestDiagrams::microstructureShowsLastSnapshot_data() {
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("xStep");
+    QTest::newRow("20 mm") << 20.0 << 5.0;
+    QTest::newRow("8 mm") << 8.0 << 1.0;
+    QTest::newRow("exactly 10 mm") << 10.0 << 5.0;
+}
+
+void TestDiagrams::microstructureShowsLastSnapshot() {
+    QFETCH(double, radius);
+    QFETCH(double, xStep);
+    auto s = fixture::finished_run(radius);
+    Rig rig(*s);
+    draw_time_temp(rig.Chart05, rig.legend, *s);
+    draw_hardness(rig.Chart05, rig.legend, *s);  // cools the nodes on; the diagram still shows the history
+    draw_microstructure(rig.Chart05, rig.legend, *s);
+
+    check_legend(rig.legend, {"Martensite", "Bainite", "Pearlite"}, {red, blue, black});
+    check_axis(rig.Chart05, radius, xStep, 100, 10);
+    QCOMPARE(s->result_axes.x_max, radius);
+    QCOMPARE(s->result_axes.x_step, xStep);
+    QCOMPARE(s->result_axes.y_max, 100.0);
+    QCOMPARE(rig.Chart05.shownTitle(VkChart::vertical), QString("Transformed fraction [%]"));
+    QCOMPARE(rig.Chart05.shownTitle(VkChart::horizontal), QString("Local coordinate [mm]"));
+    QCOMPARE(rig.Chart05.lineWidth(), 2);
+
+    const varkon::Snapshot& last = s->history[s->history_count];
+    QVERIFY(last.nodes[20].martensite != s->node_state[20].martensite);
+    QCOMPARE(rig.Chart05.seriesCount(), 3);
+    const struct {
+        QColor colour;
+        double varkon::SnapshotNode::*fraction;
+    } expected[] = {{black, &varkon::SnapshotNode::ferrite_pearlite},
+                    {blue, &varkon::SnapshotNode::bainite},
+                    {red, &varkon::SnapshotNode::martensite}};
+    for (int k = 0; k < 3; ++k) {
+        const VkChart::DrawnSeries line = rig.Chart05.series(k);
+        QCOMPARE(line.color, expected[k].colour);
+        QCOMPARE(line.width, 2.0);
+        QCOMPARE(line.points, section_points(*s, [&](int i) { return last.nodes[i].*expected[k].fraction * 100; }));
+    }
+    QCOMPARE(rig.Chart05.series(0).points.last().x(), radius);
+}
+
+void TestDiagrams::microstructureOfAFullHistory() {
+    auto s = hand_history(varkon::last_history_record, 50, 850);
+    s->history[100].nodes[3].bainite = 0.25;
+    s->history[99].nodes[3].bainite = 0.5;
+    Rig rig(*s);
+    draw_microstructure(rig.Chart05, rig.legend, *s);
+    QCOMPARE(rig.Chart05.series(1).points[3].y(), 25.0);
+
+    s->history_count = varkon::history_capacity;  // no such record
+    QVERIFY_THROWS_EXCEPTION(varkon::Error, draw_microstructure(rig.Chart05, rig.legend, *s));
+}
+
+void TestDiagrams::hardnessComputedOnceThenRedrawn_data() {
+    QTest::addColumn<double>("stopTemp");
+    QTest::newRow("run stopped at 200 °C") << 200.0;
+    QTest::newRow("run already cooled below 30 °C") << 25.0;
+}
+
+void TestDiagrams::hardnessComputedOnceThenRedrawn() {
+    QFETCH(double, stopTemp);
+    auto s = fixture::finished_run(20, 850, stopTemp);
+    QVERIFY(s->node_temp[0] < stopTemp);
+    Rig rig(*s);
+    draw_hardness(rig.Chart05, rig.legend, *s);
+
+    QVERIFY(!s->hardness_pending);
+    QCOMPARE(s->node_temp[0], 20.0);
+    check_legend(rig.legend, {"Hardness [HRC]", "", ""}, {black, black, black});
+    check_axis(rig.Chart05, 20, 5, 60, 6);
+    QCOMPARE(s->result_axes.y_max, 60.0);
+    QCOMPARE(rig.Chart05.shownTitle(VkChart::vertical), QString("Hardness [HRC]"));
+    QCOMPARE(rig.Chart05.shownTitle(VkChart::horizontal), QString("Local coordinate [mm]"));
+    QCOMPARE(rig.Chart05.seriesCount(), 1);
+    const VkChart::DrawnSeries first = rig.Chart05.series(0);
+    QCOMPARE(first.color, black);
+    QCOMPARE(first.width, 2.0);
+    QCOMPARE(first.points, section_points(*s, [&](int i) { return s->node_state[i].hardness; }));
+    for (const QPointF& p : first.points) QVERIFY2(p.y() > 20 && p.y() < 66, "hardness in HRC");
+
+    const auto nodes_after_first = s->node_state;
+    draw_hardness(rig.Chart05, rig.legend, *s);
+    QCOMPARE(s->node_state, nodes_after_first);
+    QCOMPARE(rig.Chart05.series(0).points, first.points);
+}
+
+void TestDiagrams::hardnessErrorDrawsNothing() {
+    auto s = fixture::finished_run();
+    s->composition[varkon::Element::C] = -0.1;
+    Rig rig(*s);
+    draw_time_temp(rig.Chart05, rig.legend, *s);
+    const auto nodes = s->node_state;
+    QVERIFY_THROWS_EXCEPTION(varkon::Error, draw_hardness(rig.Chart05, rig.legend, *s));
+    QCOMPARE(rig.Chart05.seriesCount(), varkon::node_count);
+    QCOMPARE(rig.Chart05.shownScale(VkChart::y_max), 850.0);
+    QCOMPARE(rig.legend.Label24.text(), QString("Centerline"));
+    QCOMPARE(s->node_state, nodes);
+}
+
+QTEST_MAIN(TestDiagrams)
+#include "tst_diagrams.moc"

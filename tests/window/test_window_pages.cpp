@@ -1,0 +1,316 @@
+// The pages of the window: layout, the numeric field rule on the fields, the
+// missing-value checks, the composition and critical temperatures, the stop lists.
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <map>
+
+#include "test_form.h"
+#include "vk_chart.h"
+
+namespace {
+
+using Field = QLineEdit* TForm1::*;
+
+const std::map<QString, Field> fields = {
+    {"Edit1", &TForm1::Edit1},   {"Edit2", &TForm1::Edit2},   {"Edit3", &TForm1::Edit3},
+    {"Edit4", &TForm1::Edit4},   {"Edit5", &TForm1::Edit5},   {"Edit11", &TForm1::Edit11},
+    {"Edit12", &TForm1::Edit12}, {"Edit13", &TForm1::Edit13}, {"Edit14", &TForm1::Edit14},
+    {"Edit17", &TForm1::Edit17}, {"Edit19", &TForm1::Edit19}, {"Edit20", &TForm1::Edit20},
+    {"Edit21", &TForm1::Edit21}, {"Edit25", &TForm1::Edit25},
+};
+
+QLineEdit* field(TForm1& form, const QString& name) { return form.*fields.at(name); }
+
+}  // namespace
+
+class WindowPagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void starts_with_initial_texts_and_mesh() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        QCOMPARE(form.windowTitle(), QString("Varkon for Windows 1.0"));
+        QCOMPARE(form.PageControl1->currentWidget(), form.Steelgrade);
+        QCOMPARE(state->radius, 20.0);
+        QCOMPARE(state->heating_temp, 850.0);
+        QCOMPARE(state->quench_temp, 20.0);
+        QCOMPARE(state->node_x[20], 0.02);
+        QCOMPARE(state->time_scale_divisor, 10.0);
+        QCOMPARE(state->result_axes, varkon::initial_result_axes);
+        QCOMPARE(form.ComboBox1->currentIndex(), 0);
+        QCOMPARE(form.ComboBox2->currentIndex(), 0);
+        QCOMPARE(form.Label48->text(), QString("[°C]"));
+        QVERIFY(form.Edit21->text().isEmpty());
+        QCOMPARE(form.Label28->text(), QString("0"));
+        QVERIFY(!form.BitBtn4->isEnabled());
+        QVERIFY(!form.BitBtn10->isEnabled());
+        QVERIFY(form.messages.empty());
+    }
+
+    void layout_follows_page_control_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QRect>("group8");
+        QTest::addColumn<QRect>("group7");
+        QTest::addColumn<QRect>("group5");
+        QTest::addColumn<QSize>("chart02");
+        QTest::addColumn<QRect>("group9");
+        QTest::addColumn<QSize>("chart05");
+        QTest::addColumn<QRect>("panel1");
+
+        QTest::newRow("1000 x 700") << 1000 << 700 << QRect(335, 24, 330, 90) << QRect(335, 120, 330, 210)
+                                    << QRect(232, 104, 758, 556) << QSize(742, 508) << QRect(120, 8, 870, 652)
+                                    << QSize(854, 604) << QRect(650, 16, 210, 30);
+        QTest::newRow("width 329 truncates to 0")
+            << 329 << 500 << QRect(0, 24, 330, 90) << QRect(0, 120, 330, 210) << QRect(232, 104, 87, 356)
+            << QSize(71, 308) << QRect(120, 8, 199, 452) << QSize(183, 404) << QRect(-21, 16, 210, 30);
+        QTest::newRow("width 328 gives -1")
+            << 328 << 500 << QRect(-1, 24, 330, 90) << QRect(-1, 120, 330, 210) << QRect(232, 104, 86, 356)
+            << QSize(70, 308) << QRect(120, 8, 198, 452) << QSize(182, 404) << QRect(-22, 16, 210, 30);
+    }
+
+    void layout_follows_page_control() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        auto state = fresh_state();
+        TestForm form(*state);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // Resizing the window resizes PageControl1, which runs the layout step.
+        form.resize(width, height);
+        QTRY_COMPARE(form.PageControl1->size(), QSize(width, height));
+
+        QTEST(form.GroupBox8->geometry(), "group8");
+        QTEST(form.GroupBox7->geometry(), "group7");
+        QTEST(form.GroupBox5->geometry(), "group5");
+        QCOMPARE(form.Chart02->pos(), QPoint(8, 24));
+        QTEST(form.Chart02->size(), "chart02");
+        QTEST(form.GroupBox9->geometry(), "group9");
+        QCOMPARE(form.Chart05->pos(), QPoint(8, 24));
+        QTEST(form.Chart05->size(), "chart05");
+        QTEST(form.Panel1->geometry(), "panel1");
+    }
+
+    void numeric_rule_on_fields_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("radius 35x typed") << "Edit11" << "35x" << false << "35";
+        QTest::newRow("temperature 1e typed") << "Edit17" << "1e" << false << "1";
+        QTest::newRow("temperature 1e5 typed") << "Edit17" << "1e5" << false << "15";
+        QTest::newRow("temperature 1e5 pasted") << "Edit17" << "1e5" << true << "1e5";
+        QTest::newRow("lone minus typed") << "Edit12" << "-" << false << "";
+        QTest::newRow("minus typed first is lost") << "Edit12" << "-5" << false << "5";
+        QTest::newRow("negative pasted") << "Edit12" << "-5" << true << "-5";
+        QTest::newRow("lone point typed") << "Edit21" << "." << false << ".";
+        QTest::newRow("stop value 12x typed") << "Edit21" << "12x" << false << "12";
+        QTest::newRow("abc pasted") << "Edit21" << "abc" << true << "";
+        QTest::newRow("Si 0.3x typed") << "Edit2" << "0.3x" << false << "0.3";
+        QTest::newRow("A1 pasted with letter") << "Edit14" << "700a" << true << "700";
+        QTest::newRow("Ms typed") << "Edit25" << "350" << false << "350";
+    }
+
+    void numeric_rule_on_fields() {
+        QFETCH(QString, name);
+        QFETCH(QString, input);
+        QFETCH(bool, pasted);
+        auto state = fresh_state();
+        TestForm form(*state);
+        QLineEdit* edit = field(form, name);
+        edit->clear();
+        if (pasted)
+            edit->insert(input);
+        else
+            QTest::keyClicks(edit, input);
+        QTEST(edit->text(), "shown");
+        QVERIFY(form.messages.empty());
+    }
+
+    void fields_store_what_they_feed() {
+        auto state = fresh_state();
+        TestForm form(*state);
+
+        // The radius rebuilds the mesh at once, also when cut back.
+        form.Edit11->clear();
+        QTest::keyClicks(form.Edit11, "35x");
+        QCOMPARE(state->radius, 35.0);
+        QCOMPARE(state->node_x[20], 0.035);
+
+        // The process temperatures reach the state only through the radius field.
+        form.Edit17->setText("900");
+        form.Edit12->setText("60");
+        QCOMPARE(state->heating_temp, 850.0);
+        QCOMPARE(state->quench_temp, 20.0);
+        form.Edit11->setText("30");
+        QCOMPARE(state->heating_temp, 900.0);
+        QCOMPARE(state->quench_temp, 60.0);
+
+        // An empty radius field builds the mesh from 0 without a message.
+        form.Edit11->clear();
+        QCOMPARE(state->radius, 0.0);
+        QCOMPARE(state->node_x[20], 0.0);
+
+        // A critical temperature stores only itself.
+        form.Edit14->setText("700");
+        QCOMPARE(state->a1_temp, 700.0);
+        QCOMPARE(state->a3_temp, 0.0);
+        form.Edit25->setText("350");
+        QCOMPARE(state->ms_temp, 350.0);
+        QVERIFY(form.messages.empty());
+    }
+
+    void content_edits_recompute_temperatures() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        const std::pair<QLineEdit*, const char*> contents[] = {
+            {form.Edit1, "0.45"}, {form.Edit2, "0.25"}, {form.Edit3, "0.65"},
+            {form.Edit6, "0.2"},  {form.Edit7, "0.2"},  {form.Edit8, "0.05"},
+        };
+        for (const auto& [edit, text] : contents) QTest::keyClicks(edit, text);
+
+        QCOMPARE(form.Edit13->text(), QString("781.000"));
+        QCOMPARE(form.Edit14->text(), QString("726.000"));
+        QCOMPARE(form.Edit19->text(), QString("624.000"));
+        QCOMPARE(form.Edit25->text(), QString("324.000"));
+        QCOMPARE(form.Edit21->text(), QString("324.000"));
+        QCOMPARE(state->a3_temp, 781.0);
+        QCOMPARE(state->ms_temp, 324.0);
+        QCOMPARE(state->composition[varkon::Si], 0.25);
+        QCOMPARE(state->grade_data[6], 0.25);
+
+        // A typed temperature stands until the next content edit.
+        form.Edit14->setText("700");
+        QCOMPARE(state->a1_temp, 700.0);
+        QTest::keyClicks(form.Edit4, "0.02");
+        QCOMPARE(state->composition[varkon::P], 0.02);
+        QCOMPARE(state->grade_data[12], 0.02);
+        QCOMPARE(state->composition[varkon::Mn], 0.65);
+        QCOMPARE(form.Edit14->text(), QString("726.000"));
+        QCOMPARE(state->a1_temp, 726.0);
+
+        // A cleared content keeps its last accepted value and recomputes nothing.
+        form.Edit25->setText("300");
+        form.Edit3->clear();
+        QCOMPARE(state->composition[varkon::Mn], 0.65);
+        QCOMPARE(state->ms_temp, 300.0);
+        QVERIFY(form.messages.empty());
+    }
+
+    void missing_value_reported_once_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("cleared");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("reported");  // empty: nothing to report
+
+        QTest::newRow("heating on leaving") << 0 << QStringList{"Edit17"} << "Edit17" << "Edit11" << "Edit17";
+        QTest::newRow("quenchant on leaving") << 0 << QStringList{"Edit12"} << "Edit12" << "Edit11" << "Edit12";
+        QTest::newRow("carbon on leaving") << 0 << QStringList{"Edit1"} << "Edit1" << "Edit11" << "Edit1";
+        QTest::newRow("sulphur on leaving") << 0 << QStringList{"Edit5"} << "Edit5" << "Edit11" << "Edit5";
+        QTest::newRow("A3 on leaving") << 0 << QStringList{"Edit13"} << "Edit13" << "Edit11" << "Edit13";
+        QTest::newRow("A1 on leaving") << 0 << QStringList{"Edit14"} << "Edit14" << "Edit11" << "Edit14";
+        QTest::newRow("Bs on leaving") << 0 << QStringList{"Edit19"} << "Edit19" << "Edit11" << "Edit19";
+        QTest::newRow("Ms on entering") << 0 << QStringList{"Edit25"} << "Edit11" << "Edit25" << "Edit25";
+        QTest::newRow("stop value on leaving") << 1 << QStringList{"Edit21"} << "Edit21" << "Edit20" << "Edit21";
+        QTest::newRow("filled field passes") << 0 << QStringList{} << "Edit17" << "Edit11" << "";
+        QTest::newRow("radius has no check") << 0 << QStringList{"Edit11"} << "Edit11" << "Edit17" << "";
+        QTest::newRow("empty to empty") << 0 << QStringList{"Edit17", "Edit12"} << "Edit17" << "Edit12" << "Edit17";
+        QTest::newRow("empty to empty Ms") << 0 << QStringList{"Edit19", "Edit25"} << "Edit19" << "Edit25"
+                                           << "Edit19";
+    }
+
+    void missing_value_reported_once() {
+        QFETCH(int, page);
+        QFETCH(QStringList, cleared);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, reported);
+        auto state = fresh_state();
+        TestForm form(*state);
+        form.PageControl1->setCurrentIndex(page);
+        for (const QString& name : cleared) field(form, name)->clear();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        // The box takes the focus while it is up and gives it back when it goes.
+        QLineEdit box;
+        form.while_message_shown = [&] {
+            box.show();
+            box.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+            box.hide();
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+        };
+
+        field(form, from)->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        field(form, to)->setFocus(Qt::MouseFocusReason);  // the user's click
+        QTest::qWait(50);
+
+        if (reported.isEmpty()) {
+            QVERIFY(form.messages.empty());
+            QVERIFY(field(form, to)->hasFocus());
+            return;
+        }
+        QCOMPARE(form.messages.size(), std::size_t{1});
+        QCOMPARE(form.messages[0].kind, TestForm::MessageKind::missing_value);
+        QCOMPARE(form.messages[0].text, QString("Parameter is missing!"));
+        QVERIFY(field(form, reported)->hasFocus());
+    }
+
+    void switching_windows_checks_nothing() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        form.Edit17->clear();
+        form.Edit25->clear();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QLineEdit other_window;
+        for (QLineEdit* empty : {form.Edit17, form.Edit25}) {
+            empty->setFocus(Qt::OtherFocusReason);
+            other_window.show();
+            other_window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other_window));
+            other_window.hide();
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QTest::qWait(20);
+            QVERIFY(empty->hasFocus());
+        }
+        QVERIFY(form.messages.empty());
+    }
+
+    void stop_lists() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        form.ComboBox1->setCurrentIndex(2);
+        QVERIFY(!form.ComboBox2->isEnabled());
+        QCOMPARE(form.Label48->text(), QString("[s]"));
+        QCOMPARE(form.ComboBox2->currentIndex(), 0);
+        form.ComboBox1->setCurrentIndex(1);
+        QVERIFY(form.ComboBox2->isEnabled());
+        QCOMPARE(form.Label48->text(), QString("[°C]"));
+
+        state->ms_temp = 350;
+        form.ComboBox2->setCurrentIndex(1);
+        form.Edit21->setText("400");
+        form.ComboBox2->setCurrentIndex(0);
+        QCOMPARE(form.Edit21->text(), QString("350.000"));
+        form.ComboBox2->setCurrentIndex(1);
+        QCOMPARE(form.Edit21->text(), QString("350.000"));
+    }
+};
+
+QTEST_MAIN(WindowPagesTest)
+#include "test_window_pages.moc"

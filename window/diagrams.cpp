@@ -1,0 +1,224 @@
+#include "diagrams.h"
+
+#include <QLabel>
+#include <QPalette>
+
+#include <cmath>
+#include <string>
+
+#include "quench_run.h"
+#include "vk_chart.h"
+
+using varkon::SimulationState;
+
+namespace {
+
+const QColor plot_grey{210, 210, 210};
+
+void apply_axes(VkChart& chart, const varkon::AxisSettings& a) {
+    chart.RGB2DBk(plot_grey);
+    chart.AxisScale(VkChart::y_min, a.y_min);
+    chart.AxisScale(VkChart::y_max, a.y_max);
+    chart.AxisScale(VkChart::y_step, a.y_step);
+    chart.AxisScale(VkChart::x_min, a.x_min);
+    chart.AxisScale(VkChart::x_max, a.x_max);
+    chart.AxisScale(VkChart::x_step, a.x_step);
+    chart.AxisOption(0, a.option);
+    chart.LeftGap(40);
+    chart.RightGap(20);
+    chart.TopGap(2);
+    chart.BottomGap(20);
+    chart.LineWidth(1);
+    chart.PointType(0);
+}
+
+// A step of a tenth of the maximum from 1000 on, else 100.
+double tenth_from_1000(double y_max) { return y_max >= 1000 ? y_max * 0.1 : 100; }
+
+const varkon::Snapshot& last_snapshot(const SimulationState& s) {
+    if (s.history_count > varkon::last_history_record)
+        throw varkon::Error("history_count " + std::to_string(s.history_count) + " outside 0.." +
+                            std::to_string(varkon::last_history_record));
+    return s.history[s.history_count];
+}
+
+double mm(const SimulationState& s, int node) { return s.node_x[static_cast<std::size_t>(node)] * 1000; }
+
+}  // namespace
+
+void set_legend_label(QLabel& label, const QString& text, const QColor& color) {
+    label.setText(text);
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, color);
+    label.setPalette(palette);
+}
+
+void set_phase_legend(const Legend& legend) {
+    set_legend_label(legend.Label24, "Martensite", diagram_color::red);
+    set_legend_label(legend.Label55, "Bainite", diagram_color::blue);
+    set_legend_label(legend.Label56, "Pearlite", diagram_color::black);
+}
+
+namespace diagram_axes {
+
+double rounded(double value, const char* what) {
+    if (!std::isfinite(value)) throw varkon::Error(std::string(what) + " is not a finite number");
+    return std::nearbyint(value);
+}
+
+double next_multiple_above(double value, long long unit, const char* what) {
+    const double whole = rounded(value, what);
+    if (std::fabs(whole) > 1e15) throw varkon::Error(std::string(what) + " " + std::to_string(value) + " is too large");
+    const long long q = static_cast<long long>(whole) / unit;  // the remainder dropped, towards zero
+    return static_cast<double>((q + 1) * unit);
+}
+
+double position_step(double length) { return length >= 10 ? 5 : 1; }
+
+void section_axis(VkChart& Chart05, SimulationState& s) {
+    if (!std::isfinite(s.radius)) throw varkon::Error("radius is not a finite number");
+    s.result_axes.x_max = s.radius;
+    s.result_axes.x_step = position_step(s.result_axes.x_max);
+    Chart05.AxisScale(VkChart::x_min, 0);
+    Chart05.AxisScale(VkChart::x_max, s.result_axes.x_max);
+    Chart05.AxisScale(VkChart::x_step, s.result_axes.x_step);
+}
+
+}  // namespace diagram_axes
+
+void diag_init(VkChart& Chart02, VkChart& Chart05, const SimulationState& s) {
+    apply_axes(Chart02, s.htc_axes);
+    Chart02.AxisTitle(VkChart::vertical, "Heat Transfer Coefficient [W/m2K]");
+    Chart02.AxisTitle(VkChart::horizontal, "Temperature [°C]");
+    apply_axes(Chart05, s.result_axes);
+    Chart05.AxisTitle(VkChart::vertical, "Fraction transformed [%]");
+    Chart05.AxisTitle(VkChart::horizontal, "Local coordinate [mm]");
+}
+
+void draw_quenchant_diagram(VkChart& Chart02, SimulationState& s, double largest) {
+    s.htc_axes.y_max = diagram_axes::next_multiple_above(largest, 1000, "largest heat transfer coefficient");
+    Chart02.AxisScale(VkChart::y_step, tenth_from_1000(s.htc_axes.y_max));
+    Chart02.AxisScale(VkChart::y_max, s.htc_axes.y_max);
+    Diag02_appear(Chart02, s);
+}
+
+void Diag02_appear(VkChart& Chart02, const SimulationState& s) {
+    // Five series of 1000 points are opened; only series 0, points 1..999 are written.
+    Chart02.StartDataBlock(VkChart::kind_y, 5, 1000);
+    Chart02.StartDataBlock(VkChart::kind_x, 5, 1000);
+    Chart02.ThisSerie(0);
+    Chart02.ThisColor(diagram_color::black);
+    for (int k = 1; k <= 999; ++k) {
+        Chart02.PointY(k, s.quench_htc[k]);
+        Chart02.PointX(k, k);
+    }
+    Chart02.EndDataBlock(VkChart::kind_y);
+    Chart02.EndDataBlock(VkChart::kind_x);
+}
+
+void draw_time_temp(VkChart& Chart05, const Legend& legend, SimulationState& s) {
+    const int n = s.history_count;
+    const double x_max = diagram_axes::next_multiple_above(last_snapshot(s).time, 5, "time of the last snapshot");
+    const double y_max = diagram_axes::rounded(s.history[0].nodes[0].temp, "heating temperature of the run");
+
+    set_legend_label(legend.Label24, "Centerline", diagram_color::red);
+    set_legend_label(legend.Label55, "Surface", diagram_color::blue);
+    set_legend_label(legend.Label56, "", diagram_color::black);
+
+    s.result_axes.x_max = x_max;
+    s.result_axes.x_step = x_max >= 10 ? 5 : 1;
+    Chart05.AxisScale(VkChart::x_max, s.result_axes.x_max);
+    Chart05.AxisScale(VkChart::x_step, s.result_axes.x_step);
+
+    s.result_axes.y_max = y_max;
+    Chart05.AxisScale(VkChart::y_step, tenth_from_1000(s.result_axes.y_max));
+    Chart05.AxisScale(VkChart::y_max, s.result_axes.y_max);
+
+    Chart05.AxisTitle(VkChart::vertical, "Temperature [°C]");
+    Chart05.AxisTitle(VkChart::horizontal, "Time [s]");
+    Chart05.LineWidth(1);
+
+    Chart05.StartDataBlock(VkChart::kind_y, varkon::node_count, n + 1);
+    Chart05.StartDataBlock(VkChart::kind_x, varkon::node_count, n + 1);
+    Chart05.StartDataBlock(VkChart::kind_colors, varkon::node_count, n + 1);
+    for (int i = 0; i < varkon::node_count; ++i) {
+        Chart05.ThisSerie(i);
+        Chart05.ThisColor(i == 0                  ? diagram_color::red
+                          : i == varkon::last_node ? diagram_color::blue
+                                                   : diagram_color::black);
+        for (int r = 0; r <= n; ++r) {
+            const varkon::Snapshot& snap = s.history[static_cast<std::size_t>(r)];
+            Chart05.PointX(r, snap.time);
+            Chart05.PointY(r, snap.nodes[static_cast<std::size_t>(i)].temp);
+        }
+    }
+    Chart05.EndDataBlock(VkChart::kind_y);
+    Chart05.EndDataBlock(VkChart::kind_x);
+    Chart05.EndDataBlock(VkChart::kind_colors);
+}
+
+void draw_microstructure(VkChart& Chart05, const Legend& legend, SimulationState& s) {
+    const varkon::Snapshot& last = last_snapshot(s);
+
+    set_phase_legend(legend);
+
+    diagram_axes::section_axis(Chart05, s);
+    s.result_axes.y_max = 100;
+    Chart05.AxisScale(VkChart::y_max, 100);
+    Chart05.AxisScale(VkChart::y_step, 10);
+
+    Chart05.AxisTitle(VkChart::vertical, "Transformed fraction [%]");
+    Chart05.AxisTitle(VkChart::horizontal, "Local coordinate [mm]");
+    Chart05.LineWidth(2);
+
+    draw_fraction_profile(Chart05, s, last);
+}
+
+void draw_fraction_profile(VkChart& Chart05, const SimulationState& s, const varkon::Snapshot& snap) {
+    const struct {
+        QColor color;
+        double varkon::SnapshotNode::*fraction;
+    } phases[] = {{diagram_color::black, &varkon::SnapshotNode::ferrite_pearlite},
+                  {diagram_color::blue, &varkon::SnapshotNode::bainite},
+                  {diagram_color::red, &varkon::SnapshotNode::martensite}};
+    Chart05.StartDataBlock(VkChart::kind_y, 3, varkon::node_count);
+    Chart05.StartDataBlock(VkChart::kind_x, 3, varkon::node_count);
+    for (int serie = 0; serie < 3; ++serie) {
+        Chart05.ThisSerie(serie);
+        Chart05.ThisColor(phases[serie].color);
+        for (int i = 0; i < varkon::node_count; ++i) {
+            Chart05.PointX(i, mm(s, i));
+            Chart05.PointY(i, snap.nodes[static_cast<std::size_t>(i)].*phases[serie].fraction * 100);
+        }
+    }
+    Chart05.EndDataBlock(VkChart::kind_y);
+    Chart05.EndDataBlock(VkChart::kind_x);
+}
+
+void draw_hardness(VkChart& Chart05, const Legend& legend, SimulationState& s) {
+    varkon::hardness_step(s);
+
+    set_legend_label(legend.Label24, "Hardness [HRC]", diagram_color::black);
+    set_legend_label(legend.Label55, "", diagram_color::black);
+    set_legend_label(legend.Label56, "", diagram_color::black);
+
+    diagram_axes::section_axis(Chart05, s);
+    s.result_axes.y_max = 60;
+    Chart05.AxisScale(VkChart::y_max, 60);
+    Chart05.AxisScale(VkChart::y_step, 6);
+
+    Chart05.AxisTitle(VkChart::vertical, "Hardness [HRC]");
+    Chart05.AxisTitle(VkChart::horizontal, "Local coordinate [mm]");
+    Chart05.LineWidth(2);
+
+    Chart05.StartDataBlock(VkChart::kind_y, 1, varkon::node_count);
+    Chart05.StartDataBlock(VkChart::kind_x, 1, varkon::node_count);
+    Chart05.ThisSerie(0);
+    Chart05.ThisColor(diagram_color::black);
+    for (int i = 0; i < varkon::node_count; ++i) {
+        Chart05.PointX(i, mm(s, i));
+        Chart05.PointY(i, s.node_state[static_cast<std::size_t>(i)].hardness);
+    }
+    Chart05.EndDataBlock(VkChart::kind_y);
+    Chart05.EndDataBlock(VkChart::kind_x);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The four static diagrams: the quenchant curve on Chart02 and, on Chart05,
+// Time-Temp, Microstructure and Hardness, each with its three legend labels.
+// Every drawing rescales the axis settings it names in the state, then draws
+// through the chart operations of VkChart.
+
+#include <QColor>
+
+#include "glob_var.h"
+
+QT_BEGIN_NAMESPACE
+class QLabel;
+QT_END_NAMESPACE
+
+class VkChart;
+
+// The three labels in a row over the top right corner of Chart05.
+struct Legend {
+    QLabel& Label24;
+    QLabel& Label55;
+    QLabel& Label56;
+};
+
+// How far the legend panel (16 px below the top of the results group, 30 px
+// high) reaches down over Chart05 (24 px below it): the chart's top reserve.
+inline constexpr int legend_overlap = 16 + 30 - 24;
+
+namespace diagram_color {
+inline const QColor black{0, 0, 0};
+inline const QColor red{255, 0, 0};
+inline const QColor blue{0, 0, 255};
+}  // namespace diagram_color
+
+// Sets the text of a legend label and the font colour that matches its curve.
+void set_legend_label(QLabel& label, const QString& text, const QColor& color);
+
+// "Martensite" red, "Bainite" blue, "Pearlite" black.
+void set_phase_legend(const Legend& legend);
+
+// Chart set-up on every activation of the window: Chart02 with htc_axes,
+// Chart05 with result_axes.
+void diag_init(VkChart& Chart02, VkChart& Chart05, const varkon::SimulationState& s);
+
+// After a quenchant has been read: vertical axis from the largest coefficient
+// (htc_axes.y_max stored, its step only shown), then Diag02_appear.
+// Throws varkon::Error when `largest` is not a usable number.
+void draw_quenchant_diagram(VkChart& Chart02, varkon::SimulationState& s, double largest);
+// The coefficient against the surface temperature, 1..999 °C, in black.
+void Diag02_appear(VkChart& Chart02, const varkon::SimulationState& s);
+
+// Temperature history of every node; centreline red, surface blue, the rest black.
+void draw_time_temp(VkChart& Chart05, const Legend& legend, varkon::SimulationState& s);
+// Phase fractions across the section in the last stored snapshot.
+void draw_microstructure(VkChart& Chart05, const Legend& legend, varkon::SimulationState& s);
+// Cool-down and hardness (once per finished run, varkon::hardness_step), then
+// the hardness across the section. A varkon::Error from the step propagates
+// before the chart or the legend changes.
+void draw_hardness(VkChart& Chart05, const Legend& legend, varkon::SimulationState& s);
+
+// The three phase fractions of one snapshot across the section in per cent:
+// series 0 pearlite black, 1 bainite blue, 2 martensite red.
+void draw_fraction_profile(VkChart& Chart05, const varkon::SimulationState& s, const varkon::Snapshot& snap);
+
+// Shared axis rules, also used by the animation frames.
+namespace diagram_axes {
+// (q + 1) × unit with q = value rounded (halves to even) and divided by unit,
+// the remainder dropped. Throws varkon::Error for a value that is not finite
+// or too large to count in units.
+double next_multiple_above(double value, long long unit, const char* what);
+// Whole number nearest to value (halves to even); throws for a value that is not finite.
+double rounded(double value, const char* what);
+// 5 from a length of 10 on, else 1.
+double position_step(double length);
+// x axis over the section: result_axes.x_max := radius, x_step by the
+// position rule; AxisScale 6, 7, 8.
+void section_axis(VkChart& Chart05, varkon::SimulationState& s);
+}  // namespace diagram_axes

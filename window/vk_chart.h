@@ -1,0 +1,155 @@
+#pragma once
+// An XY line chart with the small set of operations the diagrams draw
+// through, over Qt Charts. A drawing opens data blocks of series × points,
+// selects each series, gives it a colour and writes its points, then closes
+// the blocks; the chart shows the new series once the last open block is
+// closed. Each series is a line through its points in point order; a point
+// whose x or y was never written is left out of its line, and a series with no
+// written point is not drawn at all.
+//
+// The chart also answers what it shows (series, points, colours, axes,
+// titles, margins), read back from the Qt objects, so a drawing can be checked
+// without looking at pixels.
+
+#include <QColor>
+#include <QList>
+#include <QMargins>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+class QChart;
+class QChartView;
+class QValueAxis;
+QT_END_NAMESPACE
+
+class VkChart : public QWidget {
+    Q_OBJECT
+
+public:
+    // Block kinds: point values (y and x, always opened together) and series colours.
+    static constexpr int kind_y = 1;
+    static constexpr int kind_colors = 3;
+    static constexpr int kind_x = 6;
+
+    // AxisScale items.
+    static constexpr int y_min = 0, y_max = 1, y_step = 2;
+    static constexpr int x_min = 6, x_max = 7, x_step = 8;
+    // AxisTitle items.
+    static constexpr int vertical = 0, horizontal = 3;
+    static constexpr double max_tick_intervals = 25;
+
+    explicit VkChart(QWidget* parent = nullptr);
+    ~VkChart() override;
+
+    // --- Drawing operations -------------------------------------------------
+    // All of them throw varkon::Error for an unknown item or kind, an index
+    // outside the open block, or a value that is not finite. An error in a
+    // data block abandons every open block; the drawn series stay as they were.
+
+    // Opens a block; every block open at the same time must have the same size.
+    void StartDataBlock(int kind, int series, int points);
+    // Closes a block; closing the last open one replaces the drawn series.
+    void EndDataBlock(int kind);
+    // Selects the series that ThisColor, PointY and PointX write.
+    void ThisSerie(int series);
+    void PointY(int point, double y);
+    void PointX(int point, double x);
+    // Line colour of the selected series; kept for that series number until changed.
+    void ThisColor(const QColor& color);
+    void AxisScale(int item, double value);
+    void AxisTitle(int item, const QString& text);
+    // Stored and reported, it has no visible effect.
+    void AxisOption(int item, int value);
+    // Pen width of every curve, also of those already drawn.
+    void LineWidth(int pixels);
+    // 0: lines only; any other value also marks every point.
+    void PointType(int type);
+    void LeftGap(int pixels);
+    void RightGap(int pixels);
+    void TopGap(int pixels);
+    void BottomGap(int pixels);
+    // Background of the plot area.
+    void RGB2DBk(const QColor& color);
+
+    // Extra room above the plot area, added to the top gap, for a panel that
+    // the window lays over the chart's top edge.
+    void setTopReserve(int pixels);
+
+    // --- What the chart shows -----------------------------------------------
+    struct DrawnSeries {
+        int serie = 0;             // series number in the block it came from
+        QColor color;
+        qreal width = 0;           // pen width
+        bool points_marked = false;
+        QList<QPointF> points;     // in point order
+    };
+    int seriesCount() const;
+    DrawnSeries series(int index) const;  // 0..seriesCount()-1, in series order
+    // The axis as Qt shows it: AxisScale items 0..2 and 6..8. A step reads 0
+    // when the axis has ticks at its ends only, and a multiple of the step set
+    // when that step would give more than max_tick_intervals ticks.
+    double shownScale(int item) const;
+    QString shownTitle(int item) const;
+    QColor plotBackground() const;
+    QMargins gaps() const { return gaps_; }  // as set by the gap operations, without the reserve
+    int lineWidth() const { return line_width_; }
+    int axisOption() const { return axis_option_; }
+    bool blockOpen() const { return !open_kinds_.empty(); }
+
+    QChart* chart() const { return chart_; }
+
+    // --- Save image -----------------------------------------------------------
+    // Writes the chart at the size shown: PNG, or SVG when the name ends in
+    // ".svg" (any case). Throws varkon::Error when the file cannot be written.
+    void saveImage(const QString& file_name);
+    // Asks for a file name (the chooser below) and saves; a failure is shown
+    // in a message box. Behind the context-menu entry "Save image…".
+    void requestSaveImage();
+    // Returns the chosen file name, or an empty one when the user cancels.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    void setFileChooser(FileChooser chooser);
+
+private:
+    struct PendingPoint {
+        std::optional<double> x, y;
+    };
+    [[noreturn]] void abandon(const std::string& what);
+    void checkSerie(int series);
+    void checkPoint(int point, double value);
+    PendingPoint& pendingPoint(int point);
+    void commit();
+    void applyPen();
+    void applyMargins();
+    QValueAxis* axisFor(int item) const;   // AxisScale items
+    QValueAxis* titleAxis(int item) const; // AxisTitle items
+    static void applyTicks(QValueAxis& axis, double step);
+
+    QChartView* view_ = nullptr;
+    QChart* chart_ = nullptr;
+    QValueAxis* axis_x_ = nullptr;
+    QValueAxis* axis_y_ = nullptr;
+
+    std::set<int> open_kinds_;
+    int block_series_ = 0;
+    int block_points_ = 0;
+    std::vector<std::vector<PendingPoint>> pending_;  // [series][point]
+    int serie_ = 0;
+    std::vector<QColor> colors_;                      // by series number
+    std::vector<int> drawn_series_numbers_;           // block series number of each drawn line
+
+    double x_step_ = 0, y_step_ = 0;  // as set by AxisScale
+    QMargins gaps_;
+    int top_reserve_ = 0;
+    int line_width_ = 1;
+    int point_type_ = 0;
+    int axis_option_ = 0;
+    FileChooser chooser_;
+};

@@ -1,0 +1,787 @@
+#include "vkwin01.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <cmath>
+#include <exception>
+
+#include "Vk_calc.h"
+#include "diagrams.h"
+#include "numeric_field.h"
+#include "vk_chart.h"
+#include "vk_file.h"
+
+namespace {
+
+const char* const element_names[10] = {"C", "Si", "Mn", "P", "S", "Cr", "Ni", "Mo", "V", "Cu"};
+
+const QString missing_parameter = QStringLiteral("Parameter is missing!");
+
+std::optional<double> number_of(const QString& text) { return varkon::field_number(text.toStdString()); }
+
+// Where the model reads a field without checking it, an empty field gives 0.
+double number_or_zero(const QLineEdit* field) { return number_of(field->text()).value_or(0); }
+
+QString three_decimals(double value) { return QString::number(value, 'f', 3); }
+
+std::string local_file_name(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+QGroupBox* make_group(QWidget* parent, const QString& title, int x, int y, int w, int h) {
+    auto* group = new QGroupBox(title, parent);
+    group->setGeometry(x, y, w, h);
+    return group;
+}
+
+QLabel* make_label(QWidget* parent, const QString& text, int x, int y) {
+    auto* label = new QLabel(text, parent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* make_field(QWidget* parent, int x, int y, int w, const QString& text = {}) {
+    auto* field = new QLineEdit(text, parent);
+    field->setGeometry(x, y, w, 21);
+    return field;
+}
+
+QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int w, int h = 25) {
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(x, y, w, h);
+    return button;
+}
+
+void set_text_colour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+enum class Picture { play, rewind, step_back, step_forward };
+
+QIcon picture(Picture kind) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    switch (kind) {
+    case Picture::play:
+        painter.drawPolygon(QPolygonF({{4, 2}, {13, 8}, {4, 14}}));
+        break;
+    case Picture::rewind:
+        painter.drawRect(3, 3, 10, 10);
+        break;
+    case Picture::step_back:
+        painter.drawRect(2, 2, 3, 12);
+        painter.drawPolygon(QPolygonF({{14, 2}, {6, 8}, {14, 14}}));
+        break;
+    case Picture::step_forward:
+        painter.drawPolygon(QPolygonF({{2, 2}, {10, 8}, {2, 14}}));
+        painter.drawRect(11, 2, 3, 12);
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+QPushButton* make_picture_button(QWidget* parent, Picture kind, int x, int y) {
+    auto* button = make_button(parent, QString(), x, y, 45);
+    button->setIcon(picture(kind));
+    return button;
+}
+
+// Focus moved by the user, as opposed to the program putting it back or a
+// window (such as the message box itself) taking it.
+bool is_user_focus_change(Qt::FocusReason reason) {
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
+}  // namespace
+
+TForm1::TForm1(varkon::SimulationState& s, QWidget* parent) : QMainWindow(parent), state(s) {
+    setWindowTitle(QStringLiteral("Varkon for Windows 1.0"));
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+    resize(800, 600);
+
+    PageControl1 = new QTabWidget(this);
+    setCentralWidget(PageControl1);
+    Steelgrade = new QWidget;
+    calculation = new QWidget;
+    postp = new QWidget;
+    PageControl1->addTab(Steelgrade, QStringLiteral("Pre-processing"));
+    PageControl1->addTab(calculation, QStringLiteral("Calculation"));
+    PageControl1->addTab(postp, QStringLiteral("Post-processing"));
+
+    create_preprocessing_page();
+    create_calculation_page();
+    create_postprocessing_page();
+    create_dialogs();
+    connect_handlers();
+    connect_post_processing();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (run_thread_.joinable()) {
+        cancel_requested_ = true;
+        run_thread_.join();
+    }
+}
+
+// --- Controls ------------------------------------------------------------------
+
+void TForm1::create_preprocessing_page() {
+    QWidget* page = Steelgrade;
+
+    GroupBox1 = make_group(page, QStringLiteral("Steel grade"), 0, 8, 217, 89);
+    Button5 = make_button(GroupBox1, QStringLiteral("Open steel grade"), 8, 24, 97);
+    Button10 = make_button(GroupBox1, QStringLiteral("Save steel grade"), 112, 24, 99);
+    Label26 = make_label(GroupBox1, QStringLiteral("Name"), 8, 64);
+    Edit16 = make_field(GroupBox1, 48, 60, 161);
+    Edit16->setReadOnly(true);
+
+    GroupBox12 = make_group(page, QStringLiteral("Quenchant"), 224, 8, 209, 89);
+    BitBtn1 = make_button(GroupBox12, QStringLiteral("Open quenchant"), 8, 24, 193);
+    Label25 = make_label(GroupBox12, QStringLiteral("Name"), 8, 64);
+    Edit15 = make_field(GroupBox12, 48, 60, 153);
+    Edit15->setReadOnly(true);
+
+    GroupBox3 = make_group(page, QStringLiteral("Geometry"), 440, 8, 161, 89);
+    RadioButton1 = new QRadioButton(QStringLiteral("Cylinder"), GroupBox3);
+    RadioButton1->setGeometry(8, 24, 65, 17);
+    RadioButton1->setChecked(true);
+    RadioButton2 = new QRadioButton(QStringLiteral("Plate"), GroupBox3);
+    RadioButton2->setGeometry(96, 24, 49, 17);
+    Label21 = make_label(GroupBox3, QStringLiteral("Radius [mm]"), 8, 64);
+    Edit11 = make_field(GroupBox3, 96, 60, 57, QStringLiteral("20"));
+
+    GroupBox10 = make_group(page, QStringLiteral("Controls"), 608, 8, 169, 89);
+    BitBtn10 = make_button(GroupBox10, QStringLiteral("SAVE result file "), 8, 16, 153);
+
+    GroupBox2 = make_group(page, QStringLiteral("Chemical composition "), 0, 104, 225, 257);
+    QLabel** element_labels[10] = {&Label1, &Label2, &Label5, &Label6, &Label7,
+                                   &Label8, &Label9, &Label10, &Label11, &Label12};
+    QLabel** minimum_labels[10] = {&Label28, &Label30, &Label32, &Label34, &Label36,
+                                   &Label38, &Label40, &Label42, &Label44, &Label46};
+    QLabel** dash_labels[10] = {&Label20, &Label19, &Label18, &Label17, &Label16,
+                                &Label15, &Label14, &Label13, &Label4, &Label3};
+    QLabel** maximum_labels[10] = {&Label29, &Label31, &Label33, &Label35, &Label37,
+                                   &Label39, &Label41, &Label43, &Label45, &Label47};
+    QLineEdit** fields[10] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9, &Edit10};
+    for (int row = 0; row < 10; ++row) {
+        const int offset = 24 * row;
+        *element_labels[row] = make_label(GroupBox2, element_names[row], 8, 20 + offset);
+
+        // The minimum is right-aligned so that it ends at 72, next to the dash.
+        auto* minimum = new QLabel(QStringLiteral("0"), GroupBox2);
+        minimum->setGeometry(26, 20 + offset, 46, 13);
+        minimum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        *minimum_labels[row] = minimum;
+        *dash_labels[row] = make_label(GroupBox2, QStringLiteral("-"), 74, 20 + offset);
+        auto* maximum = new QLabel(QStringLiteral("0"), GroupBox2);
+        maximum->setGeometry(79, 20 + offset, 72, 13);
+        *maximum_labels[row] = maximum;
+        set_text_colour(minimum, Qt::gray);
+        set_text_colour(maximum, Qt::gray);
+
+        *fields[row] = make_field(GroupBox2, 156, 16 + offset, 60);
+        content_fields_[static_cast<std::size_t>(row)] = *fields[row];
+        minimum_labels_[static_cast<std::size_t>(row)] = minimum;
+        maximum_labels_[static_cast<std::size_t>(row)] = maximum;
+    }
+
+    GroupBox4 = make_group(page, QStringLiteral("Process temperatures"), 0, 368, 225, 169);
+    Label27 = make_label(GroupBox4, QStringLiteral("Heating temperature [°C]"), 8, 24);
+    set_text_colour(Label27, QColor(255, 0, 0));
+    Edit17 = make_field(GroupBox4, 160, 20, 57, QStringLiteral("850"));
+    Label22 = make_label(GroupBox4, QStringLiteral("Quechant temperature [°C]"), 8, 48);
+    set_text_colour(Label22, QColor(0, 0, 255));
+    Edit12 = make_field(GroupBox4, 160, 44, 57, QStringLiteral("20"));
+    Label51 = make_label(GroupBox4, QStringLiteral("A3  [°C]"), 8, 72);
+    Edit13 = make_field(GroupBox4, 160, 68, 57);
+    Label52 = make_label(GroupBox4, QStringLiteral("A1 [°C]"), 8, 96);
+    Edit14 = make_field(GroupBox4, 160, 92, 57);
+    Label53 = make_label(GroupBox4, QStringLiteral("Bs [°C]"), 8, 120);
+    Edit19 = make_field(GroupBox4, 160, 116, 57);
+    Label54 = make_label(GroupBox4, QStringLiteral("Ms [°C]"), 8, 144);
+    Edit25 = make_field(GroupBox4, 160, 140, 57);
+
+    GroupBox5 = make_group(page, QStringLiteral("Heat transfer coefficient"), 232, 104, 545, 433);
+    Chart02 = new VkChart(GroupBox5);
+    Chart02->setGeometry(8, 24, 521, 393);
+}
+
+void TForm1::create_calculation_page() {
+    QWidget* page = calculation;
+
+    GroupBox8 = make_group(page, QStringLiteral("Stop condition"), 235, 24, 330, 90);
+    ComboBox1 = new QComboBox(GroupBox8);
+    ComboBox1->addItems({QStringLiteral("Centerline temperature [°C]"), QStringLiteral("Surface temperature [°C]"),
+                         QStringLiteral("Cooling time [s]")});
+    // The stop quantity on the first row; "=", its source and value on the second.
+    ComboBox1->setGeometry(8, 24, 196, 21);
+    Label50 = make_label(GroupBox8, QStringLiteral("="), 8, 60);
+    ComboBox2 = new QComboBox(GroupBox8);
+    ComboBox2->addItems({QStringLiteral("Ms temperature"), QStringLiteral("Certain temperature")});
+    ComboBox2->setGeometry(20, 56, 146, 21);
+    Edit21 = make_field(GroupBox8, 174, 56, 72);
+    Label48 = new QLabel(QStringLiteral("[°C]"), GroupBox8);
+    Label48->setGeometry(252, 60, 40, 13);
+
+    GroupBox7 = make_group(page, QStringLiteral("Control"), 235, 120, 330, 210);
+    BitBtn4 = make_button(GroupBox7, QStringLiteral("Start calculation"), 8, 24, 153);
+    BitBtn11 = make_button(GroupBox7, QStringLiteral("Cancel calculation"), 169, 24, 153);
+    BitBtn11->setEnabled(false);
+    Gauge1 = new QProgressBar(GroupBox7);
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    Gauge1->setGeometry(8, 60, 314, 20);
+    CheckBox1 = new QCheckBox(QStringLiteral("Show results"), GroupBox7);
+    CheckBox1->setGeometry(8, 92, 153, 17);
+    Label61 = make_label(GroupBox7, QStringLiteral("Temperature"), 8, 128);
+    Edit20 = make_field(GroupBox7, 112, 124, 81);
+    Edit20->setReadOnly(true);
+    Label62 = make_label(GroupBox7, QStringLiteral("Cooling time [s]"), 8, 156);
+    Edit22 = make_field(GroupBox7, 112, 152, 81);
+    Edit22->setReadOnly(true);
+}
+
+void TForm1::create_postprocessing_page() {
+    QWidget* page = postp;
+
+    GroupBox6 = make_group(page, QStringLiteral("Diagram"), 2, 8, 114, 112);
+    BitBtn2 = make_button(GroupBox6, QStringLiteral("Time-Temp"), 8, 20, 98);
+    BitBtn5 = make_button(GroupBox6, QStringLiteral("Microstructure"), 8, 50, 98);
+    BitBtn6 = make_button(GroupBox6, QStringLiteral("Hardness"), 8, 80, 98);
+
+    GroupBox11 = make_group(page, QStringLiteral("Animation"), 2, 128, 114, 184);
+    RadioButton3 = new QRadioButton(QStringLiteral("Temperature"), GroupBox11);
+    RadioButton3->setGeometry(8, 20, 104, 17);
+    RadioButton3->setChecked(true);
+    RadioButton4 = new QRadioButton(QStringLiteral("Microstructure"), GroupBox11);
+    RadioButton4->setGeometry(8, 40, 104, 17);
+    BitBtn3 = make_picture_button(GroupBox11, Picture::play, 8, 64);
+    BitBtn7 = make_picture_button(GroupBox11, Picture::rewind, 61, 64);
+    BitBtn8 = make_picture_button(GroupBox11, Picture::step_back, 8, 93);
+    BitBtn9 = make_picture_button(GroupBox11, Picture::step_forward, 61, 93);
+    Label23 = make_label(GroupBox11, QStringLiteral("dt [s]"), 8, 128);
+    Edit18 = make_field(GroupBox11, 58, 124, 48, QStringLiteral("0.05"));
+    Label49 = make_label(GroupBox11, QStringLiteral("Time [s]"), 8, 156);
+    Edit24 = make_field(GroupBox11, 58, 152, 48);
+    Edit24->setEnabled(false);
+
+    GroupBox9 = make_group(page, QStringLiteral("Results"), 120, 8, 657, 553);
+    Chart05 = new VkChart(GroupBox9);
+    Chart05->setGeometry(8, 24, 641, 505);
+    // Created after the chart so that it lies over its top right corner.
+    Panel1 = new QFrame(GroupBox9);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setAutoFillBackground(true);
+    Panel1->setGeometry(437, 16, 210, 30);
+    Label24 = new QLabel(Panel1);
+    Label24->setGeometry(16, 8, 78, 14);
+    Label55 = new QLabel(Panel1);
+    Label55->setGeometry(96, 8, 62, 14);
+    Label56 = new QLabel(Panel1);
+    Label56->setGeometry(160, 8, 48, 14);
+}
+
+void TForm1::create_dialogs() {
+    const QString grades = QStringLiteral("steel grades (*.gam)");
+    OpenDialog2 = new QFileDialog(this);
+    OpenDialog2->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog2->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog2->setNameFilter(grades);
+
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setNameFilter(grades);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("gam"));
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setNameFilter(QStringLiteral("Quenchant type (*.scm)"));
+
+    // No default suffix: the result file gets exactly the name given.
+    SaveDialog2 = new QFileDialog(this);
+    SaveDialog2->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog2->setFileMode(QFileDialog::AnyFile);
+    SaveDialog2->setNameFilter(QStringLiteral("ASCII file (*.dat)"));
+}
+
+void TForm1::connect_handlers() {
+    const auto on_text = [this](QLineEdit* field, void (TForm1::*handler)()) {
+        connect(field, &QLineEdit::textChanged, this, handler);
+    };
+    on_text(Edit11, &TForm1::Edit11Change);
+    on_text(Edit17, &TForm1::Edit17Change);
+    on_text(Edit12, &TForm1::Edit12Change);
+    on_text(Edit1, &TForm1::Edit1Change);
+    on_text(Edit2, &TForm1::Edit2Change);
+    on_text(Edit3, &TForm1::Edit3Change);
+    on_text(Edit4, &TForm1::Edit4Change);
+    on_text(Edit5, &TForm1::Edit5Change);
+    on_text(Edit6, &TForm1::Edit6Change);
+    on_text(Edit7, &TForm1::Edit7Change);
+    on_text(Edit8, &TForm1::Edit8Change);
+    on_text(Edit9, &TForm1::Edit9Change);
+    on_text(Edit10, &TForm1::Edit10Change);
+    on_text(Edit13, &TForm1::Edit13Change);
+    on_text(Edit14, &TForm1::Edit14Change);
+    on_text(Edit19, &TForm1::Edit19Change);
+    on_text(Edit25, &TForm1::Edit25Change);
+    on_text(Edit21, &TForm1::Edit21Change);
+
+    exit_checks_ = {
+        {Edit17, &TForm1::Edit17Exit}, {Edit12, &TForm1::Edit12Exit}, {Edit1, &TForm1::Edit1Exit},
+        {Edit2, &TForm1::Edit2Exit},   {Edit3, &TForm1::Edit3Exit},   {Edit4, &TForm1::Edit4Exit},
+        {Edit5, &TForm1::Edit5Exit},   {Edit6, &TForm1::Edit6Exit},   {Edit7, &TForm1::Edit7Exit},
+        {Edit8, &TForm1::Edit8Exit},   {Edit9, &TForm1::Edit9Exit},   {Edit10, &TForm1::Edit10Exit},
+        {Edit13, &TForm1::Edit13Exit}, {Edit14, &TForm1::Edit14Exit}, {Edit19, &TForm1::Edit19Exit},
+        {Edit21, &TForm1::Edit21Exit},
+    };
+    enter_checks_ = {{Edit25, &TForm1::Edit25Enter}};
+    for (const auto& [field, handler] : exit_checks_) field->installEventFilter(this);
+    for (const auto& [field, handler] : enter_checks_) field->installEventFilter(this);
+    PageControl1->installEventFilter(this);
+
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox2Change);
+
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(BitBtn10, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(BitBtn11, &QPushButton::clicked, this, &TForm1::BitBtn11Click);
+
+    // About sixty refreshes a second: the run's callbacks only store values.
+    progress_timer_.setInterval(16);
+    connect(&progress_timer_, &QTimer::timeout, this, &TForm1::show_run_progress);
+}
+
+// --- Window ----------------------------------------------------------------------
+
+void TForm1::FormCreate() { init(); }
+
+void TForm1::init() {
+    varkon::init_state(state);
+    ComboBox1->setCurrentIndex(0);
+    ComboBox2->setCurrentIndex(0);
+    start_e();
+    mesh_kiir();
+}
+
+void TForm1::FormActivate() {
+    // The run owns the state; the set-up waits for the end of the run.
+    if (run_in_progress())
+        chart_setup_pending_ = true;
+    else
+        guarded([this] { diag_init(*Chart02, *Chart05, state); });
+    FormResize();
+}
+
+void TForm1::FormResize() {
+    const int W = PageControl1->width();
+    const int H = PageControl1->height();
+    const int centred = (W - 330) / 2;
+    GroupBox8->setGeometry(centred, 24, 330, 90);
+    GroupBox7->setGeometry(centred, 120, 330, 210);
+    GroupBox5->setGeometry(232, 104, W - 232 - 10, H - 104 - 40);
+    Chart02->setGeometry(8, 24, GroupBox5->width() - 16, GroupBox5->height() - 48);
+    GroupBox9->setGeometry(120, 8, W - 120 - 10, H - 8 - 40);
+    Chart05->setGeometry(8, 24, GroupBox9->width() - 16, GroupBox9->height() - 48);
+    Panel1->setGeometry(GroupBox9->width() - 220, 16, 210, 30);
+}
+
+void TForm1::mesh_kiir() {
+    state.radius = number_or_zero(Edit11);
+    state.heating_temp = number_or_zero(Edit17);
+    state.quench_temp = number_or_zero(Edit12);
+    varkon::build_mesh(state);
+}
+
+void TForm1::start_e() {
+    const varkon::CommandStates commands = varkon::start_e(state);
+    BitBtn4->setEnabled(commands.start_calculation);
+    for (QPushButton* button : {BitBtn2, BitBtn5, BitBtn6, BitBtn10, BitBtn3, BitBtn7, BitBtn8, BitBtn9})
+        button->setEnabled(commands.post_processing);
+}
+
+bool TForm1::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return handled;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == PageControl1 && e->type() == QEvent::Resize) {
+        FormResize();
+    } else if (e->type() == QEvent::FocusOut || e->type() == QEvent::FocusIn) {
+        if (is_user_focus_change(static_cast<QFocusEvent*>(e)->reason())) {
+            const auto& checks = e->type() == QEvent::FocusOut ? exit_checks_ : enter_checks_;
+            if (const auto check = checks.find(watched); check != checks.end()) (this->*check->second)();
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (run_in_progress()) {
+        cancel_requested_ = true;
+        collect_run();
+    }
+    QMainWindow::closeEvent(e);
+}
+
+void TForm1::show_message(MessageKind kind, const QString& text) {
+    if (kind == MessageKind::missing_value) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Ok, this);
+        box.exec();
+    } else {
+        QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+        box.exec();
+    }
+}
+
+QString TForm1::ask_file_name(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+template <typename Command>
+bool TForm1::guarded(Command&& command) {
+    try {
+        command();
+        return true;
+    } catch (const varkon::Error& e) {
+        show_message(MessageKind::error, QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+// --- Numeric fields ----------------------------------------------------------------
+
+std::optional<double> TForm1::numeric_rule(QLineEdit* field) {
+    const QString text = field->text();
+    const std::optional<double> value = number_of(text);
+    if (!value) field->setText(text.chopped(text.isEmpty() ? 0 : 1));
+    return value;
+}
+
+void TForm1::check_missing(QLineEdit* field) {
+    if (!field->text().isEmpty() || missing_check_pending_) return;
+    missing_check_pending_ = true;
+    // After the focus change has been delivered: a modal box inside a focus
+    // event would interleave with it.
+    QTimer::singleShot(0, this, [this, field] {
+        if (field->text().isEmpty()) {
+            show_message(MessageKind::missing_value, missing_parameter);
+            field->setFocus(Qt::OtherFocusReason);
+        }
+        missing_check_pending_ = false;
+    });
+}
+
+void TForm1::Edit11Change() {
+    if (const auto radius = numeric_rule(Edit11)) state.radius = *radius;
+    mesh_kiir();
+}
+
+void TForm1::Edit17Change() { numeric_rule(Edit17); }
+void TForm1::Edit17Exit() { check_missing(Edit17); }
+void TForm1::Edit12Change() { numeric_rule(Edit12); }
+void TForm1::Edit12Exit() { check_missing(Edit12); }
+
+// --- Composition and critical temperatures ------------------------------------------
+
+void TForm1::content_change(int k) {
+    const auto value = numeric_rule(content_fields_[static_cast<std::size_t>(k - 1)]);
+    if (!value) return;
+    state.composition[k] = *value;
+    state.grade_data[3 * k] = *value;
+    guarded([this] { Kar_hom_kiir(); });
+}
+
+void TForm1::Edit1Change() { content_change(1); }
+void TForm1::Edit2Change() { content_change(2); }
+void TForm1::Edit3Change() { content_change(3); }
+void TForm1::Edit4Change() { content_change(4); }
+void TForm1::Edit5Change() { content_change(5); }
+void TForm1::Edit6Change() { content_change(6); }
+void TForm1::Edit7Change() { content_change(7); }
+void TForm1::Edit8Change() { content_change(8); }
+void TForm1::Edit9Change() { content_change(9); }
+void TForm1::Edit10Change() { content_change(10); }
+void TForm1::Edit1Exit() { check_missing(Edit1); }
+void TForm1::Edit2Exit() { check_missing(Edit2); }
+void TForm1::Edit3Exit() { check_missing(Edit3); }
+void TForm1::Edit4Exit() { check_missing(Edit4); }
+void TForm1::Edit5Exit() { check_missing(Edit5); }
+void TForm1::Edit6Exit() { check_missing(Edit6); }
+void TForm1::Edit7Exit() { check_missing(Edit7); }
+void TForm1::Edit8Exit() { check_missing(Edit8); }
+void TForm1::Edit9Exit() { check_missing(Edit9); }
+void TForm1::Edit10Exit() { check_missing(Edit10); }
+
+void TForm1::Edit13Change() {
+    if (const auto t = numeric_rule(Edit13)) state.a3_temp = *t;
+}
+void TForm1::Edit14Change() {
+    if (const auto t = numeric_rule(Edit14)) state.a1_temp = *t;
+}
+void TForm1::Edit19Change() {
+    if (const auto t = numeric_rule(Edit19)) state.bs_temp = *t;
+}
+void TForm1::Edit25Change() {
+    if (const auto t = numeric_rule(Edit25)) state.ms_temp = *t;
+}
+void TForm1::Edit13Exit() { check_missing(Edit13); }
+void TForm1::Edit14Exit() { check_missing(Edit14); }
+void TForm1::Edit19Exit() { check_missing(Edit19); }
+void TForm1::Edit25Enter() { check_missing(Edit25); }
+
+void TForm1::Chemical_composition() {
+    for (int k = 1; k <= 10; ++k) {
+        QLineEdit* field = content_fields_[static_cast<std::size_t>(k - 1)];
+        field->setText(three_decimals(state.composition[k]));
+        // A text equal to the one shown raises no change, so what the field
+        // shows is stored here as well: a grade opened twice is rounded too.
+        const auto shown = number_of(field->text());
+        if (!shown || !std::isfinite(*shown))
+            throw varkon::Error(std::string("The content of ") + element_names[k - 1] +
+                                " in the steel grade is not a finite number.");
+        state.composition[k] = *shown;
+        state.grade_data[3 * k] = *shown;
+    }
+    for (int k = 1; k <= 10; ++k) {
+        minimum_labels_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.grade_data[3 * k - 2]));
+        maximum_labels_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.grade_data[3 * k - 1]));
+    }
+}
+
+void TForm1::Kar_hom_kiir() {
+    varkon::calc_critical_temps(state);
+    for (const double t : {state.a1_temp, state.a3_temp, state.bs_temp, state.ms_temp})
+        if (!std::isfinite(t))
+            throw varkon::Error("The critical temperatures of this composition are not finite numbers.");
+    Edit13->setText(three_decimals(state.a3_temp));
+    Edit14->setText(three_decimals(state.a1_temp));
+    Edit19->setText(three_decimals(state.bs_temp));
+    Edit25->setText(three_decimals(state.ms_temp));
+    Edit21->setText(Edit25->text());
+}
+
+// --- Calculation page -----------------------------------------------------------------
+
+void TForm1::ComboBox1Change() {
+    switch (ComboBox1->currentIndex()) {
+    case 0:
+    case 1:
+        ComboBox2->setEnabled(true);
+        Label48->setText(QStringLiteral("[°C]"));
+        break;
+    case 2:
+        ComboBox2->setEnabled(false);
+        Label48->setText(QStringLiteral("[s]"));
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::ComboBox2Change() {
+    if (ComboBox2->currentIndex() == 0) Edit21->setText(three_decimals(state.ms_temp));
+}
+
+void TForm1::Edit21Change() { numeric_rule(Edit21); }
+void TForm1::Edit21Exit() { check_missing(Edit21); }
+
+varkon::RunSettings TForm1::read_run_settings() const {
+    varkon::RunSettings settings;
+    const int quantity = ComboBox1->currentIndex();
+    settings.stop_quantity = quantity >= 0 && quantity <= 2
+                                 ? std::optional(static_cast<varkon::StopQuantity>(quantity))
+                                 : std::nullopt;
+    const int source = ComboBox2->currentIndex();
+    settings.stop_source =
+        source >= 0 && source <= 1 ? std::optional(static_cast<varkon::StopSource>(source)) : std::nullopt;
+    settings.stop_field = number_or_zero(Edit21);
+    settings.radius = number_or_zero(Edit11);
+    settings.heating_temp = number_or_zero(Edit17);
+    settings.quench_temp = number_or_zero(Edit12);
+    settings.geometry = RadioButton2->isChecked() ? varkon::Geometry::plate : varkon::Geometry::cylinder;
+    settings.show_results = CheckBox1->isChecked();
+    return settings;
+}
+
+void TForm1::lock_for_run(bool locked) {
+    // The groups hold every field and command that reads or writes the state;
+    // their own enabled states (start_e, the stop source) come back with them.
+    for (QWidget* group :
+         {GroupBox1, GroupBox12, GroupBox3, GroupBox10, GroupBox2, GroupBox4, GroupBox8, GroupBox6, GroupBox11})
+        group->setEnabled(!locked);
+    CheckBox1->setEnabled(!locked);
+    if (locked) BitBtn4->setEnabled(false);
+    BitBtn11->setEnabled(locked);
+}
+
+void TForm1::BitBtn4Click() {
+    if (run_in_progress()) return;
+    const varkon::RunSettings settings = read_run_settings();
+    cancel_requested_ = false;
+    run_gauge_ = Gauge1->value();  // a new run does not reset the gauge; its first step sets it
+    {
+        const std::lock_guard lock(live_mutex_);
+        shown_live_serial_ = live_serial_;
+    }
+    run_error_.clear();
+    lock_for_run(true);
+    emit runStarted();
+
+    run_thread_ = std::thread([this, settings] {
+        varkon::RunCallbacks callbacks;
+        callbacks.on_gauge = [this](int gauge) { run_gauge_.store(gauge, std::memory_order_relaxed); };
+        callbacks.on_live = [this](const varkon::LiveValues& live) {
+            const std::lock_guard lock(live_mutex_);
+            live_values_ = live;
+            ++live_serial_;
+        };
+        callbacks.cancel_requested = [this] { return cancel_requested_.load(std::memory_order_relaxed); };
+        try {
+            varkon::run_quench(state, settings, callbacks);
+        } catch (const std::exception& e) {
+            run_error_ = e.what();
+        }
+        QMetaObject::invokeMethod(this, [this] { collect_run(); }, Qt::QueuedConnection);
+    });
+    progress_timer_.start();
+}
+
+void TForm1::BitBtn11Click() { cancel_requested_ = true; }
+
+void TForm1::show_run_progress() {
+    Gauge1->setValue(run_gauge_.load(std::memory_order_relaxed));
+    std::optional<varkon::LiveValues> fresh;
+    {
+        const std::lock_guard lock(live_mutex_);
+        if (live_serial_ != shown_live_serial_) {
+            fresh = live_values_;
+            shown_live_serial_ = live_serial_;
+        }
+    }
+    if (fresh) show_results(*fresh);
+}
+
+void TForm1::show_results(const varkon::LiveValues& live) {
+    Edit20->setText(QString::number(live.centerline_temp, 'f', 1));
+    Edit22->setText(QString::number(live.sim_time, 'f', 1));
+}
+
+void TForm1::collect_run() {
+    if (!run_thread_.joinable()) return;
+    run_thread_.join();
+    progress_timer_.stop();
+    show_run_progress();
+    lock_for_run(false);
+    start_e();
+    if (chart_setup_pending_) {
+        chart_setup_pending_ = false;
+        guarded([this] { diag_init(*Chart02, *Chart05, state); });
+    }
+    if (!run_error_.empty()) show_message(MessageKind::error, QString::fromStdString(run_error_));
+    emit runFinished();
+}
+
+// --- File commands --------------------------------------------------------------------
+
+void TForm1::Button5Click() {
+    const QString name = ask_file_name(*OpenDialog2);
+    if (!name.isEmpty()) open_grade(name);
+}
+
+bool TForm1::open_grade(const QString& file_name) {
+    return guarded([&] {
+        varkon::read_grade_file(local_file_name(file_name), 1, 150, state.grade_data, state.composition);
+        Edit16->setText(file_name);
+        Edit16->setToolTip(file_name);
+        Chemical_composition();
+        varkon::reset_node_state(state);
+        Kar_hom_kiir();
+        state.grade_loaded = true;
+        start_e();
+    });
+}
+
+void TForm1::Button10Click() {
+    const QString name = ask_file_name(*SaveDialog1);
+    if (!name.isEmpty())
+        guarded([&] { varkon::write_grade_file(local_file_name(name), 1, 150, state.grade_data); });
+}
+
+void TForm1::BitBtn1Click() {
+    const QString name = ask_file_name(*OpenDialog1);
+    if (!name.isEmpty()) open_quenchant(name);
+}
+
+bool TForm1::open_quenchant(const QString& file_name) {
+    return guarded([&] {
+        double largest = 0;
+        varkon::read_quenchant_file(local_file_name(file_name), state.quench_htc, largest);
+        draw_quenchant_diagram(*Chart02, state, largest);
+        state.quenchant_loaded = true;
+        start_e();
+        Edit15->setText(file_name);
+        Edit15->setToolTip(file_name);
+    });
+}
+
+void TForm1::BitBtn10Click() {
+    const QString name = ask_file_name(*SaveDialog2);
+    if (!name.isEmpty()) guarded([&] { Time_temp_fileba(name); });
+}
+
+void TForm1::Time_temp_fileba(const QString& file_name) {
+    varkon::write_result_file(local_file_name(file_name), state);
+}
+
+void TForm1::open_files(const QStringList& file_names) {
+    for (const QString& name : file_names) {
+        const QFileInfo info(name);
+        const QString suffix = info.suffix().toLower();
+        if (suffix == QLatin1String("gam"))
+            open_grade(info.absoluteFilePath());
+        else if (suffix == QLatin1String("scm"))
+            open_quenchant(info.absoluteFilePath());
+        else
+            show_message(MessageKind::error,
+                         QStringLiteral("%1: not a steel grade (*.gam) or quenchant (*.scm) file.").arg(name));
+    }
+}

@@ -1,0 +1,343 @@
+#pragma once
+// The main window: three tab pages over the one simulation state. The
+// handlers stay thin: they read their fields, call the model and the file
+// formats, and show what came back.
+//
+// Designer names and what they are:
+//   PageControl1                 the tab control filling the window
+//   Steelgrade, calculation, postp   its pages "Pre-processing", "Calculation", "Post-processing"
+//   GroupBox1   "Steel grade"    Button5 open, Button10 save, Label26/Edit16 name of the grade file
+//   GroupBox12  "Quenchant"      BitBtn1 open, Label25/Edit15 name of the quenchant file
+//   GroupBox3   "Geometry"       RadioButton1 cylinder, RadioButton2 plate, Label21/Edit11 radius [mm]
+//   GroupBox10  "Controls"       BitBtn10 save the result file
+//   GroupBox2   "Chemical composition "  one row per element k = 1..10 (C Si Mn P S Cr Ni Mo V Cu):
+//               element labels   Label1 Label2 Label5 Label6 Label7 Label8 Label9 Label10 Label11 Label12
+//               minimum labels   Label28 Label30 ... Label46 (even numbers)
+//               dash labels      Label20 Label19 Label18 Label17 Label16 Label15 Label14 Label13 Label4 Label3
+//               maximum labels   Label29 Label31 ... Label47 (odd numbers)
+//               content fields   Edit1 .. Edit10
+//   GroupBox4   "Process temperatures"   Label27/Edit17 heating, Label22/Edit12 quenchant,
+//               Label51/Edit13 A3, Label52/Edit14 A1, Label53/Edit19 Bs, Label54/Edit25 Ms
+//   GroupBox5   "Heat transfer coefficient"  Chart02, the quenchant curve
+//   GroupBox8   "Stop condition" ComboBox1 stop quantity, Label50 "=", ComboBox2 stop source,
+//               Edit21 stop value, Label48 its unit
+//   GroupBox7   "Control"        BitBtn4 start, BitBtn11 cancel a run in progress, Gauge1 progress,
+//               CheckBox1 "Show results", Label61/Edit20 live centreline temperature,
+//               Label62/Edit22 live cooling time
+//   GroupBox6   "Diagram"        BitBtn2 Time-Temp, BitBtn5 Microstructure, BitBtn6 Hardness
+//   GroupBox11  "Animation"      RadioButton3 temperature, RadioButton4 microstructure,
+//               BitBtn3 play, BitBtn7 rewind, BitBtn8 step back, BitBtn9 step forward,
+//               Label23/Edit18 frame interval dt [s], Label49/Edit24 time of the frame shown
+//   GroupBox9   "Results"        Chart05, the result chart, and Panel1 over its top right corner
+//               holding the legend labels Label24, Label55, Label56
+//   OpenDialog2, SaveDialog1     open / save a steel grade (*.gam)
+//   OpenDialog1                  open a quenchant (*.scm)
+//   SaveDialog2                  save the result file (*.dat)
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "glob_var.h"
+#include "quench_run.h"
+
+QT_BEGIN_NAMESPACE
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+QT_END_NAMESPACE
+
+class VkChart;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(varkon::SimulationState& s = varkon::global_state(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    varkon::SimulationState& state;
+
+    // The open commands after their dialog; false when the file failed (reported).
+    bool open_grade(const QString& file_name);
+    bool open_quenchant(const QString& file_name);
+    // Files named on the command line: *.gam as a grade, *.scm as a quenchant.
+    void open_files(const QStringList& file_names);
+
+    // A run holds the state from BitBtn4Click until runFinished.
+    bool run_in_progress() const { return run_thread_.joinable(); }
+
+signals:
+    // Emitted before the run thread takes the state and after it gave it back.
+    // Anything that reads the state on a timer must be stopped on runStarted.
+    void runStarted();
+    void runFinished();
+
+public:
+    // --- Pages -------------------------------------------------------------
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* Steelgrade = nullptr;
+    QWidget* calculation = nullptr;
+    QWidget* postp = nullptr;
+
+    // --- Pre-processing page ------------------------------------------------
+    QGroupBox* GroupBox1 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button10 = nullptr;
+    QLabel* Label26 = nullptr;
+    QLineEdit* Edit16 = nullptr;
+
+    QGroupBox* GroupBox12 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QLabel* Label25 = nullptr;
+    QLineEdit* Edit15 = nullptr;
+
+    QGroupBox* GroupBox3 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QLabel* Label21 = nullptr;
+    QLineEdit* Edit11 = nullptr;
+
+    QGroupBox* GroupBox10 = nullptr;
+    QPushButton* BitBtn10 = nullptr;
+
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label5 = nullptr, *Label6 = nullptr, *Label7 = nullptr,
+           *Label8 = nullptr, *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr;
+    QLabel *Label28 = nullptr, *Label30 = nullptr, *Label32 = nullptr, *Label34 = nullptr, *Label36 = nullptr,
+           *Label38 = nullptr, *Label40 = nullptr, *Label42 = nullptr, *Label44 = nullptr, *Label46 = nullptr;
+    QLabel *Label20 = nullptr, *Label19 = nullptr, *Label18 = nullptr, *Label17 = nullptr, *Label16 = nullptr,
+           *Label15 = nullptr, *Label14 = nullptr, *Label13 = nullptr, *Label4 = nullptr, *Label3 = nullptr;
+    QLabel *Label29 = nullptr, *Label31 = nullptr, *Label33 = nullptr, *Label35 = nullptr, *Label37 = nullptr,
+           *Label39 = nullptr, *Label41 = nullptr, *Label43 = nullptr, *Label45 = nullptr, *Label47 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
+              *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr;
+
+    QGroupBox* GroupBox4 = nullptr;
+    QLabel* Label27 = nullptr;
+    QLineEdit* Edit17 = nullptr;
+    QLabel* Label22 = nullptr;
+    QLineEdit* Edit12 = nullptr;
+    QLabel* Label51 = nullptr;
+    QLineEdit* Edit13 = nullptr;
+    QLabel* Label52 = nullptr;
+    QLineEdit* Edit14 = nullptr;
+    QLabel* Label53 = nullptr;
+    QLineEdit* Edit19 = nullptr;
+    QLabel* Label54 = nullptr;
+    QLineEdit* Edit25 = nullptr;
+
+    QGroupBox* GroupBox5 = nullptr;
+    VkChart* Chart02 = nullptr;
+
+    // --- Calculation page ---------------------------------------------------
+    QGroupBox* GroupBox8 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QLabel* Label50 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QLineEdit* Edit21 = nullptr;
+    QLabel* Label48 = nullptr;
+
+    QGroupBox* GroupBox7 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QPushButton* BitBtn11 = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLabel* Label61 = nullptr;
+    QLineEdit* Edit20 = nullptr;
+    QLabel* Label62 = nullptr;
+    QLineEdit* Edit22 = nullptr;
+
+    // --- Post-processing page -----------------------------------------------
+    QGroupBox* GroupBox6 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QPushButton* BitBtn6 = nullptr;
+
+    QGroupBox* GroupBox11 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QPushButton* BitBtn7 = nullptr;
+    QPushButton* BitBtn8 = nullptr;
+    QPushButton* BitBtn9 = nullptr;
+    QLabel* Label23 = nullptr;
+    QLineEdit* Edit18 = nullptr;
+    QLabel* Label49 = nullptr;
+    QLineEdit* Edit24 = nullptr;
+
+    QGroupBox* GroupBox9 = nullptr;
+    VkChart* Chart05 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* Label24 = nullptr;
+    QLabel* Label55 = nullptr;
+    QLabel* Label56 = nullptr;
+
+    // --- File dialogs -------------------------------------------------------
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* OpenDialog2 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
+    QFileDialog* SaveDialog2 = nullptr;
+
+    // --- Window -------------------------------------------------------------
+    void FormCreate();
+    void init();
+    void FormActivate();
+    void FormResize();
+    void mesh_kiir();
+    void start_e();
+
+    // --- Geometry and process temperatures ------------------------------------
+    void Edit11Change();
+    void Edit17Change();
+    void Edit17Exit();
+    void Edit12Change();
+    void Edit12Exit();
+
+    // --- Composition and critical temperatures --------------------------------
+    void Edit1Change();
+    void Edit2Change();
+    void Edit3Change();
+    void Edit4Change();
+    void Edit5Change();
+    void Edit6Change();
+    void Edit7Change();
+    void Edit8Change();
+    void Edit9Change();
+    void Edit10Change();
+    void Edit1Exit();
+    void Edit2Exit();
+    void Edit3Exit();
+    void Edit4Exit();
+    void Edit5Exit();
+    void Edit6Exit();
+    void Edit7Exit();
+    void Edit8Exit();
+    void Edit9Exit();
+    void Edit10Exit();
+    void Edit13Change();
+    void Edit14Change();
+    void Edit19Change();
+    void Edit25Change();
+    void Edit13Exit();
+    void Edit14Exit();
+    void Edit19Exit();
+    void Edit25Enter();
+    void Chemical_composition();
+    void Kar_hom_kiir();
+
+    // --- Calculation page -----------------------------------------------------
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void Edit21Change();
+    void Edit21Exit();
+    void BitBtn4Click();
+    void BitBtn11Click();
+    void show_results(const varkon::LiveValues& live);
+
+    // --- File commands --------------------------------------------------------
+    void Button5Click();
+    void Button10Click();
+    void BitBtn1Click();
+    void BitBtn10Click();
+    void Time_temp_fileba(const QString& file_name);
+
+    // Post-processing handlers (vkwin01_post.cpp)
+    void connect_post_processing();
+    void BitBtn2Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void BitBtn3Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void lejatszik();
+    void lejtaszik_lep_hatra();
+    void lejtaszik_lep_elore();
+    void animation_temp(std::uint16_t k);
+    void animation_micro(std::uint16_t k);
+    // Runs a post-processing command; a varkon::Error it throws is shown and ends it.
+    void post_command(const std::function<void()>& command);
+    QTimer* Timer1 = nullptr;       // plays the microstructure, interval 10 ms, off at start
+    QTimer* Timer2 = nullptr;       // plays the temperature, interval 10 ms, off at start
+    std::uint16_t play_frame = 0;   // the snapshot last shown by a playback; 0 when none runs
+
+protected:
+    enum class MessageKind {
+        missing_value,  // the "Confirm" box with its single OK button
+        error,          // a command that failed
+    };
+    // The modal message box; tests replace it to see what would be shown.
+    virtual void show_message(MessageKind kind, const QString& text);
+    // Runs a file dialog; the chosen path, or empty when the user cancelled.
+    virtual QString ask_file_name(QFileDialog& dialog);
+
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void create_preprocessing_page();
+    void create_calculation_page();
+    void create_postprocessing_page();
+    void create_dialogs();
+    void connect_handlers();
+
+    // Runs a command; a varkon::Error it throws is shown and ends it.
+    template <typename Command>
+    bool guarded(Command&& command);
+
+    // The numeric field rule: the number the text converts to, or nothing
+    // after the last character has been dropped (which re-enters the handler).
+    std::optional<double> numeric_rule(QLineEdit* field);
+    void content_change(int k);
+    // The missing-value check of one field, once per user action.
+    void check_missing(QLineEdit* field);
+
+    varkon::RunSettings read_run_settings() const;
+    void lock_for_run(bool locked);
+    void show_run_progress();
+    // Joins a run that has ended and gives the window back; nothing if none.
+    void collect_run();
+
+    std::array<QLineEdit*, 10> content_fields_{};
+    std::array<QLabel*, 10> minimum_labels_{};
+    std::array<QLabel*, 10> maximum_labels_{};
+    std::map<QObject*, void (TForm1::*)()> exit_checks_;
+    std::map<QObject*, void (TForm1::*)()> enter_checks_;
+    bool missing_check_pending_ = false;
+    bool chart_setup_pending_ = false;
+
+    // Shared with the run thread while it runs.
+    std::thread run_thread_;
+    std::atomic<bool> cancel_requested_{false};
+    std::atomic<int> run_gauge_{0};
+    std::mutex live_mutex_;
+    varkon::LiveValues live_values_;  // guarded by live_mutex_
+    long live_serial_ = 0;            // guarded by live_mutex_
+    std::string run_error_;           // written by the run thread before it ends
+
+    long shown_live_serial_ = 0;
+    QTimer progress_timer_;
+};

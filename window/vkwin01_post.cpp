@@ -1,0 +1,104 @@
+// The post-processing handlers of the main window: the three result
+// diagrams and the animation player.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "animation.h"
+#include "diagrams.h"
+#include "vk_chart.h"
+#include "vkwin01.h"
+
+namespace {
+
+Legend legend_of(TForm1& w) { return {*w.Label24, *w.Label55, *w.Label56}; }
+
+AnimationPlayer player_of(TForm1& w) {
+    return {*w.Timer1, *w.Timer2, w.play_frame, *w.Chart05, legend_of(w), *w.Edit24, w.state};
+}
+
+AnimQuantity selected_quantity(const TForm1& w) {
+    return w.RadioButton4->isChecked() ? AnimQuantity::microstructure : AnimQuantity::temperature;
+}
+
+}  // namespace
+
+void TForm1::connect_post_processing() {
+    Timer1 = new QTimer(this);
+    Timer2 = new QTimer(this);
+    for (QTimer* timer : {Timer1, Timer2}) timer->setInterval(10);
+    // Keep the plot clear of the legend panel laid over the chart's top right corner.
+    Chart05->setTopReserve(legend_overlap);
+
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
+    connect(BitBtn8, &QPushButton::clicked, this, &TForm1::BitBtn8Click);
+    connect(BitBtn9, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+    // The run takes the state away from the player.
+    connect(this, &TForm1::runStarted, this, [this] {
+        Timer1->stop();
+        Timer2->stop();
+        play_frame = 0;
+    });
+}
+
+void TForm1::post_command(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const varkon::Error& e) {
+        show_message(MessageKind::error, QString::fromStdString(e.what()));
+    }
+}
+
+void TForm1::BitBtn2Click() {
+    post_command([this] { draw_time_temp(*Chart05, legend_of(*this), state); });
+}
+
+void TForm1::BitBtn5Click() {
+    post_command([this] { draw_microstructure(*Chart05, legend_of(*this), state); });
+}
+
+void TForm1::BitBtn6Click() {
+    post_command([this] { draw_hardness(*Chart05, legend_of(*this), state); });
+}
+
+void TForm1::BitBtn3Click() { lejatszik(); }
+
+void TForm1::BitBtn7Click() {
+    post_command([this] { player_of(*this).rewind(selected_quantity(*this)); });
+}
+
+void TForm1::BitBtn8Click() { lejtaszik_lep_hatra(); }
+
+void TForm1::BitBtn9Click() { lejtaszik_lep_elore(); }
+
+void TForm1::Timer1Timer() {
+    post_command([this] { player_of(*this).tick(AnimQuantity::microstructure); });
+}
+
+void TForm1::Timer2Timer() {
+    post_command([this] { player_of(*this).tick(AnimQuantity::temperature); });
+}
+
+void TForm1::lejatszik() {
+    post_command([this] { player_of(*this).play(selected_quantity(*this), Edit18->text()); });
+}
+
+void TForm1::lejtaszik_lep_hatra() {
+    post_command([this] { player_of(*this).step_back(selected_quantity(*this)); });
+}
+
+void TForm1::lejtaszik_lep_elore() {
+    post_command([this] { player_of(*this).step_forward(selected_quantity(*this)); });
+}
+
+void TForm1::animation_temp(std::uint16_t k) { ::animation_temp(*Chart05, *Edit24, state, k); }
+
+void TForm1::animation_micro(std::uint16_t k) { ::animation_micro(*Chart05, *Edit24, state, k); }
