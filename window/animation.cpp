@@ -21,13 +21,16 @@ const varkon::Snapshot& frame_snapshot(const SimulationState& s, std::uint16_t k
     return s.history[k];
 }
 
-void show_time(QLineEdit& Edit24, const varkon::Snapshot& snap) { Edit24.setText(QString::asprintf("%3.3f", snap.time)); }
+void show_time(QLineEdit& Edit24, const varkon::Snapshot& snap) {
+    Edit24.setText(QString::asprintf("%3.3f", snap.time));
+}
 
 }  // namespace
 
 void frame_setup(VkChart& Chart05, const Legend& legend, SimulationState& s, AnimQuantity q) {
-    const double temp_max =
-        q == AnimQuantity::temperature ? diagram_axes::rounded(s.history[0].nodes[0].temp, "heating temperature of the run") : 0;
+    const double temp_max = q == AnimQuantity::temperature
+                                ? diagram_axes::rounded(s.history[0].nodes[0].temp, "heating temperature of the run")
+                                : 0;
     diagram_axes::section_axis(Chart05, s);
     if (q == AnimQuantity::temperature) {
         // One curve only: the legend names it rather than keeping labels of an earlier diagram.
@@ -75,15 +78,22 @@ int pace_interval(const QString& dt_text) {
     if (text.isEmpty()) return 0;
     bool ok = false;
     const double dt = text.toDouble(&ok);
-    if (!ok || !std::isfinite(dt)) throw varkon::Error("Invalid numeric input: dt [s] \"" + dt_text.toStdString() + "\"");
+    if (!ok || !std::isfinite(dt))
+        throw varkon::Error("Invalid numeric input: dt [s] \"" + dt_text.toStdString() + "\"");
     const double ms = std::nearbyint(dt * 1000);
-    if (ms < 0 || ms > std::numeric_limits<int>::max()) throw varkon::Error(std::string(varkon::range_check_error) + ".");
+    if (ms < 0 || ms > std::numeric_limits<int>::max())
+        throw varkon::Error(std::string(varkon::range_check_error) + ".");
     return static_cast<int>(ms);
 }
 
 AnimationPlayer::AnimationPlayer(QTimer& Timer1, QTimer& Timer2, std::uint16_t& play_frame, VkChart& Chart05,
                                  const Legend& legend, QLineEdit& Edit24, SimulationState& s)
-    : Timer1_(Timer1), Timer2_(Timer2), play_frame_(play_frame), Chart05_(Chart05), legend_(legend), Edit24_(Edit24),
+    : Timer1_(Timer1),
+      Timer2_(Timer2),
+      play_frame_(play_frame),
+      Chart05_(Chart05),
+      legend_(legend),
+      Edit24_(Edit24),
       s_(s) {}
 
 QTimer& AnimationPlayer::timer(AnimQuantity q) const { return q == AnimQuantity::microstructure ? Timer1_ : Timer2_; }

@@ -37,8 +37,8 @@ double tenth_from_1000(double y_max) { return y_max >= 1000 ? y_max * 0.1 : 100;
 
 const varkon::Snapshot& last_snapshot(const SimulationState& s) {
     if (s.history_count > varkon::last_history_record)
-        throw varkon::Error("history_count " + std::to_string(s.history_count) + " outside 0.." +
-                            std::to_string(varkon::last_history_record));
+        throw varkon::Error("The history has no record " + std::to_string(s.history_count) + " (records 0 to " +
+                            std::to_string(varkon::last_history_record) + ").");
     return s.history[s.history_count];
 }
 
@@ -62,23 +62,24 @@ void set_phase_legend(const Legend& legend) {
 namespace diagram_axes {
 
 double rounded(double value, const char* what) {
-    if (!std::isfinite(value)) throw varkon::Error(std::string(what) + " is not a finite number");
+    if (!std::isfinite(value)) throw varkon::Error("The " + std::string(what) + " is not a finite number.");
     return std::nearbyint(value);
 }
 
 double next_multiple_above(double value, long long unit, const char* what) {
     const double whole = rounded(value, what);
-    if (std::fabs(whole) > 1e15) throw varkon::Error(std::string(what) + " " + std::to_string(value) + " is too large");
+    if (std::fabs(whole) > 1e15)
+        throw varkon::Error("The " + std::string(what) + " " + std::to_string(value) + " is too large for the axis.");
     const long long q = static_cast<long long>(whole) / unit;  // the remainder dropped, towards zero
     return static_cast<double>((q + 1) * unit);
 }
 
-double position_step(double length) { return length >= 10 ? 5 : 1; }
+double step_of_length(double length) { return length >= 10 ? 5 : 1; }
 
 void section_axis(VkChart& Chart05, SimulationState& s) {
-    if (!std::isfinite(s.radius)) throw varkon::Error("radius is not a finite number");
+    if (!std::isfinite(s.radius)) throw varkon::Error("The radius is not a finite number.");
     s.result_axes.x_max = s.radius;
-    s.result_axes.x_step = position_step(s.result_axes.x_max);
+    s.result_axes.x_step = step_of_length(s.result_axes.x_max);
     Chart05.AxisScale(VkChart::x_min, 0);
     Chart05.AxisScale(VkChart::x_max, s.result_axes.x_max);
     Chart05.AxisScale(VkChart::x_step, s.result_axes.x_step);
@@ -126,7 +127,7 @@ void draw_time_temp(VkChart& Chart05, const Legend& legend, SimulationState& s) 
     set_legend_label(legend.Label56, "", diagram_color::black);
 
     s.result_axes.x_max = x_max;
-    s.result_axes.x_step = x_max >= 10 ? 5 : 1;
+    s.result_axes.x_step = diagram_axes::step_of_length(x_max);
     Chart05.AxisScale(VkChart::x_max, s.result_axes.x_max);
     Chart05.AxisScale(VkChart::x_step, s.result_axes.x_step);
 
@@ -143,7 +144,7 @@ void draw_time_temp(VkChart& Chart05, const Legend& legend, SimulationState& s) 
     Chart05.StartDataBlock(VkChart::kind_colors, varkon::node_count, n + 1);
     for (int i = 0; i < varkon::node_count; ++i) {
         Chart05.ThisSerie(i);
-        Chart05.ThisColor(i == 0                  ? diagram_color::red
+        Chart05.ThisColor(i == 0                   ? diagram_color::red
                           : i == varkon::last_node ? diagram_color::blue
                                                    : diagram_color::black);
         for (int r = 0; r <= n; ++r) {

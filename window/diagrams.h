@@ -5,6 +5,7 @@
 // through the chart operations of VkChart.
 
 #include <QColor>
+#include <QString>
 
 #include "glob_var.h"
 
@@ -69,9 +70,9 @@ namespace diagram_axes {
 double next_multiple_above(double value, long long unit, const char* what);
 // Whole number nearest to value (halves to even); throws for a value that is not finite.
 double rounded(double value, const char* what);
-// 5 from a length of 10 on, else 1.
-double position_step(double length);
-// x axis over the section: result_axes.x_max := radius, x_step by the
-// position rule; AxisScale 6, 7, 8.
+// 5 from a length of 10 on, else 1: the step of the position and the time axes.
+double step_of_length(double length);
+// x axis over the section: result_axes.x_max := radius, x_step by
+// step_of_length; AxisScale 6, 7, 8.
 void section_axis(VkChart& Chart05, varkon::SimulationState& s);
 }  // namespace diagram_axes

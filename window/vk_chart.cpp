@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QMessageBox>
@@ -26,15 +27,19 @@ namespace {
 std::string str(int v) { return std::to_string(v); }
 
 QString defaultChooser(QWidget* parent) {
-    return QFileDialog::getSaveFileName(parent, QObject::tr("Save image"), QString(),
-                                        QObject::tr("PNG image (*.png);;SVG image (*.svg)"));
+    const QString png = QObject::tr("PNG image (*.png)"), svg = QObject::tr("SVG image (*.svg)");
+    QString filter;
+    QString name =
+        QFileDialog::getSaveFileName(parent, QObject::tr("Save image"), QString(), png + ";;" + svg, &filter);
+    // A name typed without an extension gets the one of the chosen format.
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += filter == svg ? ".svg" : ".png";
+    return name;
 }
 
 }  // namespace
 
 VkChart::VkChart(QWidget* parent)
-    : QWidget(parent), chart_(new QChart), axis_x_(new QValueAxis), axis_y_(new QValueAxis),
-      chooser_(defaultChooser) {
+    : QWidget(parent), chart_(new QChart), axis_x_(new QValueAxis), axis_y_(new QValueAxis), chooser_(defaultChooser) {
     chart_->legend()->hide();  // the window's own legend labels name the curves
     chart_->addAxis(axis_x_, Qt::AlignBottom);
     chart_->addAxis(axis_y_, Qt::AlignLeft);
@@ -75,7 +80,7 @@ void VkChart::StartDataBlock(int kind, int series, int points) {
     if (kind != kind_y && kind != kind_x && kind != kind_colors) abandon("unknown data block kind " + str(kind));
     if (series < 1 || points < 1)
         abandon("data block " + str(kind) + " needs at least one series and one point, not " + str(series) + " × " +
-             str(points));
+                str(points));
     if (open_kinds_.count(kind)) abandon("data block " + str(kind) + " is already open");
     if (open_kinds_.empty()) {
         block_series_ = series;
@@ -84,7 +89,7 @@ void VkChart::StartDataBlock(int kind, int series, int points) {
         serie_ = 0;
     } else if (series != block_series_ || points != block_points_) {
         abandon("data block " + str(kind) + " opened with " + str(series) + " × " + str(points) +
-             " while the open block is " + str(block_series_) + " × " + str(block_points_));
+                " while the open block is " + str(block_series_) + " × " + str(block_points_));
     }
     open_kinds_.insert(kind);
 }
@@ -95,9 +100,9 @@ void VkChart::EndDataBlock(int kind) {
 }
 
 void VkChart::checkSerie(int series) {
-    const int count = open_kinds_.empty() ? -1 : block_series_;
-    if (series < 0 || (count >= 0 && series >= count))
-        abandon("series " + str(series) + " outside the open block (0.." + str(count - 1) + ")");
+    if (series < 0) abandon("series " + str(series) + " is negative");
+    if (!open_kinds_.empty() && series >= block_series_)
+        abandon("series " + str(series) + " outside the open block (0.." + str(block_series_ - 1) + ")");
 }
 
 void VkChart::ThisSerie(int series) {
@@ -128,7 +133,8 @@ void VkChart::PointX(int point, double x) {
 
 void VkChart::ThisColor(const QColor& color) {
     checkSerie(serie_);
-    if (colors_.size() <= static_cast<std::size_t>(serie_)) colors_.resize(static_cast<std::size_t>(serie_) + 1, Qt::black);
+    if (colors_.size() <= static_cast<std::size_t>(serie_))
+        colors_.resize(static_cast<std::size_t>(serie_) + 1, Qt::black);
     colors_[static_cast<std::size_t>(serie_)] = color;
 }
 
@@ -166,9 +172,16 @@ void VkChart::applyPen() {
 
 QValueAxis* VkChart::axisFor(int item) const {
     switch (item) {
-    case y_min: case y_max: case y_step: return axis_y_;
-    case x_min: case x_max: case x_step: return axis_x_;
-    default: return nullptr;
+        case y_min:
+        case y_max:
+        case y_step:
+            return axis_y_;
+        case x_min:
+        case x_max:
+        case x_step:
+            return axis_x_;
+        default:
+            return nullptr;
     }
 }
 
@@ -207,22 +220,22 @@ void VkChart::AxisScale(int item, double value) {
     if (!std::isfinite(value)) fail("axis scale item " + str(item) + " is not a finite number");
     double& step = axis == axis_x_ ? x_step_ : y_step_;
     switch (item) {
-    case y_min: case x_min:
-        axis->setMin(value);
-        break;
-    case y_max: case x_max:
-        axis->setMax(value);
-        break;
-    default:
-        step = value;
-        break;
+        case y_min:
+        case x_min:
+            axis->setMin(value);
+            break;
+        case y_max:
+        case x_max:
+            axis->setMax(value);
+            break;
+        default:
+            step = value;
+            break;
     }
     applyTicks(*axis, step);
 }
 
-void VkChart::AxisTitle(int item, const QString& text) {
-    titleAxis(item)->setTitleText(text);
-}
+void VkChart::AxisTitle(int item, const QString& text) { titleAxis(item)->setTitleText(text); }
 
 void VkChart::AxisOption(int item, int value) {
     if (item != 0) fail("unknown axis option item " + str(item));
@@ -288,15 +301,18 @@ double VkChart::shownScale(int item) const {
     const QValueAxis* axis = axisFor(item);
     if (!axis) fail("unknown axis scale item " + str(item));
     switch (item) {
-    case y_min: case x_min: return axis->min();
-    case y_max: case x_max: return axis->max();
-    default: return axis->tickType() == QValueAxis::TicksDynamic ? axis->tickInterval() : 0.0;
+        case y_min:
+        case x_min:
+            return axis->min();
+        case y_max:
+        case x_max:
+            return axis->max();
+        default:
+            return axis->tickType() == QValueAxis::TicksDynamic ? axis->tickInterval() : 0.0;
     }
 }
 
-QString VkChart::shownTitle(int item) const {
-    return titleAxis(item)->titleText();
-}
+QString VkChart::shownTitle(int item) const { return titleAxis(item)->titleText(); }
 
 QColor VkChart::plotBackground() const { return chart_->plotAreaBackgroundBrush().color(); }
 
@@ -325,4 +341,6 @@ void VkChart::requestSaveImage() {
     }
 }
 
-void VkChart::setFileChooser(FileChooser chooser) { chooser_ = chooser ? std::move(chooser) : FileChooser(defaultChooser); }
+void VkChart::setFileChooser(FileChooser chooser) {
+    chooser_ = chooser ? std::move(chooser) : FileChooser(defaultChooser);
+}

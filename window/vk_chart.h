@@ -85,11 +85,11 @@ public:
 
     // --- What the chart shows -----------------------------------------------
     struct DrawnSeries {
-        int serie = 0;             // series number in the block it came from
+        int serie = 0;  // series number in the block it came from
         QColor color;
-        qreal width = 0;           // pen width
+        qreal width = 0;  // pen width
         bool points_marked = false;
-        QList<QPointF> points;     // in point order
+        QList<QPointF> points;  // in point order
     };
     int seriesCount() const;
     DrawnSeries series(int index) const;  // 0..seriesCount()-1, in series order
@@ -128,8 +128,8 @@ private:
     void commit();
     void applyPen();
     void applyMargins();
-    QValueAxis* axisFor(int item) const;   // AxisScale items
-    QValueAxis* titleAxis(int item) const; // AxisTitle items
+    QValueAxis* axisFor(int item) const;    // AxisScale items
+    QValueAxis* titleAxis(int item) const;  // AxisTitle items
     static void applyTicks(QValueAxis& axis, double step);
 
     QChartView* view_ = nullptr;
@@ -142,8 +142,8 @@ private:
     int block_points_ = 0;
     std::vector<std::vector<PendingPoint>> pending_;  // [series][point]
     int serie_ = 0;
-    std::vector<QColor> colors_;                      // by series number
-    std::vector<int> drawn_series_numbers_;           // block series number of each drawn line
+    std::vector<QColor> colors_;             // by series number
+    std::vector<int> drawn_series_numbers_;  // block series number of each drawn line
 
     double x_step_ = 0, y_step_ = 0;  // as set by AxisScale
     QMargins gaps_;

@@ -27,6 +27,12 @@ const CriticalCase critical_cases[] = {
     {"chromium-molybdenum", {0.42, 0.25, 0.75, 0, 0, 1.05, 0, 0.22, 0, 0}, 743, 790, 557, 326, 541, 542},
     // 710.64, 569.215, 476.3, -28.4 (towards zero, not -29), 580.02
     {"high carbon", {1.31, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 710, 569, 476, -28, 580, 580.1},
+    // Ten per cent of one element shows each of its coefficients by ten degrees.
+    {"silicon", {0, 10, 0, 0, 0, 0, 0, 0, 0, 0}, 759, 1093, 830, 408, -94.001, -93.999},
+    {"manganese", {0, 0, 10, 0, 0, 0, 0, 0, 0, 0}, 669, 793, -70, 288, 305.999, 306.001},
+    {"chromium", {0, 0, 0, 0, 0, 10, 0, 0, 0, 0}, 879, 853, 130, 438, 315.999, 316.001},
+    {"nickel", {0, 0, 0, 0, 0, 0, 10, 0, 0, 0}, 609, 703, 460, 408, 505.999, 506.001},
+    {"molybdenum", {0, 0, 0, 0, 0, 0, 0, 10, 0, 0}, 869, 1033, 0, 458, 245.999, 246.001},
 };
 
 TEST(CriticalTemperatures, FollowTheCompositionTruncatedTowardsZero) {

@@ -13,12 +13,12 @@ namespace {
 
 // A table whose rows all differ: row k (725 − 25k °C) starts at 10(k+1) s,
 // finishes at 100(k+1) s and forms 400 − 10k HV. The items around the table
-// hold values no lookup may return.
+// are not numbers, so any read of them shows.
 class TableLookup : public ::testing::Test {
 protected:
     void SetUp() override {
         s = test::make_state();
-        for (int item = 1; item <= 150; ++item) s->grade_data[item] = 1e6;
+        for (int item = 1; item <= 150; ++item) s->grade_data[item] = std::numeric_limits<double>::quiet_NaN();
         for (int k = 0; k < 20; ++k) {
             s->grade_data[85 + 3 * k] = 10.0 * (k + 1);
             s->grade_data[86 + 3 * k] = 100.0 * (k + 1);
@@ -114,6 +114,8 @@ TEST_F(Kinetics, LawPassesOnePercentAtTheStartAndNinetyNineAtTheFinish) {
     EXPECT_NEAR(diffusional_step(*s, {650, 0, 110}).delta, ninety_nine, 1e-12);
     const double half = diffusional_step(*s, {650, 0, 5.5}).delta;
     EXPECT_NEAR(half + diffusional_step(*s, {650, half, 5.5}).delta, one_percent, 1e-12);
+    s->time_scale_divisor = 5;  // the times double to 22 s and 220 s
+    EXPECT_NEAR(diffusional_step(*s, {650, 0, 22}).delta, one_percent, 1e-12);
 }
 
 TEST_F(Kinetics, HardnessTermUsesTheRoundedTemperaturesEntry) {

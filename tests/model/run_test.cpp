@@ -179,7 +179,10 @@ TEST_F(QuenchRun, CentrelineStopFollowsTheSchemeAndTheSnapshotRule) {
 
 TEST_F(QuenchRun, FinalRecordFollowsASnapshotTakenByTheLastStep) {
     // The step that takes the surface below 830 °C also moves it 20 °C from 850.
-    const RunOutcome outcome = run_quench(*s, stop_at(StopQuantity::surface_temperature, 830));
+    std::vector<int> gauges;
+    RunCallbacks callbacks;
+    callbacks.on_gauge = [&gauges](int g) { gauges.push_back(g); };
+    const RunOutcome outcome = run_quench(*s, stop_at(StopQuantity::surface_temperature, 830), callbacks);
 
     const Reference ref = reference_run(850, 20, 1000, Geometry::cylinder,
                                         [](const std::vector<double>& T, long) { return T[last_node] >= 830; });
@@ -189,6 +192,8 @@ TEST_F(QuenchRun, FinalRecordFollowsASnapshotTakenByTheLastStep) {
     expect_temps(s->history[1].nodes, ref.snapshots[0]);
     EXPECT_EQ(s->history[2], s->history[1]);
     EXPECT_EQ(s->history[2].time, s->sim_time);
+    ASSERT_FALSE(gauges.empty());
+    EXPECT_EQ(gauges.back(), 100);  // 830 over the surface just below it; the centre is still near 850
 }
 
 TEST_F(QuenchRun, FullHistoryStoresNoFinalRecord) {
@@ -305,6 +310,40 @@ TEST_F(QuenchRun, ShorterSecondRunLeavesTheLaterRecordsInPlace) {
         EXPECT_EQ(s->history[k], first_history[static_cast<std::size_t>(k)]) << "record " << k;
 }
 
+TEST_F(QuenchRun, RunStartsFromScratch) {
+    RunSettings settings = stop_at(StopQuantity::centerline_temperature, 700);
+    settings.heating_temp = 800;
+    auto fresh = test::make_run_state();
+    run_quench(*fresh, settings);
+
+    run_quench(*s, stop_at(StopQuantity::centerline_temperature, 100));
+    // What an earlier run, typed fields or anything else may have left.
+    s->time_scale_divisor = 3;
+    s->transition_top = 700;
+    s->bs_temp = 700;
+    s->a1_temp = s->a3_temp = 1;
+    s->product_hardness_table.fill(999);
+    s->node_state.fill(NodeState{0.5, 0.2, 0.1, 0.2, 0.3, 0.3, 100});
+    s->sim_time = 1234;
+    s->radius = 3;
+    build_mesh(*s);
+    run_quench(*s, settings);
+
+    EXPECT_EQ(s->time_scale_divisor, 10);
+    EXPECT_EQ(s->transition_top, fresh->transition_top);
+    EXPECT_EQ(s->a1_temp, fresh->a1_temp);
+    EXPECT_EQ(s->a3_temp, fresh->a3_temp);
+    EXPECT_EQ(s->bs_temp, fresh->bs_temp);
+    EXPECT_EQ(s->ms_temp, fresh->ms_temp);
+    EXPECT_TRUE(s->product_hardness_table == fresh->product_hardness_table);
+    EXPECT_EQ(s->node_x, fresh->node_x);
+    EXPECT_EQ(s->node_temp, fresh->node_temp);
+    EXPECT_TRUE(s->node_state == fresh->node_state);
+    EXPECT_EQ(s->sim_time, fresh->sim_time);
+    ASSERT_EQ(s->history_count, fresh->history_count);
+    for (int k = 0; k <= s->history_count; ++k) EXPECT_EQ(s->history[k], fresh->history[k]) << "record " << k;
+}
+
 TEST_F(QuenchRun, RefusesUnusableSettingsBeforeChangingAnything) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -366,11 +405,49 @@ TEST_F(QuenchRun, CancelledRunEndsLikeAFinishedOne) {
 }
 
 TEST_F(QuenchRun, ErrorDuringTheLoopLeavesNoResults) {
-    test::set_uniform_table(*s, 10, 10, 250);  // unusable once the surface reaches 725 °C
-    EXPECT_THROW(run_quench(*s, stop_at(StopQuantity::centerline_temperature, 350)), RunError);
-    EXPECT_FALSE(s->results_ready);
-    EXPECT_FALSE(s->hardness_pending);
-    EXPECT_FALSE(start_e(*s).post_processing);
+    struct Case { const char* name; double start, finish, hv; };
+    const Case cases[] = {
+        {"equal start and finish times", 10, 10, 250},
+        {"product hardness not a number", 10, 100, std::numeric_limits<double>::quiet_NaN()},
+    };
+    const RunSettings settings = stop_at(StopQuantity::centerline_temperature, 350);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s = test::make_run_state();
+        run_quench(*s, settings);  // the results of an earlier run are no longer valid either
+        test::set_uniform_table(*s, c.start, c.finish, c.hv);  // met once the surface reaches 725 °C
+        EXPECT_THROW(run_quench(*s, settings), RunError);
+        EXPECT_FALSE(s->results_ready);
+        EXPECT_FALSE(s->hardness_pending);
+        EXPECT_FALSE(start_e(*s).post_processing);
+    }
+}
+
+TEST_F(QuenchRun, ClockAddsNodeNineteensStep) {
+    // Times so long that nothing transforms: node 19 stays austenite, its
+    // step 0.05·(1 mm)² / a_A(T19) at the temperature it starts each step with.
+    test::set_uniform_table(*s, 1e6, 1e7, 250);
+    std::vector<double> clock;
+    RunCallbacks callbacks;
+    const SimulationState* state = s.get();
+    callbacks.on_gauge = [&clock, state](int) { clock.push_back(state->sim_time); };
+
+    run_quench(*s, stop_at(StopQuantity::centerline_temperature, 700), callbacks);
+
+    std::vector<double> expected;  // clock after each step
+    double sum = 0;
+    const Reference ref = reference_run(850, 20, 1000, Geometry::cylinder, [&](const std::vector<double>& T, long) {
+        if (T[0] < 700) return false;
+        const double T19 = T[last_node - 1];
+        sum += 0.05e-6 / (4.5e-6 - 1.8e-10 * T19 + 1.29e-12 * T19 * T19);
+        expected.push_back(sum);
+        return true;
+    });
+    ASSERT_EQ(static_cast<long>(clock.size()), ref.steps);
+    for (std::size_t k = 0; k < clock.size(); ++k)
+        ASSERT_NEAR(clock[k], expected[k], 1e-9 * expected[k]) << "after step " << k + 1;
+    EXPECT_EQ(s->sim_time, clock.back());
+    EXPECT_GT(s->node_temp[last_node - 1], 324);  // above Ms all the way
 }
 
 TEST_F(QuenchRun, SurfaceAboveTheTableUsesItsTopEntry) {

@@ -24,7 +24,8 @@ inline void load_synthetic_materials(varkon::SimulationState& s) {
         s.grade_data[86 + 3 * k] = 18.66 * start;
         s.grade_data[87 + 3 * k] = 200.0 + (725.0 - T) * 0.5;
     }
-    for (int k = 1; k <= 1000; ++k) s.quench_htc[k] = 1500.0 + 6000.0 * std::exp(-((k - 600.0) / 200.0) * ((k - 600.0) / 200.0));
+    for (int k = 1; k <= 1000; ++k)
+        s.quench_htc[k] = 1500.0 + 6000.0 * std::exp(-((k - 600.0) / 200.0) * ((k - 600.0) / 200.0));
     s.grade_loaded = true;
     s.quenchant_loaded = true;
 }

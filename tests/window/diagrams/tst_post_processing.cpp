@@ -21,13 +21,12 @@ struct RunWindow {
     TestForm form{*s};
 
     bool ready() {
-        return form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")) &&
-               form.run_to_end() && form.state.results_ready && form.messages.empty();
+        return form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")) && form.run_to_end() &&
+               form.state.results_ready && form.messages.empty();
     }
     QList<QPointF> temperatures(int k) const {
         QList<QPointF> points;
-        for (int i = 0; i < varkon::node_count; ++i)
-            points.append({s->node_x[i] * 1000, s->history[k].nodes[i].temp});
+        for (int i = 0; i < varkon::node_count; ++i) points.append({s->node_x[i] * 1000, s->history[k].nodes[i].temp});
         return points;
     }
     QString time_of(int k) const { return QString::asprintf("%.3f", s->history[k].time); }

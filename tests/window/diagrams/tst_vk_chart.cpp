@@ -38,9 +38,7 @@ void draw_two_series(VkChart& c) {
     c.EndDataBlock(VkChart::kind_x);
 }
 
-QValueAxis* axis(const VkChart& c, Qt::Orientation o) {
-    return qobject_cast<QValueAxis*>(c.chart()->axes(o).first());
-}
+QValueAxis* axis(const VkChart& c, Qt::Orientation o) { return qobject_cast<QValueAxis*>(c.chart()->axes(o).first()); }
 
 }  // namespace
 
@@ -205,13 +203,28 @@ void TestVkChart::refusedOperations_data() {
         c.StartDataBlock(VkChart::kind_y, 2, 3);
     });
     QTest::newRow("closing a block never opened") << ChartOps([](VkChart& c) { c.EndDataBlock(VkChart::kind_x); });
-    QTest::newRow("series beyond the block") << ChartOps([open](VkChart& c) { open(c); c.ThisSerie(2); });
+    QTest::newRow("series beyond the block") << ChartOps([open](VkChart& c) {
+        open(c);
+        c.ThisSerie(2);
+    });
     QTest::newRow("negative series") << ChartOps([](VkChart& c) { c.ThisSerie(-1); });
-    QTest::newRow("point beyond the block") << ChartOps([open](VkChart& c) { open(c); c.PointX(3, 1); });
-    QTest::newRow("negative point") << ChartOps([open](VkChart& c) { open(c); c.PointY(-1, 1); });
+    QTest::newRow("point beyond the block") << ChartOps([open](VkChart& c) {
+        open(c);
+        c.PointX(3, 1);
+    });
+    QTest::newRow("negative point") << ChartOps([open](VkChart& c) {
+        open(c);
+        c.PointY(-1, 1);
+    });
     QTest::newRow("point with no block open") << ChartOps([](VkChart& c) { c.PointY(0, 1); });
-    QTest::newRow("NaN point") << ChartOps([open](VkChart& c) { open(c); c.PointY(1, nan); });
-    QTest::newRow("infinite point") << ChartOps([open](VkChart& c) { open(c); c.PointX(1, INFINITY); });
+    QTest::newRow("NaN point") << ChartOps([open](VkChart& c) {
+        open(c);
+        c.PointY(1, nan);
+    });
+    QTest::newRow("infinite point") << ChartOps([open](VkChart& c) {
+        open(c);
+        c.PointX(1, INFINITY);
+    });
     QTest::newRow("unknown scale item") << ChartOps([](VkChart& c) { c.AxisScale(3, 1); });
     QTest::newRow("NaN scale") << ChartOps([](VkChart& c) { c.AxisScale(VkChart::y_max, nan); });
     QTest::newRow("infinite scale") << ChartOps([](VkChart& c) { c.AxisScale(VkChart::x_step, -INFINITY); });
@@ -313,7 +326,7 @@ void TestVkChart::saveImageFromContextMenu() {
         QVERIFY(svg.open(QIODevice::ReadOnly));
         const QByteArray text = svg.readAll();
         QVERIFY(text.contains("<svg"));
-        QVERIFY(text.contains("width=\"420") || text.contains("viewBox=\"0 0 420 310\""));
+        QVERIFY(text.contains("viewBox=\"0 0 420 310\""));
         QVERIFY(text.contains("<path") || text.contains("<polyline"));
     }
 }
