@@ -476,8 +476,7 @@ QString TForm1::ask_file_name(QFileDialog& dialog) {
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-template <typename Command>
-bool TForm1::guarded(Command&& command) {
+bool TForm1::guarded(const std::function<void()>& command) {
     try {
         command();
         return true;

@@ -277,8 +277,6 @@ public:
     void lejtaszik_lep_elore();
     void animation_temp(std::uint16_t k);
     void animation_micro(std::uint16_t k);
-    // Runs a post-processing command; a varkon::Error it throws is shown and ends it.
-    void post_command(const std::function<void()>& command);
     QTimer* Timer1 = nullptr;       // plays the microstructure, interval 10 ms, off at start
     QTimer* Timer2 = nullptr;       // plays the temperature, interval 10 ms, off at start
     std::uint16_t play_frame = 0;   // the snapshot last shown by a playback; 0 when none runs
@@ -305,8 +303,7 @@ private:
     void connect_handlers();
 
     // Runs a command; a varkon::Error it throws is shown and ends it.
-    template <typename Command>
-    bool guarded(Command&& command);
+    bool guarded(const std::function<void()>& command);
 
     // The numeric field rule: the number the text converts to, or nothing
     // after the last character has been dropped (which re-enters the handler).

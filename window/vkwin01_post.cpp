@@ -49,30 +49,22 @@ void TForm1::connect_post_processing() {
     });
 }
 
-void TForm1::post_command(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const varkon::Error& e) {
-        show_message(MessageKind::error, QString::fromStdString(e.what()));
-    }
-}
-
 void TForm1::BitBtn2Click() {
-    post_command([this] { draw_time_temp(*Chart05, legend_of(*this), state); });
+    guarded([this] { draw_time_temp(*Chart05, legend_of(*this), state); });
 }
 
 void TForm1::BitBtn5Click() {
-    post_command([this] { draw_microstructure(*Chart05, legend_of(*this), state); });
+    guarded([this] { draw_microstructure(*Chart05, legend_of(*this), state); });
 }
 
 void TForm1::BitBtn6Click() {
-    post_command([this] { draw_hardness(*Chart05, legend_of(*this), state); });
+    guarded([this] { draw_hardness(*Chart05, legend_of(*this), state); });
 }
 
 void TForm1::BitBtn3Click() { lejatszik(); }
 
 void TForm1::BitBtn7Click() {
-    post_command([this] { player_of(*this).rewind(selected_quantity(*this)); });
+    guarded([this] { player_of(*this).rewind(selected_quantity(*this)); });
 }
 
 void TForm1::BitBtn8Click() { lejtaszik_lep_hatra(); }
@@ -80,23 +72,23 @@ void TForm1::BitBtn8Click() { lejtaszik_lep_hatra(); }
 void TForm1::BitBtn9Click() { lejtaszik_lep_elore(); }
 
 void TForm1::Timer1Timer() {
-    post_command([this] { player_of(*this).tick(AnimQuantity::microstructure); });
+    guarded([this] { player_of(*this).tick(AnimQuantity::microstructure); });
 }
 
 void TForm1::Timer2Timer() {
-    post_command([this] { player_of(*this).tick(AnimQuantity::temperature); });
+    guarded([this] { player_of(*this).tick(AnimQuantity::temperature); });
 }
 
 void TForm1::lejatszik() {
-    post_command([this] { player_of(*this).play(selected_quantity(*this), Edit18->text()); });
+    guarded([this] { player_of(*this).play(selected_quantity(*this), Edit18->text()); });
 }
 
 void TForm1::lejtaszik_lep_hatra() {
-    post_command([this] { player_of(*this).step_back(selected_quantity(*this)); });
+    guarded([this] { player_of(*this).step_back(selected_quantity(*this)); });
 }
 
 void TForm1::lejtaszik_lep_elore() {
-    post_command([this] { player_of(*this).step_forward(selected_quantity(*this)); });
+    guarded([this] { player_of(*this).step_forward(selected_quantity(*this)); });
 }
 
 void TForm1::animation_temp(std::uint16_t k) { ::animation_temp(*Chart05, *Edit24, state, k); }

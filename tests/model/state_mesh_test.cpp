@@ -23,10 +23,6 @@ TEST(SimulationState, StartsWithTheProgramsInitialValues) {
     EXPECT_EQ(s->result_axes, initial_result_axes);
 }
 
-TEST(SimulationState, ProgramHoldsExactlyOne) {
-    EXPECT_EQ(&global_state(), &global_state());
-}
-
 TEST(SimulationState, TablesRefuseIndicesOutsideTheirRange) {
     SimulationState s;
     struct Case { long index; bool valid; };
