@@ -98,6 +98,25 @@ RunSettings settings_from(const RunOptions& o) {
     return settings;
 }
 
+// The shortest text that reads back as `value`, as a user would type it.
+std::string shortest_text(double value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+// The run refuses a temperature stop it can never reach in words of the
+// model; on the command line, say which options make it so.
+void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const SimulationState& s,
+                         const RunError& e) {
+    if (settings.stop_quantity == StopQuantity::cooling_time) return;
+    const bool at_ms = settings.stop_source == StopSource::ms_temperature;
+    const double stop_value = at_ms ? s.ms_temp : settings.stop_field;
+    if (stop_value > settings.quench_temp) return;
+    const std::string stop = at_ms ? "--stop-at ms (the grade's Ms, " + shortest_text(s.ms_temp) + " °C)"
+                                   : "--stop-at " + o.stop_at;
+    throw RunError(stop + " is not above --quench-temp " + shortest_text(settings.quench_temp) + ": " + e.what());
+}
+
 int run_command(const RunOptions& o, const RunSettings& settings) {
     const auto state = std::make_unique<SimulationState>();
     SimulationState& s = *state;
@@ -110,7 +129,13 @@ int run_command(const RunOptions& o, const RunSettings& settings) {
     RunCallbacks callbacks;
     callbacks.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
     if (o.max_steps) callbacks.cancel_requested = [&] { return steps_done >= *o.max_steps; };
-    const RunOutcome outcome = run_quench(s, settings, callbacks);
+    RunOutcome outcome;
+    try {
+        outcome = run_quench(s, settings, callbacks);
+    } catch (const RunError& e) {
+        refine_stop_refusal(o, settings, s, e);
+        throw;
+    }
     bar.finish();
     if (outcome.cancelled) {
         throw RunError("--max-steps: the stop condition was not met within " + std::to_string(*o.max_steps) +

@@ -1,7 +1,6 @@
 #include "session.h"
 
 #include <charconv>
-#include <cmath>
 #include <string>
 
 #include "Vk_calc.h"
@@ -20,12 +19,6 @@ double shown_content(double value) {
 void open_grade(SimulationState& s, const std::string& file_name) {
     read_grade_file(file_name, 1, 150, s.grade_data, s.composition);
     for (int k = 1; k <= 10; ++k) {
-        // A content the field cannot show would carry into every critical temperature.
-        if (!std::isfinite(s.composition[k])) {
-            throw FileError(file_name + ", line " + std::to_string(3 * k) + ": the nominal " +
-                                element_names[static_cast<std::size_t>(k - 1)] + " content is not a finite number",
-                            file_name, 3 * k);
-        }
         const double v = shown_content(s.composition[k]);
         s.composition[k] = v;
         s.grade_data[3 * k] = v;

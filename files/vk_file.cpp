@@ -1,6 +1,5 @@
 #include "vk_file.h"
 
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -28,6 +27,7 @@ constexpr const char* invalid_float_operation = "Invalid floating point operatio
 constexpr std::size_t number_token_limit = 64;
 constexpr std::size_t count_token_limit = 32;
 constexpr int max_points = 1000;
+constexpr long long max_count = 65535;
 
 // --- Errors ------------------------------------------------------------------
 
@@ -227,6 +227,17 @@ long long read_count(TextReader& in, int& token_line) {
 
 // --- Writing -------------------------------------------------------------------
 
+// A file that cannot be created in `folder`: a missing folder is named as
+// such, since "File not found" would send the user looking for the file.
+[[noreturn]] void throw_cannot_create(int error, const fs::path& folder, const std::string& file_name) {
+    std::error_code ec;
+    if ((error == ENOENT || error == ENOTDIR) && !fs::is_directory(folder, ec)) {
+        const char* what = fs::exists(folder, ec) ? " is not a folder, " : " does not exist, ";
+        throw FileError("Folder not found: " + folder.string() + what + file_name + " not written", file_name);
+    }
+    throw_system(error, file_name);
+}
+
 // Writes into an existing file that is not a regular one (a device, a pipe):
 // it cannot be replaced, and a partial write cannot destroy it either.
 void write_in_place(const fs::path& target, const std::string& file_name, const std::string& content) {
@@ -275,7 +286,7 @@ void write_file_safely(const std::string& file_name, const std::string& content)
                               ".tmp");
         errno = 0;
         out.reset(std::fopen(temporary.c_str(), "wbx"));
-        if (!out && errno != EEXIST) throw_system(errno != 0 ? errno : EACCES, file_name);
+        if (!out && errno != EEXIST) throw_cannot_create(errno != 0 ? errno : EACCES, folder, file_name);
     }
     if (!out) throw_system(EEXIST, file_name);
 
@@ -300,25 +311,22 @@ void write_file_safely(const std::string& file_name, const std::string& content)
 }
 
 // 23 characters: sign (blank or "-"), d.dddddddddddddd with the 15th
-// significant digit rounded half up from the exact binary value, "E", the
-// exponent's sign and 4 exponent digits.
+// significant digit rounded half up, "E", the exponent's sign and 4 exponent
+// digits. The digits rounded are those of the shortest text that reads back
+// as the value, the decimal number a user typed or sees: 1.000000000000145
+// becomes 1.00000000000015 although its binary value lies just below the half.
 std::string grade_number_text(double value) {
     if (value == 0) return " 0.00000000000000E+0000";
-    // Every double has an exact decimal expansion of at most 767 significant
-    // digits, so this precision leaves nothing to round and digit 16 is exact.
-    constexpr int exact_precision = 770;
-    std::array<char, exact_precision + 16> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                   std::chars_format::scientific, exact_precision)
-                         .ptr;
-    const std::string_view exact(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-    // exact = "d.<770 digits>e±xx"
-    std::string digits;
-    digits.push_back(exact[0]);
-    digits.append(exact.substr(2, 15));
-    const std::size_t e = exact.find('e');
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific).ptr;
+    const std::string_view shortest(buffer, static_cast<std::size_t>(end - buffer));
+    // shortest = "d[.ddd]e±xx" with at most 17 significant digits
+    const std::size_t e = shortest.find('e');
+    std::string digits(1, shortest[0]);
+    if (e > 1) digits.append(shortest.substr(2, e - 2));
+    digits.resize(16, '0');
     int exponent = 0;
-    std::from_chars(exact.data() + e + (exact[e + 1] == '+' ? 2 : 1), exact.data() + exact.size(),
+    std::from_chars(shortest.data() + e + (shortest[e + 1] == '+' ? 2 : 1), shortest.data() + shortest.size(),
                     exponent);
     const bool round_up = digits[15] >= '5';
     digits.resize(15);
@@ -427,6 +435,11 @@ void read_quenchant_file(const std::string& file_name, DegreeTable& quench_htc, 
             throw_at(file_name, count_line,
                      std::string(range_check_error) + ": negative point count " + std::to_string(count));
         if (count == 0) throw_at(file_name, count_line, std::string(range_check_error) + ": the point count is 0");
+        // The count is a 16-bit number: a larger one is no count, not a request for 1000 points.
+        if (count > max_count)
+            throw_at(file_name, count_line,
+                     std::string(range_check_error) + ": the point count " + std::to_string(count) + " is above " +
+                         std::to_string(max_count));
         in.skip_line();
         const int n = count > max_points ? max_points : static_cast<int>(count);
         temp.reserve(static_cast<std::size_t>(n));
@@ -497,7 +510,11 @@ void write_result_file(const std::string& file_name, const SimulationState& s) {
             throw FileError(std::string(invalid_float_operation) + ": " + where() + " is not a finite number, " +
                                 file_name + " not written",
                             file_name);
-        content += fixed_text(value, decimals);
+        std::string text = fixed_text(value, decimals);
+        // A negative zero, or a small negative value that shows as zero, is
+        // written as zero: "-0.000" would suggest a value the text cannot show.
+        if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+        content += text;
         content += ' ';
     };
     const auto coordinates = [&](const char* label) {

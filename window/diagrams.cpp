@@ -48,6 +48,10 @@ double mm(const SimulationState& s, int node) { return s.node_x[static_cast<std:
 
 void set_legend_label(QLabel& label, const QString& text, const QColor& color) {
     label.setText(text);
+    // A text longer than its label widens the label rather than being cut off
+    // ("Hardness [HRC]" reaches into the empty label next to it).
+    const int needed = label.sizeHint().width();
+    if (label.width() < needed) label.resize(needed, label.height());
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, color);
     label.setPalette(palette);
@@ -144,9 +148,9 @@ void draw_time_temp(VkChart& Chart05, const Legend& legend, SimulationState& s) 
     Chart05.StartDataBlock(VkChart::kind_colors, varkon::node_count, n + 1);
     for (int i = 0; i < varkon::node_count; ++i) {
         Chart05.ThisSerie(i);
-        Chart05.ThisColor(i == 0                   ? diagram_color::red
-                          : i == varkon::last_node ? diagram_color::blue
-                                                   : diagram_color::black);
+        const bool named = i == 0 || i == varkon::last_node;  // the two curves the legend names
+        Chart05.ThisColor(i == 0 ? diagram_color::red : named ? diagram_color::blue : diagram_color::black);
+        if (named) Chart05.drawOnTop();
         for (int r = 0; r <= n; ++r) {
             const varkon::Snapshot& snap = s.history[static_cast<std::size_t>(r)];
             Chart05.PointX(r, snap.time);

@@ -32,7 +32,8 @@ inline const QColor red{255, 0, 0};
 inline const QColor blue{0, 0, 255};
 }  // namespace diagram_color
 
-// Sets the text of a legend label and the font colour that matches its curve.
+// Sets the text of a legend label and the font colour that matches its curve,
+// widening the label where the text needs more room.
 void set_legend_label(QLabel& label, const QString& text, const QColor& color);
 
 // "Martensite" red, "Bainite" blue, "Pearlite" black.
@@ -49,7 +50,8 @@ void draw_quenchant_diagram(VkChart& Chart02, varkon::SimulationState& s, double
 // The coefficient against the surface temperature, 1..999 °C, in black.
 void Diag02_appear(VkChart& Chart02, const varkon::SimulationState& s);
 
-// Temperature history of every node; centreline red, surface blue, the rest black.
+// Temperature history of every node; centreline red and surface blue, drawn over
+// the black curves of the nodes between.
 void draw_time_temp(VkChart& Chart05, const Legend& legend, varkon::SimulationState& s);
 // Phase fractions across the section in the last stored snapshot.
 void draw_microstructure(VkChart& Chart05, const Legend& legend, varkon::SimulationState& s);

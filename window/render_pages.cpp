@@ -1,4 +1,6 @@
-// Renders the three pages of the window after a run, for the documentation:
+// Renders the pictures of the documentation after a run, from the window
+// itself so that they show what a user sees: the three pages, and each of the
+// four diagrams in its group with the legend where the window puts it.
 //   varkon_render_pages GRADE.gam QUENCHANT.scm OUTPUT_DIRECTORY
 // Meant for QT_QPA_PLATFORM=offscreen. Any message the window would show is
 // printed instead and ends the program with status 1.
@@ -6,13 +8,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEventLoop>
-#include <QLabel>
+#include <QGroupBox>
 #include <QTabWidget>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "diagrams.h"
 #include "vkwin01.h"
 
 namespace {
@@ -25,6 +26,19 @@ protected:
     }
 };
 
+enum Page { preprocessing = 0, calculation = 1, postprocessing = 2 };
+
+// Shows the page and writes a picture of `widget` on it.
+void save(RenderForm& form, Page page, QWidget& widget, const QDir& output, const char* name) {
+    form.PageControl1->setCurrentIndex(page);
+    QApplication::processEvents();
+    const QString file = output.filePath(QString::fromLatin1(name));
+    if (!widget.grab().save(file, "PNG")) {
+        std::fprintf(stderr, "varkon_render_pages: cannot write %s\n", file.toLocal8Bit().constData());
+        std::exit(1);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,35 +47,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: varkon_render_pages GRADE.gam QUENCHANT.scm OUTPUT_DIRECTORY\n");
         return 2;
     }
+    const QDir output(QString::fromLocal8Bit(argv[3]));
     RenderForm form;
     form.resize(1000, 700);
     form.show();
+    // Let a pending activation apply the chart set-up now, not over a diagram.
+    QApplication::processEvents();
     form.FormActivate();
-    form.open_files({QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2])});
+    // As given, so that the name fields show the paths of the command line.
+    form.open_grade(QString::fromLocal8Bit(argv[1]));
+    form.open_quenchant(QString::fromLocal8Bit(argv[2]));
+    save(form, preprocessing, *form.GroupBox5, output, "diagram-quenchant.png");
 
     form.CheckBox1->setChecked(true);
     QEventLoop wait_for_run;
     QObject::connect(&form, &TForm1::runFinished, &wait_for_run, &QEventLoop::quit);
     form.BitBtn4Click();
     if (form.run_in_progress()) wait_for_run.exec();
-    try {
-        draw_time_temp(*form.Chart05, Legend{*form.Label24, *form.Label55, *form.Label56}, form.state);
-    } catch (const varkon::Error& e) {
-        std::fprintf(stderr, "varkon_render_pages: %s\n", e.what());
+    if (!form.state.results_ready) {
+        std::fprintf(stderr, "varkon_render_pages: the run gave no results\n");
         return 1;
     }
 
-    const QDir output(QString::fromLocal8Bit(argv[3]));
-    const char* const pictures[3] = {"window-preprocessing.png", "window-calculation.png",
-                                     "window-postprocessing.png"};
-    for (int page = 0; page < 3; ++page) {
-        form.PageControl1->setCurrentIndex(page);
-        QApplication::processEvents();
-        const QString file = output.filePath(QString::fromLatin1(pictures[page]));
-        if (!form.grab().save(file)) {
-            std::fprintf(stderr, "varkon_render_pages: cannot write %s\n", file.toLocal8Bit().constData());
-            return 1;
-        }
-    }
+    form.BitBtn2Click();
+    save(form, postprocessing, *form.GroupBox9, output, "diagram-time-temp.png");
+    save(form, preprocessing, form, output, "window-preprocessing.png");
+    save(form, calculation, form, output, "window-calculation.png");
+    save(form, postprocessing, form, output, "window-postprocessing.png");
+    form.BitBtn5Click();
+    save(form, postprocessing, *form.GroupBox9, output, "diagram-microstructure.png");
+    form.BitBtn6Click();
+    save(form, postprocessing, *form.GroupBox9, output, "diagram-hardness.png");
     return 0;
 }

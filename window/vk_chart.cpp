@@ -73,6 +73,8 @@ VkChart::~VkChart() = default;
 void VkChart::abandon(const std::string& what) {
     open_kinds_.clear();
     pending_.clear();
+    pending_on_top_.clear();
+    pending_blocks_ = {};
     fail(what);
 }
 
@@ -86,16 +88,20 @@ void VkChart::StartDataBlock(int kind, int series, int points) {
         block_series_ = series;
         block_points_ = points;
         pending_.assign(static_cast<std::size_t>(series), std::vector<PendingPoint>(static_cast<std::size_t>(points)));
+        pending_on_top_.assign(static_cast<std::size_t>(series), false);
+        pending_blocks_ = {{}, {}, series, points};
         serie_ = 0;
     } else if (series != block_series_ || points != block_points_) {
         abandon("data block " + str(kind) + " opened with " + str(series) + " × " + str(points) +
                 " while the open block is " + str(block_series_) + " × " + str(block_points_));
     }
     open_kinds_.insert(kind);
+    pending_blocks_.opened.append(kind);
 }
 
 void VkChart::EndDataBlock(int kind) {
     if (!open_kinds_.erase(kind)) abandon("data block " + str(kind) + " is not open");
+    pending_blocks_.closed.append(kind);
     if (open_kinds_.empty()) commit();
 }
 
@@ -138,9 +144,14 @@ void VkChart::ThisColor(const QColor& color) {
     colors_[static_cast<std::size_t>(serie_)] = color;
 }
 
+void VkChart::drawOnTop() {
+    if (open_kinds_.empty()) abandon("series " + str(serie_) + " raised with no data block open");
+    pending_on_top_[static_cast<std::size_t>(serie_)] = true;
+}
+
 void VkChart::commit() {
     chart_->removeAllSeries();
-    drawn_series_numbers_.clear();
+    drawn_.clear();
     for (int serie = 0; serie < block_series_; ++serie) {
         QList<QPointF> points;
         for (const PendingPoint& p : pending_[static_cast<std::size_t>(serie)])
@@ -148,25 +159,31 @@ void VkChart::commit() {
         if (points.isEmpty()) continue;
         auto* line = new QLineSeries;
         line->replace(points);
-        chart_->addSeries(line);
-        line->attachAxis(axis_x_);
-        line->attachAxis(axis_y_);
-        drawn_series_numbers_.push_back(serie);
+        drawn_.push_back({serie, line});
     }
+    // Qt stacks the lines in the order they are added.
+    for (const bool on_top : {false, true})
+        for (const DrawnLine& d : drawn_) {
+            if (pending_on_top_[static_cast<std::size_t>(d.serie)] != on_top) continue;
+            chart_->addSeries(d.line);
+            d.line->attachAxis(axis_x_);
+            d.line->attachAxis(axis_y_);
+        }
     pending_.clear();
+    pending_on_top_.clear();
+    shown_blocks_ = pending_blocks_;
+    pending_blocks_ = {};
     applyPen();
 }
 
 void VkChart::applyPen() {
-    const QList<QAbstractSeries*> drawn = chart_->series();
-    for (qsizetype k = 0; k < drawn.size(); ++k) {
-        auto* line = static_cast<QLineSeries*>(drawn[k]);
-        const auto serie = static_cast<std::size_t>(drawn_series_numbers_[static_cast<std::size_t>(k)]);
+    for (const DrawnLine& d : drawn_) {
+        const auto serie = static_cast<std::size_t>(d.serie);
         QPen pen(serie < colors_.size() ? colors_[serie] : QColor(Qt::black));
         pen.setWidth(line_width_);
         pen.setJoinStyle(Qt::RoundJoin);
-        line->setPen(pen);
-        line->setPointsVisible(point_type_ != 0);
+        d.line->setPen(pen);
+        d.line->setPointsVisible(point_type_ != 0);
     }
 }
 
@@ -282,14 +299,15 @@ void VkChart::setTopReserve(int pixels) {
 
 void VkChart::RGB2DBk(const QColor& color) { chart_->setPlotAreaBackgroundBrush(color); }
 
-int VkChart::seriesCount() const { return static_cast<int>(chart_->series().size()); }
+int VkChart::seriesCount() const { return static_cast<int>(drawn_.size()); }
 
 VkChart::DrawnSeries VkChart::series(int index) const {
     if (index < 0 || index >= seriesCount())
         fail("drawn series " + str(index) + " outside 0.." + str(seriesCount() - 1));
-    const auto* line = static_cast<const QLineSeries*>(chart_->series()[index]);
+    const DrawnLine& drawn = drawn_[static_cast<std::size_t>(index)];
+    const QLineSeries* line = drawn.line;
     DrawnSeries d;
-    d.serie = drawn_series_numbers_[static_cast<std::size_t>(index)];
+    d.serie = drawn.serie;
     d.color = line->pen().color();
     d.width = line->pen().widthF();
     d.points_marked = line->pointsVisible();
@@ -310,6 +328,14 @@ double VkChart::shownScale(int item) const {
         default:
             return axis->tickType() == QValueAxis::TicksDynamic ? axis->tickInterval() : 0.0;
     }
+}
+
+QList<int> VkChart::stackingOrder() const {
+    QList<int> order;
+    for (const QAbstractSeries* shown : chart_->series())
+        for (const DrawnLine& d : drawn_)
+            if (d.line == shown) order.append(d.serie);
+    return order;
 }
 
 QString VkChart::shownTitle(int item) const { return titleAxis(item)->titleText(); }

@@ -27,6 +27,7 @@
 QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
+class QLineSeries;
 class QValueAxis;
 QT_END_NAMESPACE
 
@@ -64,6 +65,10 @@ public:
     void PointX(int point, double x);
     // Line colour of the selected series; kept for that series number until changed.
     void ThisColor(const QColor& color);
+    // Draws the selected series above the unmarked ones of its block, so that a
+    // curve that matters stays visible where many others cross it. Series
+    // numbers are unchanged; the mark lasts for the open block only.
+    void drawOnTop();
     void AxisScale(int item, double value);
     void AxisTitle(int item, const QString& text);
     // Stored and reported, it has no visible effect.
@@ -93,6 +98,16 @@ public:
     };
     int seriesCount() const;
     DrawnSeries series(int index) const;  // 0..seriesCount()-1, in series order
+    // Series numbers of the drawn lines from the bottom of the stack to the top.
+    QList<int> stackingOrder() const;
+    // The data blocks of the drawing shown: kinds in the order opened and in
+    // the order closed, and the size they were opened with.
+    struct Blocks {
+        QList<int> opened, closed;
+        int series = 0, points = 0;
+        bool operator==(const Blocks&) const = default;
+    };
+    Blocks shownBlocks() const { return shown_blocks_; }
     // The axis as Qt shows it: AxisScale items 0..2 and 6..8. A step reads 0
     // when the axis has ticks at its ends only, and a multiple of the step set
     // when that step would give more than max_tick_intervals ticks.
@@ -137,13 +152,21 @@ private:
     QValueAxis* axis_x_ = nullptr;
     QValueAxis* axis_y_ = nullptr;
 
+    struct DrawnLine {
+        int serie;
+        QLineSeries* line;
+    };
+
     std::set<int> open_kinds_;
     int block_series_ = 0;
     int block_points_ = 0;
     std::vector<std::vector<PendingPoint>> pending_;  // [series][point]
+    std::vector<bool> pending_on_top_;                // [series]
+    Blocks pending_blocks_;
+    Blocks shown_blocks_;
     int serie_ = 0;
-    std::vector<QColor> colors_;             // by series number
-    std::vector<int> drawn_series_numbers_;  // block series number of each drawn line
+    std::vector<QColor> colors_;  // by series number
+    std::vector<DrawnLine> drawn_;  // in series order
 
     double x_step_ = 0, y_step_ = 0;  // as set by AxisScale
     QMargins gaps_;

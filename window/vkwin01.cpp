@@ -26,6 +26,7 @@
 
 #include "Vk_calc.h"
 #include "diagrams.h"
+#include "number_text.h"
 #include "numeric_field.h"
 #include "vk_chart.h"
 #include "vk_file.h"
@@ -41,7 +42,11 @@ std::optional<double> number_of(const QString& text) { return varkon::field_numb
 // Where the model reads a field without checking it, an empty field gives 0.
 double number_or_zero(const QLineEdit* field) { return number_of(field->text()).value_or(0); }
 
-QString three_decimals(double value) { return QString::number(value, 'f', 3); }
+// Fixed-point text rounded as everywhere else in the program (halves to even);
+// QString::number would round halves up.
+QString fixed(double value, int decimals) { return QString::fromStdString(varkon::fixed_text(value, decimals)); }
+
+QString three_decimals(double value) { return fixed(value, 3); }
 
 std::string local_file_name(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
@@ -480,7 +485,9 @@ bool TForm1::guarded(const std::function<void()>& command) {
     try {
         command();
         return true;
-    } catch (const varkon::Error& e) {
+    } catch (const std::exception& e) {
+        // varkon::Error, and whatever else a library throws (out of memory and
+        // the like): the command ends, the window stays usable.
         show_message(MessageKind::error, QString::fromStdString(e.what()));
         return false;
     }
@@ -502,6 +509,10 @@ void TForm1::check_missing(QLineEdit* field) {
     // event would interleave with it.
     QTimer::singleShot(0, this, [this, field] {
         if (field->text().isEmpty()) {
+            // A click on another tab takes the focus out too: show the field's
+            // page again, or the focus would go back to a field nobody can see.
+            for (QWidget* page : {Steelgrade, calculation, postp})
+                if (page->isAncestorOf(field)) PageControl1->setCurrentWidget(page);
             show_message(MessageKind::missing_value, missing_parameter);
             field->setFocus(Qt::OtherFocusReason);
         }
@@ -700,8 +711,8 @@ void TForm1::show_run_progress() {
 }
 
 void TForm1::show_results(const varkon::LiveValues& live) {
-    Edit20->setText(QString::number(live.centerline_temp, 'f', 1));
-    Edit22->setText(QString::number(live.sim_time, 'f', 1));
+    Edit20->setText(fixed(live.centerline_temp, 1));
+    Edit22->setText(fixed(live.sim_time, 1));
 }
 
 void TForm1::collect_run() {

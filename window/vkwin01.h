@@ -302,7 +302,7 @@ private:
     void create_dialogs();
     void connect_handlers();
 
-    // Runs a command; a varkon::Error it throws is shown and ends it.
+    // Runs a command; an exception it throws is shown and ends it.
     bool guarded(const std::function<void()>& command);
 
     // The numeric field rule: the number the text converts to, or nothing

@@ -119,8 +119,8 @@ TEST_F(QuenchantFile, CountSyntax) {
         {"$A", 0},
         {"0002", 300},
         {"00000000000000000000000000000002", 300},  // 32 characters
-        {"2147483647", 0},
-        {"$7FFFFFFF", 0},
+        {"65535", 0},
+        {"$FFFF", 0},
         {"000000000000000000000000000000002", std::nullopt},  // 33 characters
         {"2147483648", std::nullopt},
         {"-2147483649", std::nullopt},
@@ -154,7 +154,7 @@ TEST_F(QuenchantFile, CountSyntax) {
     }
 }
 
-TEST_F(QuenchantFile, ZeroOrNegativeCountIsRangeCheckErrorAndChangesNothing) {
+TEST_F(QuenchantFile, CountOutsideTheSixteenBitRangeOrZeroIsRangeCheckErrorAndChangesNothing) {
     struct Case {
         const char* text;
         int line;
@@ -166,6 +166,10 @@ TEST_F(QuenchantFile, ZeroOrNegativeCountIsRangeCheckErrorAndChangesNothing) {
         {"\r\n\n\r\n", 4, "Range check error: the point count is 0"},
         {"\r\n-1\r\n20 500\r\n", 2, "Range check error: negative point count -1"},
         {"-2147483648\r\n", 1, "Range check error: negative point count -2147483648"},
+        {"65536\r\n20 500\r\n", 1, "Range check error: the point count 65536 is above 65535"},
+        {"$10000\r\n20 500\r\n", 1, "Range check error: the point count 65536 is above 65535"},
+        {"2147483647\r\n", 1, "Range check error: the point count 2147483647 is above 65535"},
+        {"$7FFFFFFF\r\n", 1, "Range check error: the point count 2147483647 is above 65535"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -113,6 +113,44 @@ TEST_F(ResultFile, FractionsComeFromTheLastSnapshotAndHardnessFromTheNodes) {
     EXPECT_EQ(lines[10].substr(56, 7), "61.062 ");  // 61.0625 is exact: the tie goes to the even digit
 }
 
+// Each number is rounded from its binary value (ties, which only exact
+// binary halves can be, go to the even digit); a zero is never signed.
+TEST_F(ResultFile, NumbersAreCorrectlyRoundedFromTheirBinaryValue) {
+    struct Case {
+        double value;
+        const char* three;  // as a time, 3 decimals
+        const char* five;   // as a coordinate, 5 decimals
+    };
+    const Case cases[] = {
+        {0.0005, "0.001", "0.00050"},        // binary just above the half
+        {1.0005, "1.000", "1.00050"},        // binary just below it
+        {2.0005, "2.001", "2.00050"},
+        {0.1235, "0.123", "0.12350"},
+        {12.3456, "12.346", "12.34560"},
+        {850.0625, "850.062", "850.06250"},  // exact half
+        {0.012345, "0.012", "0.01235"},
+        {0.000015, "0.000", "0.00002"},
+        {1e-5, "0.000", "0.00001"},
+        {123456.7895, "123456.789", "123456.78950"},
+        {1e15 + 0.5, "1000000000000000.500", "1000000000000000.50000"},
+        {-0.0005, "-0.001", "-0.00050"},
+        {-0.0, "0.000", "0.00000"},
+        {-0.0004, "0.000", "-0.00040"},
+        {-0.000004, "0.000", "0.00000"},
+    };
+    const std::string file = path("round.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.three);
+        state->history[0].time = c.value;
+        state->node_x[0] = c.value;
+        write_result_file(file, *state);
+        const auto lines = lines_of(read(file));
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[1].substr(0, lines[1].find(' ', 9) + 1), std::string("Time [s] ") + c.five + " ");
+        EXPECT_EQ(lines[2].substr(0, lines[2].find(' ') + 1), std::string(c.three) + " ");
+    }
+}
+
 TEST_F(ResultFile, HistoryCountAbove100IsRefusedAndNothingWritten) {
     state->history_count = 101;
     const std::string file = path("over.dat");

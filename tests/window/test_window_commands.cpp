@@ -59,6 +59,10 @@ private slots:
         QCOMPARE(form.Edit3->text(), QString("0.650"));
         QCOMPARE(state->composition[varkon::C], 0.454);
         QCOMPARE(state->grade_data[3], 0.454);
+        // Si 0.0625 lies exactly halfway: it goes to the even neighbour.
+        QCOMPARE(form.Edit2->text(), QString("0.062"));
+        QCOMPARE(state->composition[varkon::Si], 0.062);
+        QCOMPARE(state->grade_data[6], 0.062);
         QVERIFY(!form.Edit13->text().isEmpty());
         QCOMPARE(form.Edit21->text(), form.Edit25->text());
         QVERIFY(state->grade_loaded);

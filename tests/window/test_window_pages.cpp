@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -53,6 +54,33 @@ private slots:
         QVERIFY(!form.BitBtn4->isEnabled());
         QVERIFY(!form.BitBtn10->isEnabled());
         QVERIFY(form.messages.empty());
+    }
+
+    // The texts that are easy to "correct" by mistake: trailing and double
+    // blanks, the spelling of the quenchant label, the stop list items.
+    void captions_as_designed_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("designed");
+        auto state = fresh_state();
+        TestForm form(*state);
+        const auto row = [](const char* name, const QString& shown, const char* designed) {
+            QTest::newRow(name) << shown << QString(designed);
+        };
+        row("composition group, trailing blank", form.GroupBox2->title(), "Chemical composition ");
+        row("result file command, trailing blank", form.BitBtn10->text(), "SAVE result file ");
+        row("quenchant label as spelt", form.Label22->text(), "Quechant temperature [°C]");
+        row("A3 label, two blanks", form.Label51->text(), "A3  [°C]");
+        row("stop quantities", form.ComboBox1->itemText(0) + "|" + form.ComboBox1->itemText(1) + "|" +
+                                   form.ComboBox1->itemText(2),
+            "Centerline temperature [°C]|Surface temperature [°C]|Cooling time [s]");
+        row("stop sources", form.ComboBox2->itemText(0) + "|" + form.ComboBox2->itemText(1),
+            "Ms temperature|Certain temperature");
+    }
+
+    void captions_as_designed() {
+        QFETCH(QString, shown);
+        QFETCH(QString, designed);
+        QCOMPARE(shown, designed);
     }
 
     void layout_follows_page_control_data() {
@@ -269,6 +297,40 @@ private slots:
         QVERIFY(field(form, reported)->hasFocus());
     }
 
+    void missing_value_brings_its_page_back_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("heating, Calculation clicked") << 0 << "Edit17" << 1;
+        QTest::newRow("stop value, Post-processing clicked") << 1 << "Edit21" << 2;
+    }
+
+    void missing_value_brings_its_page_back() {
+        QFETCH(int, page);
+        QFETCH(QString, name);
+        QFETCH(int, tab);
+        auto state = fresh_state();
+        TestForm form(*state);
+        form.PageControl1->setCurrentIndex(page);
+        QLineEdit* empty = field(form, name);
+        empty->clear();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        empty->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+
+        // A click on another tab takes the focus away from the field as well.
+        QTabBar* tabs = form.PageControl1->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        QTest::qWait(50);
+
+        QCOMPARE(form.messages.size(), std::size_t{1});
+        QCOMPARE(form.messages[0].text, QString("Parameter is missing!"));
+        QCOMPARE(form.PageControl1->currentIndex(), page);
+        QVERIFY(empty->isVisible());
+        QVERIFY(empty->hasFocus());
+    }
+
     void switching_windows_checks_nothing() {
         auto state = fresh_state();
         TestForm form(*state);
@@ -294,13 +356,15 @@ private slots:
     void stop_lists() {
         auto state = fresh_state();
         TestForm form(*state);
+        form.ComboBox2->setCurrentIndex(1);
         form.ComboBox1->setCurrentIndex(2);
         QVERIFY(!form.ComboBox2->isEnabled());
         QCOMPARE(form.Label48->text(), QString("[s]"));
-        QCOMPARE(form.ComboBox2->currentIndex(), 0);
+        QCOMPARE(form.ComboBox2->currentIndex(), 1);  // kept while disabled
         form.ComboBox1->setCurrentIndex(1);
         QVERIFY(form.ComboBox2->isEnabled());
         QCOMPARE(form.Label48->text(), QString("[°C]"));
+        QCOMPARE(form.ComboBox2->currentIndex(), 1);
 
         state->ms_temp = 350;
         form.ComboBox2->setCurrentIndex(1);
@@ -309,6 +373,14 @@ private slots:
         QCOMPARE(form.Edit21->text(), QString("350.000"));
         form.ComboBox2->setCurrentIndex(1);
         QCOMPARE(form.Edit21->text(), QString("350.000"));
+
+        // Exact halves go to the even neighbour, as everywhere in the program.
+        state->ms_temp = 350.0625;
+        form.ComboBox2->setCurrentIndex(0);
+        QCOMPARE(form.Edit21->text(), QString("350.062"));
+        form.show_results({10, 324.25, 18.75});
+        QCOMPARE(form.Edit20->text(), QString("324.2"));
+        QCOMPARE(form.Edit22->text(), QString("18.8"));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "number_text.h"
 #include "test_form.h"
 
 namespace {
@@ -73,8 +74,8 @@ private slots:
 
         if (show_results) {
             QVERIFY(last_live && last_live->step % 10 == 0);
-            QCOMPARE(form->Edit20->text(), QString::number(last_live->centerline_temp, 'f', 1));
-            QCOMPARE(form->Edit22->text(), QString::number(last_live->sim_time, 'f', 1));
+            QCOMPARE(form->Edit20->text(), QString::fromStdString(varkon::fixed_text(last_live->centerline_temp, 1)));
+            QCOMPARE(form->Edit22->text(), QString::fromStdString(varkon::fixed_text(last_live->sim_time, 1)));
         } else {
             QVERIFY(!last_live);
             QVERIFY(form->Edit20->text().isEmpty());

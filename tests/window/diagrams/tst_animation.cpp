@@ -303,10 +303,13 @@ void TestAnimation::frameSetUps() {
     QCOMPARE(rig.Chart05.shownScale(VkChart::y_step), 105.0);
     QCOMPARE(rig.s->result_axes.x_max, 8.0);
     QCOMPARE(rig.s->result_axes.y_max, 1050.0);
+    QCOMPARE(rig.s->result_axes.y_step, varkon::initial_result_axes.y_step);  // 105 is only shown
     QCOMPARE(rig.Chart05.shownTitle(VkChart::vertical), QString("Temperature [°C]"));
     QCOMPARE(rig.Chart05.shownTitle(VkChart::horizontal), QString("Local coordinate [mm]"));
     QCOMPARE(rig.Chart05.series(0).color, black);
     QCOMPARE(rig.Chart05.series(0).width, 2.0);
+    const QList<int> values{VkChart::kind_y, VkChart::kind_x};
+    QCOMPARE(rig.Chart05.shownBlocks(), (VkChart::Blocks{values, values, 1, varkon::node_count}));
 
     rig.s->history[0].nodes[0].temp = 850;
     rig.player().rewind(AnimQuantity::temperature);
@@ -323,6 +326,7 @@ void TestAnimation::frameSetUps() {
     QCOMPARE(rig.s->result_axes.y_max, 100.0);
     QCOMPARE(rig.Chart05.shownTitle(VkChart::vertical), QString("Fraction transformed [%]"));
     QCOMPARE(rig.Chart05.seriesCount(), 3);
+    QCOMPARE(rig.Chart05.shownBlocks(), (VkChart::Blocks{values, values, 3, varkon::node_count}));
     const QColor colours[] = {black, blue, red};
     const double per_cent[] = {3, 6, 30};  // snapshot 3: pearlite, bainite, martensite
     for (int k = 0; k < 3; ++k) {

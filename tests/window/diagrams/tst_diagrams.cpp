@@ -36,6 +36,13 @@ void check_legend(const Legend& legend, const QStringList& texts, const QList<QC
     }
 }
 
+// Point values (and series colours where given) opened and closed in that order.
+VkChart::Blocks blocks(int series, int points, bool colours = false) {
+    QList<int> kinds{VkChart::kind_y, VkChart::kind_x};
+    if (colours) kinds.append(VkChart::kind_colors);
+    return {kinds, kinds, series, points};
+}
+
 void check_axis(const VkChart& c, double x_max, double x_step, double y_max, double y_step) {
     QCOMPARE(c.shownScale(VkChart::x_min), 0.0);
     QCOMPARE(c.shownScale(VkChart::x_max), x_max);
@@ -123,6 +130,7 @@ void TestDiagrams::quenchantCurve() {
     const VkChart::DrawnSeries curve = rig.Chart02.series(0);
     QCOMPARE(curve.color, black);
     QCOMPARE(curve.points.size(), 999);  // 1..999 °C; point 0 and 1000 °C are not drawn
+    QCOMPARE(rig.Chart02.shownBlocks(), blocks(5, 1000));
     for (int k = 1; k <= 999; ++k) QCOMPARE(curve.points[k - 1], QPointF(k, s->quench_htc[k]));
     QCOMPARE(rig.Chart05.seriesCount(), 0);
 
@@ -151,8 +159,14 @@ void TestDiagrams::timeTempAfterRun() {
     QCOMPARE(s->result_axes.y_max, 850.0);
 
     QCOMPARE(rig.Chart05.seriesCount(), varkon::node_count);
+    QCOMPARE(rig.Chart05.shownBlocks(), blocks(varkon::node_count, n + 1, true));
+    // The centreline and the surface curves lie over the black ones.
+    const QList<int> order = rig.Chart05.stackingOrder();
+    QCOMPARE(order.size(), varkon::node_count);
+    QCOMPARE(order.mid(varkon::node_count - 2), (QList<int>{0, 20}));
     for (int i = 0; i < varkon::node_count; ++i) {
         const VkChart::DrawnSeries line = rig.Chart05.series(i);
+        QCOMPARE(line.serie, i);
         QCOMPARE(line.color, i == 0 ? red : i == 20 ? blue : black);
         QCOMPARE(line.points.size(), n + 1);
         for (int r = 0; r <= n; ++r) QCOMPARE(line.points[r], QPointF(s->history[r].time, s->history[r].nodes[i].temp));
@@ -198,6 +212,7 @@ void TestDiagrams::timeTempWithTwoRecords() {
     Rig rig(*s);
     draw_time_temp(rig.Chart05, rig.legend, *s);
     QCOMPARE(rig.Chart05.seriesCount(), varkon::node_count);
+    QCOMPARE(rig.Chart05.shownBlocks(), blocks(varkon::node_count, 2, true));
     QCOMPARE(rig.Chart05.series(20).points, (QList<QPointF>{{0, 850}, {3, 820}}));
 }
 
@@ -223,6 +238,7 @@ void TestDiagrams::microstructureShowsLastSnapshot() {
     QCOMPARE(s->result_axes.x_max, radius);
     QCOMPARE(s->result_axes.x_step, xStep);
     QCOMPARE(s->result_axes.y_max, 100.0);
+    QCOMPARE(s->result_axes.y_step, varkon::initial_result_axes.y_step);  // the step is only shown
     QCOMPARE(rig.Chart05.shownTitle(VkChart::vertical), QString("Transformed fraction [%]"));
     QCOMPARE(rig.Chart05.shownTitle(VkChart::horizontal), QString("Local coordinate [mm]"));
     QCOMPARE(rig.Chart05.lineWidth(), 2);
@@ -230,6 +246,7 @@ void TestDiagrams::microstructureShowsLastSnapshot() {
     const varkon::Snapshot& last = s->history[s->history_count];
     QVERIFY(last.nodes[20].martensite != s->node_state[20].martensite);
     QCOMPARE(rig.Chart05.seriesCount(), 3);
+    QCOMPARE(rig.Chart05.shownBlocks(), blocks(3, varkon::node_count));
     const struct {
         QColor colour;
         double varkon::SnapshotNode::*fraction;
@@ -275,9 +292,11 @@ void TestDiagrams::hardnessComputedOnceThenRedrawn() {
     check_legend(rig.legend, {"Hardness [HRC]", "", ""}, {black, black, black});
     check_axis(rig.Chart05, 20, 5, 60, 6);
     QCOMPARE(s->result_axes.y_max, 60.0);
+    QCOMPARE(s->result_axes.y_step, varkon::initial_result_axes.y_step);
     QCOMPARE(rig.Chart05.shownTitle(VkChart::vertical), QString("Hardness [HRC]"));
     QCOMPARE(rig.Chart05.shownTitle(VkChart::horizontal), QString("Local coordinate [mm]"));
     QCOMPARE(rig.Chart05.seriesCount(), 1);
+    QCOMPARE(rig.Chart05.shownBlocks(), blocks(1, varkon::node_count));
     const VkChart::DrawnSeries first = rig.Chart05.series(0);
     QCOMPARE(first.color, black);
     QCOMPARE(first.width, 2.0);

@@ -69,12 +69,20 @@ void TestPostProcessing::diagramButtons() {
         int series;
         const char* first_label;
     } diagrams[] = {{w.form.BitBtn2, varkon::node_count, "Centerline"},
+                    {w.form.BitBtn9, 1, "Temperature"},  // a temperature frame
                     {w.form.BitBtn5, 3, "Martensite"},
                     {w.form.BitBtn6, 1, "Hardness [HRC]"}};
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
     for (const auto& d : diagrams) {
         d.button->click();
         QCOMPARE(w.form.Chart05->seriesCount(), d.series);
         QCOMPARE(w.form.Label24->text(), QString(d.first_label));
+        // Every legend text shows whole, inside the panel.
+        for (const QLabel* label : {w.form.Label24, w.form.Label55, w.form.Label56}) {
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            QVERIFY2(label->geometry().right() < w.form.Panel1->width(), qPrintable(label->text()));
+        }
     }
     QVERIFY(!w.s->hardness_pending);
     QCOMPARE(w.form.Chart05->series(0).points.last().y(), w.s->node_state[20].hardness);

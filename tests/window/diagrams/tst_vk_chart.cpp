@@ -48,6 +48,7 @@ class TestVkChart : public QObject {
 private slots:
     void linesFollowPointOrderAndSkipUnwrittenPoints();
     void closingTheLastBlockReplacesTheDrawing();
+    void raisedSeriesAreDrawnLastForOneBlock();
     void colourStaysWithTheSeriesNumberAndWidthAppliesToDrawnCurves();
     void axisScalesAndSteps_data();
     void axisScalesAndSteps();
@@ -109,6 +110,66 @@ void TestVkChart::closingTheLastBlockReplacesTheDrawing() {
     QCOMPARE(c.seriesCount(), 1);
     QCOMPARE(c.series(0).points, (QList<QPointF>{{0, 1}, {1, 2}}));
     QVERIFY(!c.blockOpen());
+    const VkChart::Blocks blocks{{VkChart::kind_y, VkChart::kind_x, VkChart::kind_colors},
+                                 {VkChart::kind_y, VkChart::kind_x, VkChart::kind_colors},
+                                 1,
+                                 2};
+    QCOMPARE(c.shownBlocks(), blocks);
+}
+
+void TestVkChart::raisedSeriesAreDrawnLastForOneBlock() {
+    VkChart c;
+    c.StartDataBlock(VkChart::kind_y, 4, 2);
+    c.StartDataBlock(VkChart::kind_x, 4, 2);
+    for (int serie = 0; serie < 4; ++serie) {
+        c.ThisSerie(serie);
+        c.ThisColor(QColor(10 * serie, 0, 0));
+        if (serie == 0 || serie == 3) c.drawOnTop();
+        for (int p = 0; p < 2; ++p) {
+            c.PointX(p, p);
+            c.PointY(p, serie);
+        }
+    }
+    c.EndDataBlock(VkChart::kind_y);
+    c.EndDataBlock(VkChart::kind_x);
+    QCOMPARE(c.stackingOrder(), (QList<int>{1, 2, 0, 3}));
+    // The answers stay in series order, each line with its own colour and points.
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(c.series(k).serie, k);
+        QCOMPARE(c.series(k).color, QColor(10 * k, 0, 0));
+        QCOMPARE(c.series(k).points.first().y(), double(k));
+    }
+
+    draw_two_series(c);
+    QCOMPARE(c.stackingOrder(), (QList<int>{0, 1}));
+
+    // On screen: a red series 0 under a black series 1 on the same points shows
+    // black, unless it is raised.
+    c.resize(240, 180);
+    c.LineWidth(7);
+    for (const int item : {VkChart::x_min, VkChart::y_min}) c.AxisScale(item, 0);
+    for (const int item : {VkChart::x_max, VkChart::y_max}) c.AxisScale(item, 10);
+    c.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c));
+    for (const bool raised : {false, true}) {
+        c.StartDataBlock(VkChart::kind_y, 2, 2);
+        c.StartDataBlock(VkChart::kind_x, 2, 2);
+        for (int serie = 0; serie < 2; ++serie) {
+            c.ThisSerie(serie);
+            c.ThisColor(serie == 0 ? QColor(255, 0, 0) : QColor(0, 0, 0));
+            if (serie == 0 && raised) c.drawOnTop();
+            c.PointX(0, 0);
+            c.PointY(0, 5);
+            c.PointX(1, 10);
+            c.PointY(1, 5);
+        }
+        c.EndDataBlock(VkChart::kind_y);
+        c.EndDataBlock(VkChart::kind_x);
+        const QImage shown = c.grab().toImage();
+        const QPointF middle = c.chart()->plotArea().center();  // (5, 5) on axes from 0 to 10
+        const QColor pixel = shown.pixelColor((middle * c.devicePixelRatio()).toPoint());
+        QCOMPARE(pixel, raised ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    }
 }
 
 void TestVkChart::colourStaysWithTheSeriesNumberAndWidthAppliesToDrawnCurves() {
@@ -231,17 +292,20 @@ void TestVkChart::refusedOperations_data() {
     QTest::newRow("unknown title item") << ChartOps([](VkChart& c) { c.AxisTitle(1, "x"); });
     QTest::newRow("unknown option item") << ChartOps([](VkChart& c) { c.AxisOption(1, 0); });
     QTest::newRow("negative line width") << ChartOps([](VkChart& c) { c.LineWidth(-1); });
+    QTest::newRow("raised with no block open") << ChartOps([](VkChart& c) { c.drawOnTop(); });
 }
 
 void TestVkChart::refusedOperations() {
     QFETCH(ChartOps, ops);
     VkChart c;
     draw_two_series(c);
+    const VkChart::Blocks blocks = c.shownBlocks();
     QVERIFY_THROWS_EXCEPTION(varkon::Error, ops(c));
     // The failed drawing is abandoned: the old curves stay and a new drawing can start.
     QVERIFY(!c.blockOpen());
     QCOMPARE(c.seriesCount(), 2);
     QCOMPARE(c.series(1).points.size(), 3);
+    QCOMPARE(c.shownBlocks(), blocks);
     draw_two_series(c);
     QCOMPARE(c.seriesCount(), 2);
 }
