@@ -1,7 +1,10 @@
 #include "report.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -62,7 +65,9 @@ void print_summary(std::ostream& out, const SimulationState& s, const RunReport&
         << "Simulated time: " << fixed_text(s.sim_time, 3) << " s\n"
         << "History count: " << s.history_count << '\n';
     print_critical_temps(out, s);
-    out << '\n';
+    // Next to a hardness the martensite of the stop can look wrong: say what each column shows.
+    out << "Temperatures as the run stopped, phase fractions of the last stored snapshot (as in the result file)"
+        << (report.hardness_computed ? ", hardness after cooling on to 20 °C" : "") << ".\n\n";
 
     std::vector<std::string> headings{"node", "  x [mm]", "     T [°C]", "ferrite-pearlite [%]", "bainite [%]",
                                       "martensite [%]"};
@@ -113,21 +118,34 @@ void print_json(std::ostream& out, const SimulationState& s, const RunReport& re
 }
 
 void write_history_csv(const std::string& file_name, const SimulationState& s) {
-    std::ofstream file(file_name, std::ios::binary | std::ios::trunc);
-    if (!file) throw FileError("Cannot create the CSV file: " + file_name, file_name);
-    file << "snapshot,time_s,x_mm,temperature_C,ferrite_pearlite,bainite,martensite\n";
+    std::string content = "snapshot,time_s,x_mm,temperature_C,ferrite_pearlite,bainite,martensite\n";
     for (int j = 0; j <= s.history_count; ++j) {
         const Snapshot& snap = s.history[j];
         const std::string time = fixed_text(snap.time, 6);
         for (int i = 0; i < node_count; ++i) {
             const SnapshotNode& n = snap.nodes[i];
-            file << j << ',' << time << ',' << fixed_text(s.node_x[i] * 1000, 4) << ',' << fixed_text(n.temp, 3)
-                 << ',' << fixed_text(n.ferrite_pearlite, 6) << ',' << fixed_text(n.bainite, 6) << ','
-                 << fixed_text(n.martensite, 6) << '\n';
+            content += std::to_string(j) + ',' + time + ',' + fixed_text(s.node_x[i] * 1000, 4) + ',' +
+                       fixed_text(n.temp, 3) + ',' + fixed_text(n.ferrite_pearlite, 6) + ',' +
+                       fixed_text(n.bainite, 6) + ',' + fixed_text(n.martensite, 6) + '\n';
         }
     }
-    file.close();
-    if (!file) throw FileError("Writing the CSV file failed: " + file_name, file_name);
+    // One line that says what is wrong; a missing folder is named as such.
+    const auto fail = [&](const char* action, int error) {
+        const std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
+        std::error_code ec;
+        std::string reason = std::generic_category().message(error);
+        if ((error == ENOENT || error == ENOTDIR) && !folder.empty() && !std::filesystem::is_directory(folder, ec))
+            reason = "the folder " + folder.string() +
+                     (std::filesystem::exists(folder, ec) ? " is not a folder" : " does not exist");
+        throw FileError(std::string(action) + " the CSV file " + file_name + ": " + reason, file_name);
+    };
+    errno = 0;
+    std::FILE* file = std::fopen(file_name.c_str(), "wb");
+    if (!file) fail("Cannot create", errno != 0 ? errno : EIO);
+    errno = 0;
+    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) fail("Cannot write", errno != 0 ? errno : EIO);
 }
 
 void print_grade(std::ostream& out, const SimulationState& s) {

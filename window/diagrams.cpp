@@ -96,8 +96,13 @@ void diag_init(VkChart& Chart02, VkChart& Chart05, const SimulationState& s) {
     Chart02.AxisTitle(VkChart::vertical, "Heat Transfer Coefficient [W/m2K]");
     Chart02.AxisTitle(VkChart::horizontal, "Temperature [°C]");
     apply_axes(Chart05, s.result_axes);
-    Chart05.AxisTitle(VkChart::vertical, "Fraction transformed [%]");
-    Chart05.AxisTitle(VkChart::horizontal, "Local coordinate [mm]");
+    // The window is activated again after every dialog and every switch of
+    // application: the set-up titles must not relabel a diagram already drawn
+    // (temperature curves over "Fraction transformed [%]").
+    if (Chart05.seriesCount() == 0) {
+        Chart05.AxisTitle(VkChart::vertical, "Fraction transformed [%]");
+        Chart05.AxisTitle(VkChart::horizontal, "Local coordinate [mm]");
+    }
 }
 
 void draw_quenchant_diagram(VkChart& Chart02, SimulationState& s, double largest) {

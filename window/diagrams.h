@@ -40,7 +40,8 @@ void set_legend_label(QLabel& label, const QString& text, const QColor& color);
 void set_phase_legend(const Legend& legend);
 
 // Chart set-up on every activation of the window: Chart02 with htc_axes,
-// Chart05 with result_axes.
+// Chart05 with result_axes. Chart05 gets its set-up titles only while it shows
+// no diagram, so a drawing keeps its own.
 void diag_init(VkChart& Chart02, VkChart& Chart05, const varkon::SimulationState& s);
 
 // After a quenchant has been read: vertical axis from the largest coefficient

@@ -117,11 +117,28 @@ TEST_F(CliTest, ErrorsExitWithTheirStatusAndOneLineNamingTheCulprit) {
     const std::string grade = example("C45.gam"), water = example("water.scm");
     const fs::path bad_grade = scratch("bad.gam");
     std::ofstream(bad_grade, std::ios::binary) << " 4.5E-0001\r\n 5.0x\r\n";
+    const std::string missing_folder = scratch("no-such-folder").string();
     const std::vector<ErrorCase> cases{
         {"missing grade", {"run", "--grade", "no-such.gam", "--quenchant", water}, 1, "no-such.gam"},
         {"missing quenchant", {"run", "--grade", grade, "--quenchant", "no-such.scm"}, 1, "no-such.scm"},
         {"unreadable number", {"grade", bad_grade.string()}, 1, bad_grade.string() + ", line 2"},
-        {"stop below the bath", {"run", "--grade", grade, "--quenchant", water, "--quench-temp", "400"}, 1, "stop"},
+        {"stop at Ms below the bath",
+         {"run", "--grade", grade, "--quenchant", water, "--quench-temp", "400"},
+         1,
+         "--stop-at ms (the grade's Ms, 324 °C) is not above --quench-temp 400: The stop temperature must lie "
+         "above the quenchant temperature."},
+        {"stop value below the bath",
+         {"run", "--grade", grade, "--quenchant", water, "--stop", "surface", "--stop-at", "20"},
+         1,
+         "--stop-at 20 is not above --quench-temp 20"},
+        {"result into a missing folder",
+         {"run", "--grade", grade, "--quenchant", water, "--result", missing_folder + "/r.dat"},
+         1,
+         "Folder not found: " + missing_folder + " does not exist"},
+        {"csv into a missing folder",
+         {"run", "--grade", grade, "--quenchant", water, "--csv", missing_folder + "/r.csv"},
+         1,
+         "the folder " + missing_folder + " does not exist"},
         {"radius not a number", {"run", "--grade", grade, "--quenchant", water, "--radius", "abc"}, 2, "--radius"},
         {"radius zero", {"run", "--grade", grade, "--quenchant", water, "--radius", "0"}, 2, "--radius"},
         {"heating nan", {"run", "--grade", grade, "--quenchant", water, "--heating", "nan"}, 2, "--heating"},

@@ -86,6 +86,7 @@ private slots:
     void timeTempAxes_data();
     void timeTempAxes();
     void timeTempWithTwoRecords();
+    void setUpAgainKeepsTheTitlesOfADrawing();
     void microstructureShowsLastSnapshot_data();
     void microstructureShowsLastSnapshot();
     void microstructureOfAFullHistory();
@@ -214,6 +215,18 @@ void TestDiagrams::timeTempWithTwoRecords() {
     QCOMPARE(rig.Chart05.seriesCount(), varkon::node_count);
     QCOMPARE(rig.Chart05.shownBlocks(), blocks(varkon::node_count, 2, true));
     QCOMPARE(rig.Chart05.series(20).points, (QList<QPointF>{{0, 850}, {3, 820}}));
+}
+
+void TestDiagrams::setUpAgainKeepsTheTitlesOfADrawing() {
+    auto s = hand_history(1, 3, 850);
+    Rig rig(*s);
+    QCOMPARE(rig.Chart05.shownTitle(VkChart::vertical), QString("Fraction transformed [%]"));
+    draw_time_temp(rig.Chart05, rig.legend, *s);
+    diag_init(rig.Chart02, rig.Chart05, *s);  // the window activated again, e.g. after a dialog
+    QCOMPARE(rig.Chart05.shownTitle(VkChart::vertical), QString("Temperature [°C]"));
+    QCOMPARE(rig.Chart05.shownTitle(VkChart::horizontal), QString("Time [s]"));
+    QCOMPARE(rig.Chart05.shownScale(VkChart::x_max), s->result_axes.x_max);
+    QCOMPARE(rig.Chart05.shownScale(VkChart::y_step), s->result_axes.y_step);
 }
 
 void TestDiagrams::microstructureShowsLastSnapshot_data() {
