@@ -226,7 +226,12 @@ int run_app(int argc, char** argv) {
         if (run_cmd->parsed()) settings = settings_from(run);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-        print_error(e.what());
+        // CLI11 reports a mistyped command or option before any command as a missing one.
+        if (!run_cmd->parsed() && !grade_cmd->parsed() && argc > 1) {
+            print_error(std::string("unknown command or option '") + argv[1] + "': the commands are run and grade");
+        } else {
+            print_error(e.what());
+        }
         return 2;
     }
     return run_cmd->parsed() ? run_command(run, settings) : grade_command(grade);

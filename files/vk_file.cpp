@@ -1,5 +1,6 @@
 #include "vk_file.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -282,8 +283,12 @@ void write_file_safely(const std::string& file_name, const std::string& content)
         char suffix[24];
         const auto end = std::to_chars(suffix, suffix + sizeof suffix, random(), 16).ptr;
         // A shortened name keeps the temporary inside the file-name length limit.
-        temporary = folder / ("." + target.filename().string().substr(0, 32) + "." + std::string(suffix, end) +
-                              ".tmp");
+        std::string name = ".";
+        name.append(target.filename().string(), 0, 32);
+        name.push_back('.');
+        name.append(suffix, end);
+        name.append(".tmp");
+        temporary = folder / name;
         errno = 0;
         out.reset(std::fopen(temporary.c_str(), "wbx"));
         if (!out && errno != EEXIST) throw_cannot_create(errno != 0 ? errno : EACCES, folder, file_name);
@@ -311,22 +316,25 @@ void write_file_safely(const std::string& file_name, const std::string& content)
 }
 
 // 23 characters: sign (blank or "-"), d.dddddddddddddd with the 15th
-// significant digit rounded half up, "E", the exponent's sign and 4 exponent
-// digits. The digits rounded are those of the shortest text that reads back
-// as the value, the decimal number a user typed or sees: 1.000000000000145
-// becomes 1.00000000000015 although its binary value lies just below the half.
+// significant digit rounded half up from the exact binary value, "E", the
+// exponent's sign and 4 exponent digits.
 std::string grade_number_text(double value) {
     if (value == 0) return " 0.00000000000000E+0000";
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific).ptr;
-    const std::string_view shortest(buffer, static_cast<std::size_t>(end - buffer));
-    // shortest = "d[.ddd]e±xx" with at most 17 significant digits
-    const std::size_t e = shortest.find('e');
-    std::string digits(1, shortest[0]);
-    if (e > 1) digits.append(shortest.substr(2, e - 2));
-    digits.resize(16, '0');
+    // Every double has an exact decimal expansion of at most 767 significant
+    // digits, so this precision leaves nothing to round and digit 16 is exact.
+    constexpr int exact_precision = 770;
+    std::array<char, exact_precision + 16> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                   std::chars_format::scientific, exact_precision)
+                         .ptr;
+    const std::string_view exact(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    // exact = "d.<770 digits>e±xx"
+    std::string digits;
+    digits.push_back(exact[0]);
+    digits.append(exact.substr(2, 15));
+    const std::size_t e = exact.find('e');
     int exponent = 0;
-    std::from_chars(shortest.data() + e + (shortest[e + 1] == '+' ? 2 : 1), shortest.data() + shortest.size(),
+    std::from_chars(exact.data() + e + (exact[e + 1] == '+' ? 2 : 1), exact.data() + exact.size(),
                     exponent);
     const bool round_up = digits[15] >= '5';
     digits.resize(15);

@@ -149,6 +149,8 @@ TEST_F(CliTest, ErrorsExitWithTheirStatusAndOneLineNamingTheCulprit) {
         {"unknown option", {"run", "--grade", grade, "--quenchant", water, "--frobnicate"}, 2, "--frobnicate"},
         {"no quenchant", {"run", "--grade", grade}, 2, "--quenchant"},
         {"no command", {}, 2, "subcommand"},
+        {"mistyped command", {"rn", "--grade", grade}, 2, "unknown command or option 'rn'"},
+        {"option before any command", {"--grade", grade}, 2, "unknown command or option '--grade'"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -222,7 +222,7 @@ GradeTable golden_values() {
                               1e-5,    1234567890123445.0,   // exact half: half up, not half even
                               999999999999999.5,             // rounds up into the next power of ten
                               1e300,   5e-324, -0.0,  1.5e308, 0.1, 1234.5678,
-                              1.000000000000145};            // a half in its shortest text, not in binary
+                              1.000000000000145};            // binary value just below the half: rounds down
     GradeTable g;
     for (int i = 1; i <= 149; ++i) {
         if (i <= static_cast<int>(std::size(special)))
@@ -247,10 +247,10 @@ TEST_F(GradeFile, WriterMatchesTheGoldenFileByteForByte) {
               "-5.00000000000000E-0001\r\n 0.00000000000000E+0000\r\n");
     EXPECT_EQ(written.substr(8 * 25, 25), " 1.23456789012345E+0015\r\n");
     EXPECT_EQ(written.substr(9 * 25, 25), " 1.00000000000000E+0015\r\n");
-    EXPECT_EQ(written.substr(16 * 25, 25), " 1.00000000000015E+0000\r\n");
+    EXPECT_EQ(written.substr(16 * 25, 25), " 1.00000000000014E+0000\r\n");
 }
 
-TEST_F(GradeFile, NumberFormatRoundsTheShortestTextHalfUp) {
+TEST_F(GradeFile, NumberFormatRoundsTheExactValueHalfUp) {
     struct Case {
         double value;
         const char* text;
@@ -264,15 +264,15 @@ TEST_F(GradeFile, NumberFormatRoundsTheShortestTextHalfUp) {
         {1e-5, " 1.00000000000000E-0005"},
         {1e100, " 1.00000000000000E+0100"},
         {-1.5e308, "-1.50000000000000E+0308"},
-        {5e-324, " 5.00000000000000E-0324"},
+        {5e-324, " 4.94065645841247E-0324"},
         {123.456, " 1.23456000000000E+0002"},
-        // 16th digit 5 in the shortest text; the binary values lie just below it.
-        {1.000000000000145, " 1.00000000000015E+0000"},
-        {0.1234567890123455, " 1.23456789012346E-0001"},
-        {-0.1234567890123455, "-1.23456789012346E-0001"},
+        // Typed with a 16th digit 5, but the binary values lie just below the half.
+        {1.000000000000145, " 1.00000000000014E+0000"},
+        {0.1234567890123455, " 1.23456789012345E-0001"},
+        {-0.1234567890123455, "-1.23456789012345E-0001"},
         {1234567890123445.0, " 1.23456789012345E+0015"},  // an exact half: up, not to the even digit
-        {1.0000000000000049, " 1.00000000000000E+0000"},  // 16th digit 4: the 9 after it does not count
-        {9.999999999999995, " 1.00000000000000E+0001"},   // the carry moves the exponent
+        {1.0000000000000049, " 1.00000000000000E+0000"},  // 16th digit 4: the digits after it do not count
+        {9.999999999999996, " 1.00000000000000E+0001"},   // the carry moves the exponent
     };
     const std::string file = path("one.gam");
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <locale>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "file_test_support.h"

@@ -96,6 +96,18 @@ TEST_F(QuenchantFile, MissingPointLinesReadAsZero) {
     EXPECT_EQ(largest, 2000);
 }
 
+TEST_F(QuenchantFile, PointsOutOfOrderClampToTheListedEndsAndTheLastSegmentWins) {
+    // Segments in file order: 100-300, 300-200 (contains no degree), 200-400, 400-250 (none).
+    read(write("unordered.scm", "5\r\n100 1000\r\n300 3000\r\n200 0\r\n400 4000\r\n250 8000\r\n"));
+    EXPECT_EQ(htc[50], 1000);   // below the first point as listed
+    EXPECT_EQ(htc[150], 1500);  // first segment only
+    EXPECT_EQ(htc[200], 0);     // 2000 from the first segment, then 0 from the third
+    EXPECT_EQ(htc[260], 1200);  // third segment over the first (2600) and the clamp (8000)
+    EXPECT_EQ(htc[350], 3000);
+    EXPECT_EQ(htc[500], 8000);  // above the last point as listed, though 400 is the highest
+    EXPECT_EQ(largest, 8000);
+}
+
 TEST_F(QuenchantFile, CountAbove1000ReadsTheFirst1000Points) {
     // Points 1..1000 at 0..999 °C with 100; the later points would put 7777 at 1000 °C.
     std::string text = "1500\r\n";
