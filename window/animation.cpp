@@ -34,18 +34,12 @@ void frame_setup(VkChart& Chart05, const Legend& legend, SimulationState& s, Ani
     diagram_axes::section_axis(Chart05, s);
     if (q == AnimQuantity::temperature) {
         // One curve only: the legend names it rather than keeping labels of an earlier diagram.
-        set_legend_label(legend.Label24, "Temperature", diagram_color::black);
-        set_legend_label(legend.Label55, "", diagram_color::black);
-        set_legend_label(legend.Label56, "", diagram_color::black);
-        s.result_axes.y_max = temp_max;
-        Chart05.AxisScale(VkChart::y_max, temp_max);
-        Chart05.AxisScale(VkChart::y_step, temp_max * 0.1);
+        set_single_legend(legend, "Temperature");
+        diagram_axes::value_axis(Chart05, s.result_axes.y_max, temp_max, temp_max * 0.1);
         Chart05.AxisTitle(VkChart::vertical, "Temperature [°C]");
     } else {
         set_phase_legend(legend);
-        s.result_axes.y_max = 100;
-        Chart05.AxisScale(VkChart::y_max, 100);
-        Chart05.AxisScale(VkChart::y_step, 10);
+        diagram_axes::value_axis(Chart05, s.result_axes.y_max, 100, 10);
         Chart05.AxisTitle(VkChart::vertical, "Fraction transformed [%]");
     }
     Chart05.AxisTitle(VkChart::horizontal, "Local coordinate [mm]");

@@ -63,6 +63,12 @@ void set_phase_legend(const Legend& legend) {
     set_legend_label(legend.Label56, "Pearlite", diagram_color::black);
 }
 
+void set_single_legend(const Legend& legend, const QString& text) {
+    set_legend_label(legend.Label24, text, diagram_color::black);
+    set_legend_label(legend.Label55, "", diagram_color::black);
+    set_legend_label(legend.Label56, "", diagram_color::black);
+}
+
 namespace diagram_axes {
 
 double rounded(double value, const char* what) {
@@ -89,6 +95,12 @@ void section_axis(VkChart& Chart05, SimulationState& s) {
     Chart05.AxisScale(VkChart::x_step, s.result_axes.x_step);
 }
 
+void value_axis(VkChart& chart, double& stored_y_max, double y_max, double shown_step) {
+    stored_y_max = y_max;
+    chart.AxisScale(VkChart::y_max, y_max);
+    chart.AxisScale(VkChart::y_step, shown_step);
+}
+
 }  // namespace diagram_axes
 
 void diag_init(VkChart& Chart02, VkChart& Chart05, const SimulationState& s) {
@@ -106,9 +118,8 @@ void diag_init(VkChart& Chart02, VkChart& Chart05, const SimulationState& s) {
 }
 
 void draw_quenchant_diagram(VkChart& Chart02, SimulationState& s, double largest) {
-    s.htc_axes.y_max = diagram_axes::next_multiple_above(largest, 1000, "largest heat transfer coefficient");
-    Chart02.AxisScale(VkChart::y_step, tenth_from_1000(s.htc_axes.y_max));
-    Chart02.AxisScale(VkChart::y_max, s.htc_axes.y_max);
+    const double y_max = diagram_axes::next_multiple_above(largest, 1000, "largest heat transfer coefficient");
+    diagram_axes::value_axis(Chart02, s.htc_axes.y_max, y_max, tenth_from_1000(y_max));
     Diag02_appear(Chart02, s);
 }
 
@@ -140,9 +151,7 @@ void draw_time_temp(VkChart& Chart05, const Legend& legend, SimulationState& s) 
     Chart05.AxisScale(VkChart::x_max, s.result_axes.x_max);
     Chart05.AxisScale(VkChart::x_step, s.result_axes.x_step);
 
-    s.result_axes.y_max = y_max;
-    Chart05.AxisScale(VkChart::y_step, tenth_from_1000(s.result_axes.y_max));
-    Chart05.AxisScale(VkChart::y_max, s.result_axes.y_max);
+    diagram_axes::value_axis(Chart05, s.result_axes.y_max, y_max, tenth_from_1000(y_max));
 
     Chart05.AxisTitle(VkChart::vertical, "Temperature [°C]");
     Chart05.AxisTitle(VkChart::horizontal, "Time [s]");
@@ -173,9 +182,7 @@ void draw_microstructure(VkChart& Chart05, const Legend& legend, SimulationState
     set_phase_legend(legend);
 
     diagram_axes::section_axis(Chart05, s);
-    s.result_axes.y_max = 100;
-    Chart05.AxisScale(VkChart::y_max, 100);
-    Chart05.AxisScale(VkChart::y_step, 10);
+    diagram_axes::value_axis(Chart05, s.result_axes.y_max, 100, 10);
 
     Chart05.AxisTitle(VkChart::vertical, "Transformed fraction [%]");
     Chart05.AxisTitle(VkChart::horizontal, "Local coordinate [mm]");
@@ -208,14 +215,10 @@ void draw_fraction_profile(VkChart& Chart05, const SimulationState& s, const var
 void draw_hardness(VkChart& Chart05, const Legend& legend, SimulationState& s) {
     varkon::hardness_step(s);
 
-    set_legend_label(legend.Label24, "Hardness [HRC]", diagram_color::black);
-    set_legend_label(legend.Label55, "", diagram_color::black);
-    set_legend_label(legend.Label56, "", diagram_color::black);
+    set_single_legend(legend, "Hardness [HRC]");
 
     diagram_axes::section_axis(Chart05, s);
-    s.result_axes.y_max = 60;
-    Chart05.AxisScale(VkChart::y_max, 60);
-    Chart05.AxisScale(VkChart::y_step, 6);
+    diagram_axes::value_axis(Chart05, s.result_axes.y_max, 60, 6);
 
     Chart05.AxisTitle(VkChart::vertical, "Hardness [HRC]");
     Chart05.AxisTitle(VkChart::horizontal, "Local coordinate [mm]");

@@ -38,6 +38,8 @@ void set_legend_label(QLabel& label, const QString& text, const QColor& color);
 
 // "Martensite" red, "Bainite" blue, "Pearlite" black.
 void set_phase_legend(const Legend& legend);
+// One black curve: Label24 names it, the other two labels are cleared.
+void set_single_legend(const Legend& legend, const QString& text);
 
 // Chart set-up on every activation of the window: Chart02 with htc_axes,
 // Chart05 with result_axes. Chart05 gets its set-up titles only while it shows
@@ -78,4 +80,7 @@ double step_of_length(double length);
 // x axis over the section: result_axes.x_max := radius, x_step by
 // step_of_length; AxisScale 6, 7, 8.
 void section_axis(VkChart& Chart05, varkon::SimulationState& s);
+// y axis from 0 to y_max: the maximum is stored in `stored_y_max`, the step is
+// only handed to the chart (the stored y_step stays).
+void value_axis(VkChart& chart, double& stored_y_max, double y_max, double shown_step);
 }  // namespace diagram_axes
