@@ -17,7 +17,7 @@
 #include "progress.h"
 #include "quench_run.h"
 #include "report.h"
-#include "session.h"
+#include "open_case.h"
 #include "vk_file.h"
 
 namespace {
@@ -121,8 +121,8 @@ int run_command(const RunOptions& o, const RunSettings& settings) {
     const auto state = std::make_unique<SimulationState>();
     SimulationState& s = *state;
     init_state(s);
-    cli::open_grade(s, o.grade);
-    cli::open_quenchant(s, o.quenchant);
+    open_grade(s, o.grade);
+    open_quenchant(s, o.quenchant);
 
     cli::ProgressBar bar(isatty(STDERR_FILENO) != 0);
     long steps_done = 0;
@@ -160,7 +160,7 @@ int run_command(const RunOptions& o, const RunSettings& settings) {
 int grade_command(const GradeOptions& o) {
     const auto state = std::make_unique<SimulationState>();
     init_state(*state);
-    cli::open_grade(*state, o.file);
+    open_grade(*state, o.file);
     if (!o.save.empty()) write_grade_file(o.save, 1, 150, state->grade_data);
     std::cout << "Steel grade: " << o.file << "\n\n";
     cli::print_grade(std::cout, *state);

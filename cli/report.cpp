@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "number_text.h"
-#include "session.h"
 
 namespace varkon::cli {
 

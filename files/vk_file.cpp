@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "number_text.h"
+#include "safe_file.h"
 
 namespace varkon {
 namespace {
@@ -32,21 +33,6 @@ constexpr long long max_count = 65535;
 
 // --- Errors ------------------------------------------------------------------
 
-// The texts users know from the toolkit for the common cases, the system's own
-// wording for the rest.
-std::string system_reason(int error) {
-    switch (error) {
-    case ENOENT: return "File not found";
-    case EACCES:
-    case EPERM: return "File access denied";
-    default: return std::generic_category().message(error);
-    }
-}
-
-[[noreturn]] void throw_system(int error, const std::string& file_name) {
-    throw FileError(system_reason(error) + ": " + file_name, file_name);
-}
-
 [[noreturn]] void throw_at(const std::string& file_name, int line, const std::string& what) {
     throw FileError(file_name + ", line " + std::to_string(line) + ": " + what, file_name, line);
 }
@@ -55,11 +41,6 @@ std::string quoted(std::string_view token, std::size_t limit) {
     if (token.size() > limit) return '"' + std::string(token.substr(0, limit)) + "...\"";
     return '"' + std::string(token) + '"';
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // --- Reading -------------------------------------------------------------------
 
@@ -71,7 +52,7 @@ public:
     explicit TextReader(const std::string& file_name) : name_(file_name) {
         errno = 0;
         file_.reset(std::fopen(file_name.c_str(), "rb"));
-        if (!file_) throw_system(errno != 0 ? errno : ENOENT, file_name);
+        if (!file_) throw_system_error(errno != 0 ? errno : ENOENT, file_name);
     }
 
     const std::string& name() const { return name_; }
@@ -115,7 +96,7 @@ private:
         len_ = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
         pos_ = 0;
         if (len_ < buffer_.size()) {
-            if (std::ferror(file_.get())) throw_system(errno != 0 ? errno : EIO, name_);
+            if (std::ferror(file_.get())) throw_system_error(errno != 0 ? errno : EIO, name_);
             at_end_ = true;
         }
         return len_ > 0;
@@ -228,93 +209,6 @@ long long read_count(TextReader& in, int& token_line) {
 
 // --- Writing -------------------------------------------------------------------
 
-// A file that cannot be created in `folder`: a missing folder is named as
-// such, since "File not found" would send the user looking for the file.
-[[noreturn]] void throw_cannot_create(int error, const fs::path& folder, const std::string& file_name) {
-    std::error_code ec;
-    if ((error == ENOENT || error == ENOTDIR) && !fs::is_directory(folder, ec)) {
-        const char* what = fs::exists(folder, ec) ? " is not a folder, " : " does not exist, ";
-        throw FileError("Folder not found: " + folder.string() + what + file_name + " not written", file_name);
-    }
-    throw_system(error, file_name);
-}
-
-// Writes into an existing file that is not a regular one (a device, a pipe):
-// it cannot be replaced, and a partial write cannot destroy it either.
-void write_in_place(const fs::path& target, const std::string& file_name, const std::string& content) {
-    errno = 0;
-    FilePtr out(std::fopen(target.c_str(), "wb"));
-    if (!out) throw_system(errno != 0 ? errno : EACCES, file_name);
-    errno = 0;
-    if (std::fwrite(content.data(), 1, content.size(), out.get()) != content.size() ||
-        std::fclose(out.release()) != 0)
-        throw_system(errno != 0 ? errno : EIO, file_name);
-}
-
-// Replaces `file_name` with `content` through a temporary file beside it, so
-// that a failed save leaves the old file as it was.
-void write_file_safely(const std::string& file_name, const std::string& content) {
-    fs::path target(file_name);
-    std::error_code ec;
-    // Saving through a link replaces the file it points to, not the link.
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    const fs::file_status old_status = fs::status(target, ec);
-    const bool exists = fs::exists(old_status);
-    if (exists && !fs::is_regular_file(old_status) && !fs::is_directory(old_status)) {
-        write_in_place(target, file_name, content);
-        return;
-    }
-    if (exists) {
-        // The old file must itself be writable: a read-only file stays read-only.
-        errno = 0;
-        FilePtr probe(std::fopen(target.c_str(), "ab"));
-        if (!probe) throw_system(errno != 0 ? errno : EACCES, file_name);
-    }
-
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    fs::path temporary;
-    FilePtr out;
-    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-        char suffix[24];
-        const auto end = std::to_chars(suffix, suffix + sizeof suffix, random(), 16).ptr;
-        // A shortened name keeps the temporary inside the file-name length limit.
-        std::string name = ".";
-        name.append(target.filename().string(), 0, 32);
-        name.push_back('.');
-        name.append(suffix, end);
-        name.append(".tmp");
-        temporary = folder / name;
-        errno = 0;
-        out.reset(std::fopen(temporary.c_str(), "wbx"));
-        if (!out && errno != EEXIST) throw_cannot_create(errno != 0 ? errno : EACCES, folder, file_name);
-    }
-    if (!out) throw_system(EEXIST, file_name);
-
-    const auto discard = [&](int error) {
-        out.reset();
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw_system(error, file_name);
-    };
-    errno = 0;
-    if (std::fwrite(content.data(), 1, content.size(), out.get()) != content.size() ||
-        std::fflush(out.get()) != 0)
-        discard(errno != 0 ? errno : EIO);
-    errno = 0;
-    if (std::fclose(out.release()) != 0) discard(errno != 0 ? errno : EIO);
-    if (exists) {
-        fs::permissions(temporary, old_status.permissions(), ec);
-        if (ec) discard(ec.value());
-    }
-    fs::rename(temporary, target, ec);
-    if (ec) discard(ec.value());
-}
-
 // 23 characters: sign (blank or "-"), d.dddddddddddddd with the 15th
 // significant digit rounded half up from the exact binary value, "E", the
 // exponent's sign and 4 exponent digits.
@@ -379,6 +273,13 @@ void check_grade_range(const std::string& file_name, std::uint16_t first, std::u
 
 void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
                      GradeTable& grade_data, Composition& composition) {
+    ReadWarnings ignored;
+    read_grade_file(file_name, first, end, grade_data, composition, ignored);
+}
+
+void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
+                     GradeTable& grade_data, Composition& composition, ReadWarnings& warnings) {
+    ReadWarnings new_warnings;
     check_grade_range(file_name, first, end);
     GradeTable new_grade = grade_data;
     {
@@ -401,6 +302,7 @@ void read_grade_file(const std::string& file_name, std::uint16_t first, std::uin
     }
     grade_data = new_grade;
     composition = new_composition;
+    warnings = std::move(new_warnings);
 }
 
 void write_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
@@ -432,6 +334,13 @@ void write_grade_file(const std::string& file_name, std::uint16_t first, std::ui
 // --- Quenchant file --------------------------------------------------------------
 
 void read_quenchant_file(const std::string& file_name, DegreeTable& quench_htc, double& largest) {
+    ReadWarnings ignored;
+    read_quenchant_file(file_name, quench_htc, largest, ignored);
+}
+
+void read_quenchant_file(const std::string& file_name, DegreeTable& quench_htc, double& largest,
+                         ReadWarnings& warnings) {
+    ReadWarnings new_warnings;
     std::vector<double> temp;  // P(1..n), stored from index 0
     std::vector<double> htc;   // H(1..n)
     std::vector<int> line_of;  // the line each point's temperature stands on
@@ -502,6 +411,7 @@ void read_quenchant_file(const std::string& file_name, DegreeTable& quench_htc, 
     }
     quench_htc = table;
     largest = new_largest;
+    warnings = std::move(new_warnings);
 }
 
 // --- Result file -----------------------------------------------------------------

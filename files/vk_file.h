@@ -10,15 +10,23 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "glob_var.h"
 
 namespace varkon {
 
+// What a reader accepted for the sake of stored files but a user should know
+// about (a dropped sign, points out of order, a table row no run can use).
+// Each names the file and the line.
+using ReadWarnings = std::vector<std::string>;
+
 // Reads entries first..end-1 of grade_data (the caller passes 1 and 150),
 // then composition k := the number of line 3k.
 void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
                      GradeTable& grade_data, Composition& composition);
+void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
+                     GradeTable& grade_data, Composition& composition, ReadWarnings& warnings);
 
 // Writes entries first..end-1, one per line, 23-character scientific format, CR LF.
 void write_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
@@ -27,6 +35,8 @@ void write_grade_file(const std::string& file_name, std::uint16_t first, std::ui
 // Fills all 1000 entries of quench_htc from the points of the file and
 // returns the largest entry in `largest`.
 void read_quenchant_file(const std::string& file_name, DegreeTable& quench_htc, double& largest);
+void read_quenchant_file(const std::string& file_name, DegreeTable& quench_htc, double& largest,
+                         ReadWarnings& warnings);
 
 // The result file: temperature history, final fractions and hardness row.
 void write_result_file(const std::string& file_name, const SimulationState& s);

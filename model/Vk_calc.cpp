@@ -83,14 +83,23 @@ void conduction_step(SimulationState& s) {
 
 // --- Critical temperatures -------------------------------------------------
 
-void calc_critical_temps(SimulationState& s) {
-    const Composition& c = s.composition;
+CriticalTemps critical_temps(const Composition& c) {
     const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Cr = c[Element::Cr],
                  Ni = c[Element::Ni], Mo = c[Element::Mo];
-    s.a1_temp = std::trunc(739 - 22 * C + 2 * Si - 7 * Mn + 14 * Cr + 13 * Mo - 13 * Ni + 0.46);
-    s.a3_temp = std::trunc(902 - 255 * C + 19 * Si - 11 * Mn - 5 * Cr + 13 * Mo - 20 * Ni + 1.265);
-    s.bs_temp = std::trunc(830 - 270 * C - 90 * Mn - 70 * Cr - 83 * Mo - 37 * Ni);
-    s.ms_temp = std::trunc(548 - 440 * C - 14 * Si - 26 * Mn - 11 * Cr - 9 * Mo - 14 * Ni);
+    CriticalTemps t;
+    t.a1 = std::trunc(739 - 22 * C + 2 * Si - 7 * Mn + 14 * Cr + 13 * Mo - 13 * Ni + 0.46);
+    t.a3 = std::trunc(902 - 255 * C + 19 * Si - 11 * Mn - 5 * Cr + 13 * Mo - 20 * Ni + 1.265);
+    t.bs = std::trunc(830 - 270 * C - 90 * Mn - 70 * Cr - 83 * Mo - 37 * Ni);
+    t.ms = std::trunc(548 - 440 * C - 14 * Si - 26 * Mn - 11 * Cr - 9 * Mo - 14 * Ni);
+    return t;
+}
+
+void calc_critical_temps(SimulationState& s) {
+    const CriticalTemps t = critical_temps(s.composition);
+    s.a1_temp = t.a1;
+    s.a3_temp = t.a3;
+    s.bs_temp = t.bs;
+    s.ms_temp = t.ms;
 }
 
 void calc_transition_top(SimulationState& s) {

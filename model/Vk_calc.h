@@ -21,7 +21,12 @@ void conduction_step(SimulationState& s);
 
 // --- Critical temperatures -------------------------------------------------
 
-// a1_temp, a3_temp, bs_temp, ms_temp from composition, each truncated.
+struct CriticalTemps {
+    double a1 = 0, a3 = 0, bs = 0, ms = 0;  // °C, whole numbers
+};
+// The four critical temperatures of a composition, each truncated.
+CriticalTemps critical_temps(const Composition& c);
+// a1_temp, a3_temp, bs_temp, ms_temp from composition.
 void calc_critical_temps(SimulationState& s);
 // transition_top from composition, not truncated.
 void calc_transition_top(SimulationState& s);

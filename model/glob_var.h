@@ -56,6 +56,8 @@ using DegreeTable = IndexedTable<double, 1, 1000>;     // entry k belongs to k Â
 
 // Element order of `composition` and of the grade file's first 30 lines.
 enum Element : int { C = 1, Si, Mn, P, S, Cr, Ni, Mo, V, Cu };
+// Their symbols, entry k - 1 for element k.
+inline constexpr std::array<const char*, 10> element_names{"C", "Si", "Mn", "P", "S", "Cr", "Ni", "Mo", "V", "Cu"};
 
 // Microstructure of one node. Fractions 0..1.
 struct NodeState {

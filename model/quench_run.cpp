@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Vk_calc.h"
+#include "number_text.h"
 
 namespace varkon {
 
@@ -140,6 +141,13 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
     s.hardness_pending = true;
     s.anim_frame = 0;
     return outcome;
+}
+
+std::optional<std::string> heating_warning(const SimulationState& s, const RunSettings& settings) {
+    const double a3 = critical_temps(s.composition).a3;
+    if (!(settings.heating_temp < a3)) return std::nullopt;
+    return "The heating temperature " + fixed_text(settings.heating_temp, 1) + " °C is below A3 (" +
+           fixed_text(a3, 0) + " °C): the model assumes a fully austenitic bar, so the results overstate the hardness.";
 }
 
 bool hardness_step(SimulationState& s) {

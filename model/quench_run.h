@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "glob_var.h"
 
@@ -56,6 +57,11 @@ void szamol_kiir_eltesz(SimulationState& s);
 // the loop leaves results_ready false and propagates. A cancelled run ends as
 // if its stop condition had been met at that step.
 RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks = {});
+
+// The model assumes a fully austenitic bar at the start: a heating temperature
+// below the A3 of the state's composition gets a warning (not a refusal),
+// which the front ends show before or after the run.
+std::optional<std::string> heating_warning(const SimulationState& s, const RunSettings& settings);
 
 // The model part of the "Hardness" command: cool-down and hardness exactly
 // once per finished run (hardness_pending). Returns whether it computed.

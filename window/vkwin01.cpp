@@ -33,7 +33,7 @@
 
 namespace {
 
-const char* const element_names[10] = {"C", "Si", "Mn", "P", "S", "Cr", "Ni", "Mo", "V", "Cu"};
+using varkon::element_names;
 
 const QString missing_parameter = QStringLiteral("Parameter is missing!");
 

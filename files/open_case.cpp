@@ -1,0 +1,60 @@
+#include "open_case.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "Vk_calc.h"
+#include "number_text.h"
+
+namespace varkon {
+
+double shown_content(double value) {
+    const std::string text = fixed_text(value, 3);
+    double parsed = 0;
+    std::from_chars(text.data(), text.data() + text.size(), parsed);
+    return parsed;
+}
+
+ReadWarnings open_grade(SimulationState& s, const std::string& file_name) {
+    // The grade is checked on a scratch copy: only a grade that opens whole reaches the state.
+    GradeTable grade_data = s.grade_data;
+    Composition composition = s.composition;
+    ReadWarnings warnings;
+    read_grade_file(file_name, 1, 150, grade_data, composition, warnings);
+    for (int k = 1; k <= Composition::size; ++k) {
+        const double shown = shown_content(composition[k]);
+        if (!std::isfinite(shown))
+            throw FileError(file_name + ": the content of " + element_names[static_cast<std::size_t>(k - 1)] +
+                                " is not a finite number",
+                            file_name, 3 * k);
+        composition[k] = shown;
+        grade_data[3 * k] = shown;
+    }
+    const CriticalTemps temps = critical_temps(composition);
+    for (const double t : {temps.a1, temps.a3, temps.bs, temps.ms})
+        if (!std::isfinite(t))
+            throw FileError(file_name + ": the critical temperatures of this composition are not finite numbers",
+                            file_name);
+
+    s.grade_data = grade_data;
+    s.composition = composition;
+    s.a1_temp = temps.a1;
+    s.a3_temp = temps.a3;
+    s.bs_temp = temps.bs;
+    s.ms_temp = temps.ms;
+    reset_node_state(s);
+    s.grade_loaded = true;
+    return warnings;
+}
+
+ReadWarnings open_quenchant(SimulationState& s, const std::string& file_name, double* largest) {
+    ReadWarnings warnings;
+    double new_largest = 0;
+    read_quenchant_file(file_name, s.quench_htc, new_largest, warnings);
+    s.quenchant_loaded = true;
+    if (largest) *largest = new_largest;
+    return warnings;
+}
+
+}  // namespace varkon

@@ -1,0 +1,29 @@
+#pragma once
+// "Open steel grade" and "Open quenchant" as one rule for both front ends:
+// read the file, round the contents as the composition fields show them,
+// compute and check the critical temperatures, and only then commit to the
+// state. A file that fails anywhere changes nothing.
+
+#include <string>
+
+#include "glob_var.h"
+#include "vk_file.h"
+
+namespace varkon {
+
+// Reads the grade, rounds each nominal content to the three decimals the
+// composition field shows, computes the critical temperatures and refuses
+// them when they are not finite. On success commits grade_data, composition,
+// the critical temperatures and grade_loaded, clears the node states, and
+// returns the reader's warnings.
+ReadWarnings open_grade(SimulationState& s, const std::string& file_name);
+
+// Reads the quenchant; on success commits quench_htc and quenchant_loaded and
+// returns the reader's warnings. `largest` receives the largest coefficient.
+ReadWarnings open_quenchant(SimulationState& s, const std::string& file_name, double* largest = nullptr);
+
+// The value a composition field holds after showing `value`: fixed-point text
+// with three decimals, parsed back.
+double shown_content(double value);
+
+}  // namespace varkon
