@@ -1,76 +1,83 @@
 // varkon-cli: quench runs and steel grades from the command line, with the
 // same steps the window takes. Exit status 0 on success, 1 for a file or run
-// error, 2 for a usage error; every error is one line on stderr.
+// error (a failed write to standard output included), 2 for a usage error;
+// every error is one line on stderr, after any warnings, one line each.
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
-#include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "checks.h"
+#include "open_case.h"
 #include "progress.h"
 #include "quench_run.h"
 #include "report.h"
-#include "open_case.h"
+#include "safe_file.h"
 #include "vk_file.h"
 
 namespace {
 
 using namespace varkon;
+using cli::parse_decimal;
 
-// A decimal number as a user types it; nan and inf are not numbers here.
-std::optional<double> parse_number(std::string_view text) {
-    // from_chars takes no leading "+"; accept one, but not "+-5".
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
+// A mistake in the command line found after parsing: exit 2, as for CLI11's own.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
+// As --csv, standard output instead of a file.
+constexpr std::string_view standard_output = "-";
+
+// Numbers are taken as text and read by one decimal reader: CLI11 would read
+// "010" as octal and hexadecimal where a user means decimal.
 const CLI::Validator finite_number(
-    [](std::string& text) { return parse_number(text) ? std::string() : "'" + text + "' is not a finite number"; },
+    [](std::string& text) { return parse_decimal(text) ? std::string() : "'" + text + "' is not a finite number"; },
     "");
 
 const CLI::Validator positive_number(
     [](std::string& text) {
-        const auto v = parse_number(text);
+        const auto v = parse_decimal(text);
         return v && *v > 0 ? std::string() : "'" + text + "' is not a number above zero";
     },
     "");
 
 const CLI::Validator stop_at_value(
     [](std::string& text) {
-        return text == "ms" || parse_number(text) ? std::string() : "'" + text + "' is neither ms nor a number";
+        return text == "ms" || parse_decimal(text) ? std::string() : "'" + text + "' is neither ms nor a number";
     },
     "");
 
 const CLI::Validator step_count(
     [](std::string& text) {
-        long n = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-        return ec == std::errc() && end == text.data() + text.size() && n > 0
-                   ? std::string()
-                   : "'" + text + "' is not a whole number above zero";
+        const auto n = cli::parse_whole(text);
+        return n && *n > 0 ? std::string() : "'" + text + "' is not a whole number above zero";
     },
     "");
 
+// An empty name would otherwise read as "not given" and be passed over in silence.
+const CLI::Validator file_name(
+    [](std::string& text) { return text.empty() ? std::string("the file name is empty") : std::string(); }, "");
+
 struct RunOptions {
     std::string grade, quenchant;
-    double radius = 20, heating = 850, quench_temp = 20;
+    std::string radius = "20", heating = "850", quench_temp = "20";
     std::string geometry = "cylinder", stop = "centerline", stop_at = "ms";
     bool no_hardness = false, json = false;
-    std::string result, csv;
-    std::optional<long> max_steps;
+    std::string result, csv, max_steps;  // empty: not given
 };
 
 struct GradeOptions {
@@ -89,13 +96,46 @@ RunSettings settings_from(const RunOptions& o) {
         settings.stop_source = StopSource::ms_temperature;
     } else {
         settings.stop_source = StopSource::certain_temperature;
-        settings.stop_field = *parse_number(o.stop_at);
+        settings.stop_field = *parse_decimal(o.stop_at);
     }
-    settings.radius = o.radius;
-    settings.heating_temp = o.heating;
-    settings.quench_temp = o.quench_temp;
+    settings.radius = *parse_decimal(o.radius);
+    settings.heating_temp = *parse_decimal(o.heating);
+    settings.quench_temp = *parse_decimal(o.quench_temp);
     settings.geometry = o.geometry == "plate" ? Geometry::plate : Geometry::cylinder;
     return settings;
+}
+
+struct NamedFile {
+    std::string option;
+    std::string name;  // empty: not given
+};
+
+// An output that names an input would replace it before or while it is read,
+// and two outputs naming one file would leave only the later.
+void refuse_same_files(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const NamedFile& out = outputs[i];
+        if (out.name.empty()) continue;
+        for (const NamedFile& in : inputs) {
+            if (cli::same_file(out.name, in.name)) {
+                throw UsageError(out.option + " and " + in.option + " name the same file: " + out.name);
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (!outputs[j].name.empty() && cli::same_file(outputs[j].name, out.name)) {
+                throw UsageError(outputs[j].option + " and " + out.option + " name the same file: " + outputs[j].name);
+            }
+        }
+    }
+}
+
+void check_run_files(const RunOptions& o) {
+    const bool csv_to_stdout = o.csv == standard_output;
+    if (csv_to_stdout && o.json) {
+        throw UsageError("--csv - and --json both print to standard output: write one of them to a file");
+    }
+    refuse_same_files({{"--result", o.result}, {"--csv", csv_to_stdout ? std::string() : o.csv}},
+                      {{"--grade", o.grade}, {"--quenchant", o.quenchant}});
 }
 
 // The shortest text that reads back as `value`, as a user would type it.
@@ -117,18 +157,47 @@ void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const
     throw RunError(stop + " is not above --quench-temp " + shortest_text(settings.quench_temp) + ": " + e.what());
 }
 
+// One line, whatever the message holds.
+void print_line(std::string message) {
+    for (char& c : message) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::cerr << "varkon-cli: " << message << '\n';
+}
+
+void print_warnings(const ReadWarnings& warnings) {
+    for (const std::string& warning : warnings) print_line("warning: " + warning);
+}
+
+std::string cannot_write_stdout(int error) {
+    return "cannot write to standard output: " + (error == EBADF ? std::string("it is closed")
+                                                  : error != 0   ? std::generic_category().message(error)
+                                                                 : std::string("write error"));
+}
+
+// Writes `text` to standard output at once, so that a full disk or a closed
+// stream fails this command instead of vanishing at exit.
+void emit(const std::string& text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        throw std::runtime_error(cannot_write_stdout(errno));
+    }
+}
+
 int run_command(const RunOptions& o, const RunSettings& settings) {
+    const cli::StepLimit limit(o.max_steps.empty() ? std::nullopt : cli::parse_whole(o.max_steps));
     const auto state = std::make_unique<SimulationState>();
     SimulationState& s = *state;
     init_state(s);
-    open_grade(s, o.grade);
-    open_quenchant(s, o.quenchant);
+    print_warnings(open_grade(s, o.grade));
+    print_warnings(open_quenchant(s, o.quenchant));
+    if (const auto warning = heating_warning(s, settings)) print_line("warning: " + *warning);
 
     cli::ProgressBar bar(isatty(STDERR_FILENO) != 0);
     long steps_done = 0;
     RunCallbacks callbacks;
     callbacks.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
-    if (o.max_steps) callbacks.cancel_requested = [&] { return steps_done >= *o.max_steps; };
+    callbacks.cancel_requested = [&] { return limit.reached(steps_done); };
     RunOutcome outcome;
     try {
         outcome = run_quench(s, settings, callbacks);
@@ -137,10 +206,7 @@ int run_command(const RunOptions& o, const RunSettings& settings) {
         throw;
     }
     bar.finish();
-    if (outcome.cancelled) {
-        throw RunError("--max-steps: the stop condition was not met within " + std::to_string(*o.max_steps) +
-                       " steps");
-    }
+    if (outcome.cancelled) throw RunError(limit.message());
 
     cli::RunReport report;
     report.steps = outcome.steps;
@@ -148,31 +214,32 @@ int run_command(const RunOptions& o, const RunSettings& settings) {
     if (!o.no_hardness) report.hardness_computed = hardness_step(s);
 
     if (!o.result.empty()) write_result_file(o.result, s);
-    if (!o.csv.empty()) cli::write_history_csv(o.csv, s);
-    if (o.json) {
-        cli::print_json(std::cout, s, report);
-    } else {
-        cli::print_summary(std::cout, s, report);
+    // CSV on standard output stands alone there, so that it can be piped on.
+    if (o.csv == standard_output) {
+        emit(cli::history_csv(s));
+        return 0;
     }
+    if (!o.csv.empty()) write_file_safely(o.csv, cli::history_csv(s));
+    std::ostringstream out;
+    if (o.json) {
+        cli::print_json(out, s, report);
+    } else {
+        cli::print_summary(out, s, report);
+    }
+    emit(out.str());
     return 0;
 }
 
 int grade_command(const GradeOptions& o) {
     const auto state = std::make_unique<SimulationState>();
     init_state(*state);
-    open_grade(*state, o.file);
+    print_warnings(open_grade(*state, o.file));
     if (!o.save.empty()) write_grade_file(o.save, 1, 150, state->grade_data);
-    std::cout << "Steel grade: " << o.file << "\n\n";
-    cli::print_grade(std::cout, *state);
+    std::ostringstream out;
+    out << "Steel grade: " << o.file << "\n\n";
+    cli::print_grade(out, *state);
+    emit(out.str());
     return 0;
-}
-
-// One line, whatever the message holds.
-void print_error(std::string message) {
-    for (char& c : message) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    std::cerr << "varkon-cli: " << message << '\n';
 }
 
 int run_app(int argc, char** argv) {
@@ -183,8 +250,11 @@ int run_app(int argc, char** argv) {
 
     RunOptions run;
     CLI::App* run_cmd = app.add_subcommand("run", "Quench a bar and print the temperatures, phases and hardness");
-    run_cmd->add_option("--grade", run.grade, "Steel grade file (.gam)")->required()->type_name("FILE");
-    run_cmd->add_option("--quenchant", run.quenchant, "Quenchant file (.scm)")->required()->type_name("FILE");
+    run_cmd->add_option("--grade", run.grade, "Steel grade file (.gam)")->required()->check(file_name)->type_name("FILE");
+    run_cmd->add_option("--quenchant", run.quenchant, "Quenchant file (.scm)")
+        ->required()
+        ->check(file_name)
+        ->type_name("FILE");
     run_cmd->add_option("--radius", run.radius, "Radius (half-thickness of a plate) in mm")
         ->check(positive_number)
         ->type_name("MM")
@@ -208,30 +278,42 @@ int run_app(int argc, char** argv) {
         ->type_name("ms|NUMBER")
         ->capture_default_str();
     run_cmd->add_flag("--no-hardness", run.no_hardness, "Leave out the cool-down and hardness step");
-    run_cmd->add_option("--result", run.result, "Write the result file")->type_name("FILE");
-    run_cmd->add_option("--csv", run.csv, "Write every stored snapshot as CSV")->type_name("FILE");
+    run_cmd->add_option("--result", run.result, "Write the result file")->check(file_name)->type_name("FILE");
+    run_cmd->add_option("--csv", run.csv, "Write every stored snapshot as CSV (-: to standard output, instead of the summary)")
+        ->check(file_name)
+        ->type_name("FILE");
     run_cmd->add_flag("--json", run.json, "Print one JSON object instead of the summary");
-    run_cmd->add_option("--max-steps", run.max_steps, "Give up when the stop condition is not met after N steps")
+    run_cmd->add_option("--max-steps", run.max_steps,
+                        "Give up when the stop condition is not met after N steps (default " +
+                            std::to_string(cli::StepLimit::default_bound) + ")")
         ->check(step_count)
         ->type_name("N");
 
     GradeOptions grade;
     CLI::App* grade_cmd = app.add_subcommand("grade", "Show a steel grade as the window opens it");
-    grade_cmd->add_option("GRADE", grade.file, "Steel grade file (.gam)")->required()->type_name("FILE");
-    grade_cmd->add_option("--save", grade.save, "Write the grade back to a file")->type_name("OUT");
+    grade_cmd->add_option("GRADE", grade.file, "Steel grade file (.gam)")->required()->check(file_name)->type_name("FILE");
+    grade_cmd->add_option("--save", grade.save, "Write the grade back to a file")->check(file_name)->type_name("OUT");
 
     RunSettings settings;
     try {
         app.parse(argc, argv);
-        if (run_cmd->parsed()) settings = settings_from(run);
+        if (run_cmd->parsed()) {
+            settings = settings_from(run);
+            check_run_files(run);
+        } else {
+            refuse_same_files({{"--save", grade.save}}, {{"GRADE", grade.file}});
+        }
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
         // CLI11 reports a mistyped command or option before any command as a missing one.
         if (!run_cmd->parsed() && !grade_cmd->parsed() && argc > 1) {
-            print_error(std::string("unknown command or option '") + argv[1] + "': the commands are run and grade");
+            print_line(std::string("unknown command or option '") + argv[1] + "': the commands are run and grade");
         } else {
-            print_error(e.what());
+            print_line(e.what());
         }
+        return 2;
+    } catch (const UsageError& e) {
+        print_line(e.what());
         return 2;
     }
     return run_cmd->parsed() ? run_command(run, settings) : grade_command(grade);
@@ -240,10 +322,19 @@ int run_app(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 1;
     try {
-        return run_app(argc, argv);
+        status = run_app(argc, argv);
     } catch (const std::exception& e) {  // file and run errors name their file, line or option
-        print_error(e.what());
+        print_line(e.what());
     }
-    return 1;
+    // --help and --version print through std::cout.
+    errno = 0;
+    std::cout.flush();
+    const int error = errno;
+    if (status == 0 && (!std::cout || std::ferror(stdout))) {
+        print_line(cannot_write_stdout(error));
+        status = 1;
+    }
+    return status;
 }

@@ -1,10 +1,6 @@
 #include "report.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -60,8 +56,11 @@ const Snapshot& last_snapshot(const SimulationState& s) { return s.history[s.his
 }  // namespace
 
 void print_summary(std::ostream& out, const SimulationState& s, const RunReport& report) {
-    out << "Steps: " << report.steps << '\n'
-        << "Simulated time: " << fixed_text(s.sim_time, 3) << " s\n"
+    out << "Steps: " << report.steps << '\n';
+    if (report.steps == 0) {
+        out << "The stop condition held before the first step, so the bar did not cool: 0 steps.\n";
+    }
+    out << "Simulated time: " << fixed_text(s.sim_time, 3) << " s\n"
         << "History count: " << s.history_count << '\n';
     print_critical_temps(out, s);
     // Next to a hardness the martensite of the stop can look wrong: say what each column shows.
@@ -116,7 +115,7 @@ void print_json(std::ostream& out, const SimulationState& s, const RunReport& re
     out << result.dump(2) << '\n';
 }
 
-void write_history_csv(const std::string& file_name, const SimulationState& s) {
+std::string history_csv(const SimulationState& s) {
     std::string content = "snapshot,time_s,x_mm,temperature_C,ferrite_pearlite,bainite,martensite\n";
     for (int j = 0; j <= s.history_count; ++j) {
         const Snapshot& snap = s.history[j];
@@ -128,23 +127,7 @@ void write_history_csv(const std::string& file_name, const SimulationState& s) {
                        fixed_text(n.bainite, 6) + ',' + fixed_text(n.martensite, 6) + '\n';
         }
     }
-    // One line that says what is wrong; a missing folder is named as such.
-    const auto fail = [&](const char* action, int error) {
-        const std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
-        std::error_code ec;
-        std::string reason = std::generic_category().message(error);
-        if ((error == ENOENT || error == ENOTDIR) && !folder.empty() && !std::filesystem::is_directory(folder, ec))
-            reason = "the folder " + folder.string() +
-                     (std::filesystem::exists(folder, ec) ? " is not a folder" : " does not exist");
-        throw FileError(std::string(action) + " the CSV file " + file_name + ": " + reason, file_name);
-    };
-    errno = 0;
-    std::FILE* file = std::fopen(file_name.c_str(), "wb");
-    if (!file) fail("Cannot create", errno != 0 ? errno : EIO);
-    errno = 0;
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) fail("Cannot write", errno != 0 ? errno : EIO);
+    return content;
 }
 
 void print_grade(std::ostream& out, const SimulationState& s) {

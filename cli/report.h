@@ -17,14 +17,15 @@ struct RunReport {
     bool hardness_computed = false;  // node_state hardness holds HRC
 };
 
-// Steps, time, critical temperatures and one row per node.
+// Steps, time, critical temperatures and one row per node. A run of no
+// steps says so in words: its hardness is that of a bar that never cooled.
 void print_summary(std::ostream& out, const SimulationState& s, const RunReport& report);
 
 // One JSON object (with a trailing newline).
 void print_json(std::ostream& out, const SimulationState& s, const RunReport& report);
 
-// Every stored snapshot, one row per snapshot and node.
-void write_history_csv(const std::string& file_name, const SimulationState& s);
+// Every stored snapshot as CSV, one row per snapshot and node.
+std::string history_csv(const SimulationState& s);
 
 // Elements with nominal and range, critical temperatures, transformation table.
 void print_grade(std::ostream& out, const SimulationState& s);

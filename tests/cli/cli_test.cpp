@@ -1,37 +1,37 @@
 // End-to-end runs of the built varkon-cli on the example grades and quenchants.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "cli_runner.h"
+#include "open_case.h"
+#include "quench_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using varkon::test::CliResult;
+using varkon::test::in_folder;
+using varkon::test::Launch;
+using varkon::test::read_all;
+using varkon::test::run_program;
 
 const fs::path examples{VARKON_EXAMPLES_DIR};
 
 std::string example(const std::string& name) { return (examples / name).string(); }
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> split_lines(const std::string& text, const std::string& end) {
     std::vector<std::string> lines;
@@ -42,11 +42,6 @@ std::vector<std::string> split_lines(const std::string& text, const std::string&
     EXPECT_EQ(from, text.size()) << "text after the last line end";
     return lines;
 }
-
-struct CliResult {
-    int status = -1;
-    std::string out, err;
-};
 
 // A scratch folder per test, removed afterwards.
 class CliTest : public testing::Test {
@@ -60,32 +55,8 @@ protected:
 
     fs::path scratch(const std::string& name) const { return dir_ / name; }
 
-    CliResult run(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv_text{VARKON_CLI_PATH};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : argv_text) argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        const std::string out_file = scratch("stdout").string(), err_file = scratch("stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        CliResult result;
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
-            return result;
-        }
-        int wait_status = 0;
-        waitpid(pid, &wait_status, 0);
-        result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        result.out = read_all(out_file);
-        result.err = read_all(err_file);
-        return result;
+    CliResult run(const std::vector<std::string>& args, const Launch& launch = {}) const {
+        return run_program(VARKON_CLI_PATH, args, dir_, launch);
     }
 
     // A successful run with --json; its parsed output.
@@ -138,7 +109,7 @@ TEST_F(CliTest, ErrorsExitWithTheirStatusAndOneLineNamingTheCulprit) {
         {"csv into a missing folder",
          {"run", "--grade", grade, "--quenchant", water, "--csv", missing_folder + "/r.csv"},
          1,
-         "the folder " + missing_folder + " does not exist"},
+         "Folder not found: " + missing_folder + " does not exist"},
         {"radius not a number", {"run", "--grade", grade, "--quenchant", water, "--radius", "abc"}, 2, "--radius"},
         {"radius zero", {"run", "--grade", grade, "--quenchant", water, "--radius", "0"}, 2, "--radius"},
         {"heating nan", {"run", "--grade", grade, "--quenchant", water, "--heating", "nan"}, 2, "--heating"},
@@ -146,6 +117,18 @@ TEST_F(CliTest, ErrorsExitWithTheirStatusAndOneLineNamingTheCulprit) {
         {"time stop at ms", {"run", "--grade", grade, "--quenchant", water, "--stop", "time"}, 2, "--stop-at"},
         {"geometry", {"run", "--grade", grade, "--quenchant", water, "--geometry", "sphere"}, 2, "--geometry"},
         {"max steps zero", {"run", "--grade", grade, "--quenchant", water, "--max-steps", "0"}, 2, "--max-steps"},
+        {"max steps hexadecimal",
+         {"run", "--grade", grade, "--quenchant", water, "--max-steps", "0x10"},
+         2,
+         "--max-steps: '0x10' is not a whole number above zero"},
+        {"max steps with an exponent",
+         {"run", "--grade", grade, "--quenchant", water, "--max-steps", "1e3"},
+         2,
+         "--max-steps: '1e3' is not a whole number above zero"},
+        {"radius hexadecimal",
+         {"run", "--grade", grade, "--quenchant", water, "--radius", "0x10"},
+         2,
+         "--radius: '0x10' is not a number above zero"},
         {"unknown option", {"run", "--grade", grade, "--quenchant", water, "--frobnicate"}, 2, "--frobnicate"},
         {"no quenchant", {"run", "--grade", grade}, 2, "--quenchant"},
         {"no command", {}, 2, "subcommand"},
@@ -173,6 +156,263 @@ TEST_F(CliTest, StepLimitEndsTheRunWithoutWritingFiles) {
     EXPECT_EQ(r.err, "varkon-cli: --max-steps: the stop condition was not met within 5 steps\n");
     EXPECT_FALSE(fs::exists(result));
     EXPECT_FALSE(fs::exists(csv));
+}
+
+// Every entry of a folder: kind and contents, to see that nothing changed.
+std::map<std::string, std::string> folder_state(const fs::path& folder) {
+    std::map<std::string, std::string> state;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink()) {
+            state[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            state[name] = "folder";
+        } else {
+            state[name] = read_all(entry.path());
+        }
+    }
+    return state;
+}
+
+struct RefusalCase {
+    const char* what;
+    std::vector<std::string> args;  // run in a folder holding steel.gam, bath.scm and links to the grade
+    std::string message;            // the whole line on stderr after "varkon-cli: "
+};
+
+TEST_F(CliTest, OutputsThatWouldDestroyAnInputAreRefusedBeforeAnyWork) {
+    const fs::path folder = scratch("case");
+    fs::create_directories(folder / "sub");
+    fs::copy_file(example("C45.gam"), folder / "steel.gam");
+    fs::copy_file(example("water.scm"), folder / "bath.scm");
+    fs::create_symlink("steel.gam", folder / "link.gam");
+    fs::create_hard_link(folder / "steel.gam", folder / "hard.gam");
+    const std::string absolute_out = (folder / "out.dat").string();
+    const std::vector<std::string> run_case{"run", "--grade", "steel.gam", "--quenchant", "bath.scm"};
+    const auto with = [&](std::vector<std::string> extra, std::vector<std::string> base) {
+        base.insert(base.end(), extra.begin(), extra.end());
+        return base;
+    };
+    const std::vector<RefusalCase> cases{
+        {"result over the grade", with({"--result", "steel.gam"}, run_case),
+         "--result and --grade name the same file: steel.gam"},
+        {"result over the grade written another way",
+         with({"--result", "sub/../steel.gam"}, {"run", "--grade", "./steel.gam", "--quenchant", "bath.scm"}),
+         "--result and --grade name the same file: sub/../steel.gam"},
+        {"result over a link to the grade", with({"--result", "link.gam"}, run_case),
+         "--result and --grade name the same file: link.gam"},
+        {"result over a hard link to the grade", with({"--result", "hard.gam"}, run_case),
+         "--result and --grade name the same file: hard.gam"},
+        {"result over the quenchant", with({"--result", "bath.scm"}, run_case),
+         "--result and --quenchant name the same file: bath.scm"},
+        {"csv over the grade", with({"--csv", "./steel.gam"}, run_case),
+         "--csv and --grade name the same file: ./steel.gam"},
+        {"csv over the quenchant", with({"--csv", "bath.scm"}, run_case),
+         "--csv and --quenchant name the same file: bath.scm"},
+        {"result and csv into one file", with({"--result", "out.dat", "--csv", "./out.dat"}, run_case),
+         "--result and --csv name the same file: out.dat"},
+        {"result and csv, absolute and relative", with({"--result", absolute_out, "--csv", "out.dat"}, run_case),
+         "--result and --csv name the same file: " + absolute_out},
+        {"grade saved over itself", {"grade", "steel.gam", "--save", "./steel.gam"},
+         "--save and GRADE name the same file: ./steel.gam"},
+        {"grade saved over the file its link names", {"grade", "link.gam", "--save", "steel.gam"},
+         "--save and GRADE name the same file: steel.gam"},
+        {"empty result name", with({"--result", ""}, run_case), "--result: the file name is empty"},
+        {"empty csv name", with({"--csv", ""}, run_case), "--csv: the file name is empty"},
+        {"empty grade name", {"run", "--grade", "", "--quenchant", "bath.scm"}, "--grade: the file name is empty"},
+        {"empty save name", {"grade", "steel.gam", "--save", ""}, "--save: the file name is empty"},
+        {"csv and json both on standard output", with({"--csv", "-", "--json"}, run_case),
+         "--csv - and --json both print to standard output: write one of them to a file"},
+    };
+    const std::map<std::string, std::string> before = folder_state(folder);
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliResult r = run(c.args, in_folder(folder));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "varkon-cli: " + c.message + "\n");
+        EXPECT_EQ(folder_state(folder), before);
+    }
+}
+
+struct StdoutFailureCase {
+    const char* what;
+    std::vector<std::string> args;
+    bool closed;  // standard output closed, else /dev/full
+};
+
+TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheCommand) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const std::vector<std::string> run_case{"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm")};
+    const auto with = [&](const std::string& extra) {
+        std::vector<std::string> args = run_case;
+        args.push_back(extra);
+        return args;
+    };
+    const std::vector<StdoutFailureCase> cases{
+        {"summary", run_case, false},
+        {"json", with("--json"), false},
+        {"csv", {"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--csv", "-"}, false},
+        {"grade", {"grade", example("C45.gam")}, false},
+        {"help", {"run", "--help"}, false},
+        {"summary, closed", run_case, true},
+        {"grade, closed", {"grade", example("C45.gam")}, true},
+    };
+    for (const StdoutFailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Launch launch;
+        launch.stdout_closed = c.closed;
+        if (!c.closed) launch.stdout_to = "/dev/full";
+        const CliResult r = run(c.args, launch);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("varkon-cli: cannot write to standard output: ") +
+                             (c.closed ? "it is closed" : "No space left on device") + "\n");
+    }
+}
+
+// A save that fails half-way, as on a full disk: a file size limit below the size of the new file.
+TEST_F(CliTest, AFailedSaveLeavesTheOldFileAsItWas) {
+    constexpr long limit_bytes = 16 * 512;  // ulimit -f counts blocks of 512 bytes
+    Launch limited;
+    limited.wrapper = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\""};
+    const fs::path folder = scratch("case");
+    fs::create_directory(folder);
+    for (const char* option : {"--csv", "--result"}) {
+        SCOPED_TRACE(option);
+        const fs::path full_size = scratch("full-size");
+        ASSERT_EQ(run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), option,
+                       full_size.string()})
+                      .status,
+                  0);
+        ASSERT_GT(static_cast<long>(fs::file_size(full_size)), limit_bytes) << "the limit would not be reached";
+
+        const fs::path old = folder / "old";
+        std::ofstream(old, std::ios::binary) << "the old file\n";
+        const CliResult r = run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), option,
+                                 old.string()},
+                                limited);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "varkon-cli: File too large: " + old.string() + "\n");
+        EXPECT_EQ(read_all(old), "the old file\n");
+        EXPECT_EQ(folder_state(folder), (std::map<std::string, std::string>{{"old", "the old file\n"}}));
+    }
+}
+
+TEST_F(CliTest, CsvOnStandardOutputIsTheCsvFileAndNothingElse) {
+    const fs::path folder = scratch("case");
+    fs::create_directory(folder);
+    const std::vector<std::string> run_case{"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm")};
+    std::vector<std::string> to_file = run_case, to_stdout = run_case;
+    to_file.insert(to_file.end(), {"--csv", "history.csv"});
+    to_stdout.insert(to_stdout.end(), {"--csv", "-", "--result", "run.dat"});
+    ASSERT_EQ(run(to_file, in_folder(folder)).status, 0);
+    const CliResult r = run(to_stdout, in_folder(folder));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, read_all(folder / "history.csv"));
+    EXPECT_FALSE(fs::exists(folder / "-"));
+    EXPECT_TRUE(fs::exists(folder / "run.dat"));
+}
+
+TEST_F(CliTest, NumbersAreReadAsDecimal) {
+    const std::vector<std::string> base{"--grade", example("42CrMo4.gam"), "--quenchant", example("quench_oil.scm")};
+    const json defaults = run_json(base);
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases{
+        {"--radius", "010", "10"},        {"--radius", "+12", "12"},         {"--heating", "0860", "860"},
+        {"--quench-temp", "040", "40"},   {"--stop-at", "0400", "400"},      {"--stop-at", "0400.50", "400.5"},
+    };
+    for (const auto& [option, typed, plain] : cases) {
+        SCOPED_TRACE(option + " " + typed);
+        std::vector<std::string> with_typed = base, with_plain = base;
+        with_typed.insert(with_typed.end(), {option, typed});
+        with_plain.insert(with_plain.end(), {option, plain});
+        const json j = run_json(with_typed);
+        EXPECT_EQ(j, run_json(with_plain));
+        EXPECT_NE(j, defaults) << "the option changed nothing";
+    }
+}
+
+TEST_F(CliTest, StepLimitIsReadAsDecimal) {
+    const std::vector<std::pair<std::string, std::string>> cases{{"010", "10"}, {"+7", "7"}, {"0005", "5"}};
+    for (const auto& [typed, steps] : cases) {
+        SCOPED_TRACE(typed);
+        const CliResult r =
+            run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--max-steps", typed});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "varkon-cli: --max-steps: the stop condition was not met within " + steps + " steps\n");
+    }
+}
+
+// The heating warning as the model words it for C45 heated to `heating` °C, if any.
+std::optional<std::string> c45_heating_warning(double heating) {
+    const auto s = std::make_unique<varkon::SimulationState>();
+    varkon::init_state(*s);
+    varkon::open_grade(*s, example("C45.gam"));
+    varkon::RunSettings settings;
+    settings.heating_temp = heating;
+    return varkon::heating_warning(*s, settings);
+}
+
+struct WarningCase {
+    const char* what;
+    std::vector<std::string> extra;
+    int status;
+    std::string err;  // the whole of stderr
+    bool json_out;    // else a summary or nothing
+};
+
+TEST_F(CliTest, WarningsGoToStandardErrorAndLeaveTheExitStatus) {
+    const std::optional<std::string> below_a3 = c45_heating_warning(700);
+    ASSERT_TRUE(below_a3) << "700 °C is below the A3 of C45";
+    ASSERT_FALSE(c45_heating_warning(850));
+    const std::string warning = "varkon-cli: warning: " + *below_a3 + "\n";
+    const std::vector<WarningCase> cases{
+        {"below A3", {"--heating", "700"}, 0, warning, false},
+        {"below A3 with json", {"--heating", "700", "--json"}, 0, warning, true},
+        {"above A3", {"--heating", "850"}, 0, "", false},
+        {"below A3, then an error",
+         {"--heating", "700", "--max-steps", "5"},
+         1,
+         warning + "varkon-cli: --max-steps: the stop condition was not met within 5 steps\n",
+         false},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm")};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const CliResult r = run(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "");
+        } else if (c.json_out) {
+            EXPECT_TRUE(json::accept(r.out)) << r.out;
+        } else {
+            EXPECT_EQ(r.out.rfind("Steps: ", 0), 0u) << r.out;
+        }
+    }
+}
+
+TEST_F(CliTest, SummarySaysPlainlyWhenTheBarDidNotCool) {
+    const std::string no_cooling = "Steps: 0\nThe stop condition held before the first step, so the bar did not cool: 0 steps.\n";
+    const std::vector<std::pair<std::vector<std::string>, bool>> cases{
+        {{"--stop", "time", "--stop-at", "0"}, true},
+        {{"--stop", "time", "--stop-at", "-5"}, true},
+        {{"--stop", "time", "--stop-at", "0.001"}, false},
+        {{}, false},
+    };
+    for (const auto& [extra, stopped_at_once] : cases) {
+        std::vector<std::string> args{"run", "--grade", example("42CrMo4.gam"), "--quenchant",
+                                      example("polymer_5pct.scm")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        SCOPED_TRACE(testing::PrintToString(extra));
+        const CliResult r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(no_cooling, 0) == 0, stopped_at_once) << r.out;
+        EXPECT_EQ(r.out.find("did not cool") != std::string::npos, stopped_at_once) << r.out;
+        // The hardness of the bar as it stopped is still given.
+        EXPECT_NE(r.out.find("hardness [HRC]"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(CliTest, HelpAndVersionSucceed) {

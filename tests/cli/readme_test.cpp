@@ -1,0 +1,108 @@
+// The command examples in the README's section on varkon-cli, run as they are
+// written from a folder that holds examples/: each must succeed and write the
+// files it names, so the README cannot drift from the program.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using varkon::test::CliResult;
+using varkon::test::in_folder;
+using varkon::test::read_all;
+using varkon::test::run_program;
+
+const std::string section_heading = "## The command line: `varkon-cli`";
+
+// The text of every ```sh block of the section, continuation lines joined.
+std::vector<std::string> section_commands(const std::string& readme) {
+    const std::size_t start = readme.find(section_heading);
+    if (start == std::string::npos) return {};
+    const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+    std::vector<std::string> commands;
+    const std::string open = "```sh\n", close = "```";
+    for (std::size_t at = section.find(open); at != std::string::npos; at = section.find(open, at)) {
+        const std::size_t body = at + open.size(), end = section.find(close, body);
+        std::string block = section.substr(body, end - body);
+        for (std::size_t join; (join = block.find("\\\n")) != std::string::npos;) block.replace(join, 2, " ");
+        for (std::size_t from = 0, line_end; (line_end = block.find('\n', from)) != std::string::npos;
+             from = line_end + 1) {
+            if (line_end > from) commands.push_back(block.substr(from, line_end - from));
+        }
+        at = end + close.size();
+    }
+    return commands;
+}
+
+// Words as the shell splits a plain command; anything more (pipes,
+// redirections, variables) is refused so that no example runs differently here.
+std::vector<std::string> words(const std::string& command) {
+    std::vector<std::string> result;
+    std::string word;
+    bool in_word = false;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t end = command.find(c, i + 1);
+            if (end == std::string::npos) {
+                ADD_FAILURE() << "unclosed quote in: " << command;
+                return {};
+            }
+            word += command.substr(i + 1, end - i - 1);
+            in_word = true;
+            i = end;
+        } else if (c == ' ' || c == '\t') {
+            if (in_word) result.push_back(word);
+            word.clear();
+            in_word = false;
+        } else if (std::string("|<>;&$`*?\\#").find(c) != std::string::npos) {
+            ADD_FAILURE() << "shell syntax this test does not run: " << command;
+            return {};
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) result.push_back(word);
+    return result;
+}
+
+TEST(Readme, CommandLineExamplesRunAsWritten) {
+    const std::vector<std::string> commands = section_commands(read_all(VARKON_README));
+    ASSERT_GE(commands.size(), 3u) << "the section or its examples were not found";
+
+    std::string pattern = (fs::temp_directory_path() / "varkon-readme-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    fs::create_directory(folder / "work");
+    fs::create_directory_symlink(VARKON_EXAMPLES_DIR, folder / "work" / "examples");
+
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = words(command);
+        ASSERT_GE(args.size(), 2u);
+        const std::string program = args.front();
+        ASSERT_EQ(program.substr(program.rfind('/') + 1), "varkon-cli");
+        args.erase(args.begin());
+
+        const CliResult r = run_program(VARKON_CLI_PATH, args, folder, in_folder(folder / "work"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(r.out.empty());
+        for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+            if ((args[i] == "--result" || args[i] == "--csv" || args[i] == "--save") && args[i + 1] != "-") {
+                EXPECT_TRUE(fs::is_regular_file(folder / "work" / args[i + 1])) << args[i + 1];
+            }
+        }
+    }
+    fs::remove_all(folder);
+}
+
+}  // namespace
