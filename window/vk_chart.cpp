@@ -212,8 +212,7 @@ void VkChart::applyTicks(QValueAxis& axis, double step) {
     // Ticks from the minimum on, one step apart; without a usable step, ticks at the ends only.
     const double intervals = (axis.max() - axis.min()) / step;
     if (!(step > 0) || !std::isfinite(intervals)) {
-        axis.setTickType(QValueAxis::TicksFixed);
-        axis.setTickCount(2);
+        endTicksOnly(axis);
         return;
     }
     // A long axis with a short step (a time axis in steps of 5 s over an hour)
@@ -226,9 +225,21 @@ void VkChart::applyTicks(QValueAxis& axis, double step) {
             if (intervals / m <= max_tick_intervals) break;
         }
     }
+    const double interval = step * m;
+    // A spacing lost in the rounding of the values would never reach the maximum.
+    if (!(axis.max() + interval > axis.max()) || !(axis.min() + interval > axis.min())) {
+        endTicksOnly(axis);
+        return;
+    }
+    // Anchor and spacing first: Qt lays the ticks out on every one of these calls.
     axis.setTickAnchor(axis.min());
-    axis.setTickInterval(step * m);
+    axis.setTickInterval(interval);
     axis.setTickType(QValueAxis::TicksDynamic);
+}
+
+void VkChart::endTicksOnly(QValueAxis& axis) {
+    axis.setTickType(QValueAxis::TicksFixed);
+    axis.setTickCount(2);
 }
 
 void VkChart::AxisScale(int item, double value) {
@@ -237,12 +248,18 @@ void VkChart::AxisScale(int item, double value) {
     if (!std::isfinite(value)) fail("axis scale item " + str(item) + " is not a finite number");
     double& step = axis == axis_x_ ? x_step_ : y_step_;
     switch (item) {
+        // Qt lays out the ticks of the present spacing as soon as the range
+        // changes, before the spacing can follow: a time axis grown from 20 s to
+        // 400 000 s in steps of 5 s would lay out 80 000 ticks. Ends only until
+        // the spacing for the new range is known.
         case y_min:
         case x_min:
+            endTicksOnly(*axis);
             axis->setMin(value);
             break;
         case y_max:
         case x_max:
+            endTicksOnly(*axis);
             axis->setMax(value);
             break;
         default:

@@ -146,6 +146,7 @@ private:
     QValueAxis* axisFor(int item) const;    // AxisScale items
     QValueAxis* titleAxis(int item) const;  // AxisTitle items
     static void applyTicks(QValueAxis& axis, double step);
+    static void endTicksOnly(QValueAxis& axis);
 
     QChartView* view_ = nullptr;
     QChart* chart_ = nullptr;

@@ -16,6 +16,7 @@
 
 #include "diagrams.h"
 #include "errors.h"
+#include "tick_watch.h"
 #include "vk_chart.h"
 
 using ChartOps = std::function<void(VkChart&)>;
@@ -52,6 +53,8 @@ private slots:
     void colourStaysWithTheSeriesNumberAndWidthAppliesToDrawnCurves();
     void axisScalesAndSteps_data();
     void axisScalesAndSteps();
+    void tickCountStaysBoundedWhileTheAxisChanges_data();
+    void tickCountStaysBoundedWhileTheAxisChanges();
     void titles();
     void refusedOperations_data();
     void refusedOperations();
@@ -235,6 +238,59 @@ void TestVkChart::axisScalesAndSteps() {
     // x and y are separate axes
     c.AxisScale(VkChart::x_max, max + 7);
     QCOMPARE(c.shownScale(VkChart::y_max), max);
+}
+
+void TestVkChart::tickCountStaysBoundedWhileTheAxisChanges_data() {
+    QTest::addColumn<ChartOps>("before");
+    QTest::addColumn<ChartOps>("change");
+    QTest::addColumn<int>("item");  // a scale item the change must reach
+    QTest::addColumn<double>("shown");
+    const auto scale = [](std::initializer_list<std::pair<int, double>> items) {
+        return ChartOps([items = std::vector(items)](VkChart& c) {
+            for (const auto& [item, value] : items) c.AxisScale(item, value);
+        });
+    };
+    const ChartOps section = scale({{VkChart::x_max, 20}, {VkChart::x_step, 5}});
+    const ChartOps hardness = scale({{VkChart::y_max, 60}, {VkChart::y_step, 6}});
+    QTest::newRow("section to a time axis, maximum first")
+        << section << scale({{VkChart::x_max, 4005}, {VkChart::x_step, 5}}) << VkChart::x_max << 4005.0;
+    QTest::newRow("section to a time axis, step first")
+        << section << scale({{VkChart::x_step, 5}, {VkChart::x_max, 4005}}) << VkChart::x_max << 4005.0;
+    QTest::newRow("time axis back to a section")
+        << scale({{VkChart::x_max, 4005}, {VkChart::x_step, 5}}) << section << VkChart::x_max << 20.0;
+    QTest::newRow("hardness axis to a hot heating temperature")
+        << hardness << scale({{VkChart::y_max, 1200}, {VkChart::y_step, 120}}) << VkChart::y_max << 1200.0;
+    QTest::newRow("minimum lowered far below the step")
+        << hardness << scale({{VkChart::y_min, -6000}}) << VkChart::y_min << -6000.0;
+    QTest::newRow("fine step on a long axis")
+        << scale({{VkChart::x_max, 1e6}, {VkChart::x_step, 1e5}}) << scale({{VkChart::x_step, 1e-3}})
+        << VkChart::x_max << 1e6;
+    QTest::newRow("set-up after a time diagram")
+        << ChartOps([section, hardness](VkChart& c) {
+               section(c);
+               hardness(c);
+           })
+        << ChartOps([](VkChart& c) {
+               VkChart Chart02;
+               varkon::SimulationState s;
+               s.htc_axes = varkon::initial_htc_axes;
+               s.result_axes = {0, 4005, 5, 0, 1200, 10, 0};
+               diag_init(Chart02, c, s);
+           })
+        << VkChart::x_max << 4005.0;
+}
+
+void TestVkChart::tickCountStaysBoundedWhileTheAxisChanges() {
+    QFETCH(ChartOps, before);
+    QFETCH(ChartOps, change);
+    QFETCH(int, item);
+    QFETCH(double, shown);
+    VkChart c;
+    before(c);
+    const TickWatch watch(c);
+    change(c);
+    QCOMPARE(c.shownScale(item), shown);
+    QVERIFY2(watch.largest() <= VkChart::max_tick_intervals + 1, qPrintable(QString::number(watch.largest())));
 }
 
 void TestVkChart::titles() {
