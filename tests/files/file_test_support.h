@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "errors.h"
 
@@ -62,6 +63,43 @@ inline void expect_file_error(const std::function<void()>& action, const std::st
         EXPECT_EQ(e.what(), message);
         EXPECT_EQ(e.line(), line);
     }
+}
+
+// The 149 lines of a grade that opens without a warning: element k has the
+// range 0 to 2 % and the nominal content k/8 %, the further data are 0 and
+// table row r has start 10 + r s, finish 100 + 10r s and 200 + 10r HV.
+inline std::vector<std::string> grade_lines() {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 10; ++k) {
+        lines.push_back("0");
+        lines.push_back("2");
+        lines.push_back(std::to_string(125 * k) + "e-3");  // integers only: the text must not follow the locale
+    }
+    while (lines.size() < 84) lines.push_back("0");
+    for (int r = 0; r < 20; ++r) {
+        lines.push_back(std::to_string(10 + r));
+        lines.push_back(std::to_string(100 + 10 * r));
+        lines.push_back(std::to_string(200 + 10 * r));
+    }
+    while (lines.size() < 149) lines.push_back("0");
+    return lines;
+}
+
+// The lines, each ended by `end`.
+inline std::string joined(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+    std::string text;
+    for (const std::string& line : lines) text += line + end;
+    return text;
+}
+
+// ASCII text as UTF-16, little-endian or big-endian, without a byte-order mark.
+inline std::string utf16(const std::string& text, bool little_endian) {
+    std::string out;
+    for (const char c : text) {
+        out.push_back(little_endian ? c : '\0');
+        out.push_back(little_endian ? '\0' : c);
+    }
+    return out;
 }
 
 }  // namespace varkon::test

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "file_test_support.h"
 #include "vk_file.h"
@@ -39,11 +42,13 @@ protected:
     Composition composition = filled_composition(sentinel);
 };
 
-// --- Token syntax, one file per token ---------------------------------------------
+// --- Token syntax, one token per file ---------------------------------------------
 
+// Each token stands on line 31, the first line of further grade data, of an
+// otherwise good grade.
 struct TokenCase {
-    const char* text;             // the whole file
-    std::optional<double> value;  // entry 1, or no value: the read fails
+    const char* text;             // line 31
+    std::optional<double> value;  // entry 31, or no value: the read fails
     const char* shown;            // the token as the message quotes it
 };
 
@@ -63,8 +68,6 @@ const TokenCase token_cases[] = {
     {"7;comment", std::nullopt, "7;comment"},
     {"7 ;comment 8", 7.0, nullptr},
     {"5 e3", 5.0, nullptr},  // text after the token is ignored
-    {"", 0.0, nullptr},      // end of file reads 0
-    {"  \r\n\r\n", 0.0, nullptr},
     {"1e-320", 1e-320, nullptr},
     {"0000000000000000000000000000000000000000000000000000000000000001", 1.0, nullptr},  // 64 characters
     {"00000000000000000000000000000000000000000000000000000000000000001", std::nullopt,
@@ -86,19 +89,22 @@ const TokenCase token_cases[] = {
     {"inf", std::nullopt, "inf"},
     {"nan", std::nullopt, "nan"},
     {"5\xc2\xb0", std::nullopt, "5\xc2\xb0"},  // bytes above 127 belong to the token
+    {"\xef\xbb\xbf" "7", std::nullopt, "\xef\xbb\xbf" "7"},  // a byte-order mark is skipped only at the start
 };
 
 TEST_F(GradeFile, TokenSyntax) {
     for (const auto& c : token_cases) {
-        SCOPED_TRACE(std::string("file text: ") + c.text);
-        const std::string file = write("token.gam", c.text);
+        SCOPED_TRACE(std::string("line 31: ") + c.text);
+        std::vector<std::string> lines = grade_lines();
+        lines[30] = c.text;
+        const std::string file = write("token.gam", joined(lines));
         grade = filled_grade(sentinel);
         if (c.value) {
             read(file);
-            EXPECT_EQ(grade[1], *c.value);
+            EXPECT_EQ(grade[31], *c.value);
         } else {
             expect_file_error([&] { read(file); },
-                              file + ", line 1: Invalid numeric input: \"" + c.shown + "\"", 1);
+                              file + ", line 31: Invalid numeric input: \"" + c.shown + "\"", 31);
             EXPECT_EQ(grade, filled_grade(sentinel));
         }
     }
@@ -128,40 +134,38 @@ TEST_F(GradeFile, CommentsBlankLinesAndEveryLineEndKeepTheMap) {
 }
 
 TEST_F(GradeFile, OnlyTheFirstNumberOfALineCounts) {
-    const std::string file = write("pairs.gam", "1 100\r\n2 200\n3 300\r4 400");
+    const std::vector<std::string> lines = grade_lines();
+    const std::string file =
+        write("pairs.gam", "0.25 100\r\n1.5 200\n0.125 300\r0.5 400\r\n" +
+                               joined(std::vector<std::string>(lines.begin() + 4, lines.end())));
     read(file);
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(grade[i], i);
-}
-
-TEST_F(GradeFile, MissingNumbersReadAsZero) {
-    const std::string file = write("short.gam", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
-    read(file);
-    for (int i = 1; i <= 7; ++i) EXPECT_EQ(grade[i], i);
-    for (int i = 8; i <= 149; ++i) EXPECT_EQ(grade[i], 0) << "entry " << i;
-    EXPECT_EQ(grade[150], sentinel);  // never read
-    EXPECT_EQ(composition[1], 3);
-    EXPECT_EQ(composition[2], 6);
-    for (int k = 3; k <= 10; ++k) EXPECT_EQ(composition[k], 0);
+    EXPECT_EQ(grade[1], 0.25);
+    EXPECT_EQ(grade[2], 1.5);
+    EXPECT_EQ(grade[3], 0.125);
+    EXPECT_EQ(grade[4], 0.5);
+    EXPECT_EQ(grade[5], 2);
 }
 
 TEST_F(GradeFile, CompositionAlwaysComesFromTheFirstThirtyNumbers) {
     std::string text;
-    for (int i = 1; i <= 40; ++i) text += std::to_string(i) + "\r\n";
-    const std::string file = write("forty.gam", text);
+    for (int i = 1; i <= 30; ++i) text += std::to_string(i * 0.25) + "\r\n";
+    const std::string file = write("thirty.gam", text);
     read_grade_file(file, 20, 25, grade, composition);
-    for (int i = 20; i <= 24; ++i) EXPECT_EQ(grade[i], i - 19);  // read from line 1 on
+    for (int i = 20; i <= 24; ++i) EXPECT_EQ(grade[i], (i - 19) * 0.25);  // read from line 1 on
     EXPECT_EQ(grade[19], sentinel);
     EXPECT_EQ(grade[25], sentinel);
-    for (int k = 1; k <= 10; ++k) EXPECT_EQ(composition[k], 3 * k);
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(composition[k], 3 * k * 0.25);
 }
 
 TEST_F(GradeFile, ASecondFileReplacesEveryEntry) {
     read(data("grade_commented.gam"));
-    read(data("grade_golden.gam"));
-    EXPECT_EQ(grade[1], 0.5);
-    EXPECT_EQ(grade[2], 850);
-    EXPECT_EQ(grade[149], -163.9);  // -(149 × 1.1) to 15 digits
-    EXPECT_EQ(composition[1], -0.5);
+    read(write("second.gam", joined(grade_lines())));
+    EXPECT_EQ(grade[1], 0);
+    EXPECT_EQ(grade[2], 2);
+    EXPECT_EQ(grade[85], 10);
+    EXPECT_EQ(grade[144], 390);
+    EXPECT_EQ(grade[149], 0);
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(composition[k], k * 0.125);
     EXPECT_EQ(grade[150], sentinel);
 }
 
@@ -183,6 +187,194 @@ TEST_F(GradeFile, BadTokenAfterTheCompositionChangesNothing) {
     const std::string file = write("late.gam", text);
     expect_file_error([&] { read(file); }, file + ", line 101: Invalid numeric input: \"12..5\"", 101);
     expect_untouched();
+}
+
+// Good grade lines with some replaced: {line, text} pairs, lines counted from 1.
+std::string grade_with(std::initializer_list<std::pair<int, std::string>> changes) {
+    std::vector<std::string> lines = grade_lines();
+    for (const auto& [line, text] : changes) lines[static_cast<std::size_t>(line - 1)] = text;
+    return joined(lines);
+}
+
+// A grade with the given nominal contents, the other lines as grade_lines.
+std::string grade_with_nominals(const std::vector<std::string>& nominals) {
+    std::vector<std::string> lines = grade_lines();
+    for (std::size_t k = 0; k < nominals.size(); ++k) lines[3 * k + 2] = nominals[k];
+    return joined(lines);
+}
+
+std::string quenchant_text(int points) {
+    std::string text = std::to_string(points) + "\r\n";
+    for (int j = 1; j <= points; ++j) text += std::to_string(j * 4) + " 1000\r\n";
+    return text;
+}
+
+struct RefusedCase {
+    std::string what;
+    std::string bytes;
+    std::string message;  // after the file name
+    int line;
+    std::uint16_t first = 1, end = 150;
+};
+
+TEST_F(GradeFile, FilesThatAreNoGradeAreRefusedAndChangeNothing) {
+    const std::vector<std::string> good = grade_lines();
+    const std::string good_text = joined(good);
+    const std::string short_by_one = joined(std::vector<std::string>(good.begin(), good.end() - 1));
+    const std::vector<RefusedCase> cases{
+        {"empty file", "", ": the file is empty; a steel grade has 149 values", 0},
+        {"blank lines only", "  \r\n\r\n", ": ends at line 2 with 0 values; a steel grade has 149 values", 2},
+        {"a single number", "0.5", ": ends at line 1 with 1 value; a steel grade has 149 values", 1},
+        {"seven numbers", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n",
+         ": ends at line 7 with 7 values; a steel grade has 149 values", 7},
+        {"last line missing", short_by_one, ": ends at line 148 with 148 values; a steel grade has 149 values", 148},
+        {"last line blank", short_by_one + "\r\n   \r\n",
+         ": ends at line 150 with 148 values; a steel grade has 149 values", 150},
+        {"a quenchant", FileTest::read(data("two_points.scm")),
+         ": ends at line 3 with 3 values; a steel grade has 149 values (this looks like a quenchant file)", 3},
+        {"a short grade that starts like a count", "2\r\n0.5 max\r\n0.4\r\n",
+         ": ends at line 3 with 3 values; a steel grade has 149 values", 3},
+        {"a quenchant of 200 points", quenchant_text(200),
+         ", line 1: the minimum content of C (200) lies outside 0 to 100 % (this looks like a quenchant file)", 1},
+        {"NUL inside a number", grade_with({{3, std::string("0.\0" "5", 4)}}),
+         ": not a text file (it holds a NUL byte at line 3)", 3},
+        {"NUL after the last line", good_text + std::string(1, '\0'),
+         ": not a text file (it holds a NUL byte at line 150)", 150},
+        {"UTF-16 little-endian", "\xff\xfe" + utf16(good_text, true),
+         ": not a text file (it starts with a UTF-16 byte-order mark)", 1},
+        {"UTF-16 big-endian", "\xfe\xff" + utf16(good_text, false),
+         ": not a text file (it starts with a UTF-16 byte-order mark)", 1},
+        {"UTF-16 without a byte-order mark", utf16(good_text, true),
+         ": not a text file (it holds a NUL byte at line 1)", 1},
+        {"nominal carbon above 100 %", grade_with({{3, "150"}}),
+         ", line 3: the nominal content of C (150) lies outside 0 to 100 %", 3},
+        {"negative minimum", grade_with({{4, "-0.1"}}),
+         ", line 4: the minimum content of Si (-0.1) lies outside 0 to 100 %", 4},
+        {"maximum just above 100 %", grade_with({{29, "100.5"}}),
+         ", line 29: the maximum content of Cu (100.5) lies outside 0 to 100 %", 29},
+        {"huge nominal", grade_with({{24, "1e300"}}),
+         ", line 24: the nominal content of Mo (1e+300) lies outside 0 to 100 %", 24},
+        {"a blank line moves the content to line 4", "\r\n" + grade_with({{3, "150"}}),
+         ", line 4: the nominal content of C (150) lies outside 0 to 100 %", 4},
+        {"the writer's golden file", FileTest::read(data("grade_golden.gam")),
+         ", line 2: the maximum content of C (850) lies outside 0 to 100 %", 2},
+        {"nominal contents summing to 100.5 %",
+         grade_with_nominals({"10", "10", "10", "10", "10", "10", "10", "10", "10", "10.5"}),
+         ", lines 3, 6, 9, 12, 15, 18, 21, 24, 27 and 30: the nominal contents sum to 100.5 %, above 100 %", 3},
+        {"nominal contents just above 100 %",
+         grade_with_nominals({"10", "10", "10", "10", "10", "10", "10", "10", "10", "10.000001"}),
+         ", lines 3, 6, 9, 12, 15, 18, 21, 24, 27 and 30: the nominal contents sum to 100.000001 %, above 100 %", 3},
+        {"entries 20 to 24 need the composition", "1\r\n2\r\n3\r\n",
+         ": ends at line 3 with 3 values; the composition takes 30 values", 3, 20, 25},
+        {"no entries still need the composition", "1\r\n",
+         ": ends at line 1 with 1 value; the composition takes 30 values", 1, 7, 7},
+        {"entries 1 to 99", joined(std::vector<std::string>(good.begin(), good.begin() + 60)),
+         ": ends at line 60 with 60 values; grade entries 1 to 99 take 99 values", 60, 1, 100},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = write("case.gam", c.bytes);
+        grade = filled_grade(sentinel);
+        composition = filled_composition(sentinel);
+        ReadWarnings warnings{"kept"};
+        expect_file_error([&] { read_grade_file(file, c.first, c.end, grade, composition, warnings); },
+                          file + c.message, c.line);
+        expect_untouched();
+        EXPECT_EQ(warnings, ReadWarnings{"kept"});
+    }
+}
+
+TEST_F(GradeFile, ContentsAtTheEdgesOfTheirRangeAreAccepted) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"0 and 100 %", grade_with({{1, "0"}, {2, "100"}, {3, "-0"}})},
+        {"nominal contents summing to 100 %",
+         grade_with_nominals({"10", "10", "10", "10", "10", "10", "10", "10", "10", "10"})},
+        // 11.1 × 9 + 0.1 is 100 in decimal, a little above it in binary.
+        {"a sum of 100 % after binary rounding",
+         grade_with_nominals({"11.1", "11.1", "11.1", "11.1", "11.1", "11.1", "11.1", "11.1", "11.1", "0.1"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadWarnings warnings{"old"};
+        read_grade_file(write("edge.gam", c.bytes), 1, 150, grade, composition, warnings);
+        EXPECT_EQ(warnings, ReadWarnings{});
+    }
+    EXPECT_EQ(composition[1], 11.1);
+    EXPECT_EQ(composition[10], 0.1);
+}
+
+struct WarningCase {
+    std::string what;
+    std::string bytes;
+    std::vector<std::string> warnings;  // each after the file name
+};
+
+TEST_F(GradeFile, UnusableTableRowsAreWarnedAboutAndTheGradeStillOpens) {
+    const std::string stops = ": a run that reaches it will stop";
+    std::vector<std::string> shifted = grade_lines();
+    shifted.insert(shifted.begin() + 84, "");
+    shifted[85] = "0";
+    const std::vector<WarningCase> cases{
+        {"a good grade", joined(grade_lines()), {}},
+        {"finish at the 1e6 s no-transformation time", grade_with({{86, "1e6"}, {89, "1000000"}}), {}},
+        {"start 0 at 625 °C", grade_with({{97, "0"}, {98, "12"}}),
+         {", line 97: the transformation table row at 625 °C is unusable (start 0 s, finish 12 s)" + stops}},
+        {"finish equal to start", grade_with({{85, "1e6"}, {86, "1e6"}}),
+         {", line 85: the transformation table row at 725 °C is unusable (start 1e+06 s, finish 1e+06 s)" + stops}},
+        {"finish before start at 250 °C", grade_with({{142, "50"}, {143, "40.5"}}),
+         {", line 142: the transformation table row at 250 °C is unusable (start 50 s, finish 40.5 s)" + stops}},
+        {"negative times", grade_with({{115, "-5"}, {116, "-2"}}),
+         {", line 115: the transformation table row at 475 °C is unusable (start -5 s, finish -2 s)" + stops}},
+        {"two rows", grade_with({{88, "0"}, {94, "300"}}),
+         {", line 88: the transformation table row at 700 °C is unusable (start 0 s, finish 110 s)" + stops,
+          ", line 94: the transformation table row at 650 °C is unusable (start 300 s, finish 130 s)" + stops}},
+        {"a blank line moves the row to line 86", joined(shifted),
+         {", line 86: the transformation table row at 725 °C is unusable (start 0 s, finish 100 s)" + stops}},
+        {"the hardness column is not checked", grade_with({{87, "0"}, {144, "-1"}}), {}},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = write("table.gam", c.bytes);
+        ReadWarnings warnings{"old"};
+        read_grade_file(file, 1, 150, grade, composition, warnings);
+        ReadWarnings expected;
+        for (const std::string& w : c.warnings) expected.push_back(file + w);
+        EXPECT_EQ(warnings, expected);
+        EXPECT_EQ(composition[10], 1.25);
+    }
+}
+
+TEST_F(GradeFile, AReadThatStopsBeforeTheTableDoesNotCheckIt) {
+    ReadWarnings warnings{"old"};
+    read_grade_file(write("part.gam", grade_with({{97, "0"}})), 1, 100, grade, composition, warnings);
+    EXPECT_EQ(warnings, ReadWarnings{});
+    EXPECT_EQ(grade[97], 0);
+    EXPECT_EQ(grade[100], sentinel);
+}
+
+TEST_F(GradeFile, LeadingUtf8ByteOrderMarkIsSkipped) {
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::Message() << "line end " << static_cast<int>(end[0]));
+        GradeTable plain_grade = filled_grade(sentinel), marked_grade = filled_grade(sentinel);
+        Composition plain_composition, marked_composition;
+        ReadWarnings plain_warnings, marked_warnings{"old"};
+        const std::string text = joined(grade_lines(), end);
+        read_grade_file(write("plain.gam", text), 1, 150, plain_grade, plain_composition, plain_warnings);
+        read_grade_file(write("marked.gam", "\xef\xbb\xbf" + text), 1, 150, marked_grade, marked_composition,
+                        marked_warnings);
+        EXPECT_EQ(marked_grade, plain_grade);
+        EXPECT_EQ(marked_composition, plain_composition);
+        EXPECT_EQ(marked_warnings, ReadWarnings{});
+        EXPECT_EQ(marked_grade[1], 0);
+    }
+    // The lines keep their numbers after the mark.
+    const std::string file = write("marked.gam", "\xef\xbb\xbf" + grade_with({{3, "150"}}));
+    expect_file_error([&] { read(file); }, file + ", line 3: the nominal content of C (150) lies outside 0 to 100 %",
+                      3);
 }
 
 TEST_F(GradeFile, MissingFileIsFileNotFound) {
@@ -240,7 +432,7 @@ TEST_F(GradeFile, WriterMatchesTheGoldenFileByteForByte) {
     const std::string file = path("out.gam");
     write_grade_file(file, 1, 150, golden_values());
     const std::string written = FileTest::read(file);
-    EXPECT_EQ(written, FileTest::read(data("grade_golden.gam")));
+    EXPECT_EQ(written, FileTest::FileTest::read(data("grade_golden.gam")));
     // The format's own examples, by hand.
     EXPECT_EQ(written.substr(0, 4 * 25),
               " 5.00000000000000E-0001\r\n 8.50000000000000E+0002\r\n"
@@ -294,7 +486,9 @@ TEST_F(GradeFile, AllZeroTableIs149ZeroLines) {
 
 TEST_F(GradeFile, RoundTripKeepsFifteenDigits) {
     GradeTable original;
-    for (int i = 1; i <= 149; ++i) original[i] = (i % 2 ? 1 : -1) * std::pow(10.0, i % 40 - 20) / 7.0 * i;
+    // Contents inside their range, then every magnitude with either sign.
+    for (int i = 1; i <= 30; ++i) original[i] = i / 70.0;
+    for (int i = 31; i <= 149; ++i) original[i] = (i % 2 ? 1 : -1) * std::pow(10.0, i % 40 - 20) / 7.0 * i;
     const std::string file = path("trip.gam");
     write_grade_file(file, 1, 150, original);
     read(file);

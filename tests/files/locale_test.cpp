@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "file_test_support.h"
 #include "vk_file.h"
@@ -44,7 +45,11 @@ protected:
 TEST_F(CommaLocale, ReadersAndWritersKeepTheDecimalPoint) {
     GradeTable grade;
     Composition composition;
-    read_grade_file(write("in.gam", "0.42\r\n0.5\r\n0.45 nominal\r\n"), 1, 150, grade, composition);
+    std::vector<std::string> lines = grade_lines();
+    lines[0] = "0.42";
+    lines[1] = "0.5";
+    lines[2] = "0.45 nominal";
+    read_grade_file(write("in.gam", joined(lines)), 1, 150, grade, composition);
     EXPECT_EQ(grade[2], 0.5);
     EXPECT_EQ(composition[1], 0.45);
     EXPECT_THROW(read_grade_file(write("comma.gam", "0,45\r\n"), 1, 150, grade, composition), FileError);

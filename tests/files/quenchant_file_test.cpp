@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "file_test_support.h"
 #include "vk_file.h"
@@ -85,17 +86,6 @@ TEST_F(QuenchantFile, SinglePointGivesOneCoefficientEverywhere) {
     EXPECT_EQ(largest, 1234.5);
 }
 
-TEST_F(QuenchantFile, MissingPointLinesReadAsZero) {
-    // The third point is (0, 0): above 0 °C its coefficient 0 holds, the
-    // clamp below the first point and the first segment override it.
-    read(write("short.scm", "3\r\n100 1000\r\n200 2000\r\n"));
-    EXPECT_EQ(htc[50], 1000);
-    EXPECT_EQ(htc[150], 1500);
-    EXPECT_EQ(htc[201], 0);
-    EXPECT_EQ(htc[1000], 0);
-    EXPECT_EQ(largest, 2000);
-}
-
 TEST_F(QuenchantFile, PointsOutOfOrderClampToTheListedEndsAndTheLastSegmentWins) {
     // Segments in file order: 100-300, 300-200 (contains no degree), 200-400, 400-250 (none).
     read(write("unordered.scm", "5\r\n100 1000\r\n300 3000\r\n200 0\r\n400 4000\r\n250 8000\r\n"));
@@ -112,55 +102,59 @@ TEST_F(QuenchantFile, CountAbove1000ReadsTheFirst1000Points) {
     // Points 1..1000 at 0..999 °C with 100; the later points would put 7777 at 1000 °C.
     std::string text = "1500\r\n";
     for (int j = 1; j <= 1500; ++j) text += std::to_string(j - 1) + (j <= 1000 ? " 100\r\n" : " 7777\r\n");
-    read(write("long.scm", text));
+    const std::string file = write("long.scm", text);
+    ReadWarnings warnings;
+    read_quenchant_file(file, htc, largest, warnings);
     EXPECT_EQ(htc[1000], 100);
     EXPECT_EQ(largest, 100);
+    EXPECT_EQ(warnings, ReadWarnings{file + ", line 1: the point count is 1500; only the first 1000 points are read, "
+                                            "the 500 from line 1002 on are ignored"});
 }
 
 TEST_F(QuenchantFile, CountSyntax) {
     struct Case {
         const char* count;
-        std::optional<double> entry_1000;  // with points (0, 100), (500, 300) and (0, 0) for missing ones
+        const char* refused;  // after "<file>, line 1: ", or nothing: the file reads
     };
+    // Each count is followed by the points (0, 100) and (500, 300).
     const Case cases[] = {
-        {"2", 300},
-        {"+2", 300},
-        {"2 points follow", 300},
-        {"$2", 300},
-        {"$a", 0},
-        {"$A", 0},
-        {"0002", 300},
-        {"00000000000000000000000000000002", 300},  // 32 characters
-        {"65535", 0},
-        {"$FFFF", 0},
-        {"000000000000000000000000000000002", std::nullopt},  // 33 characters
-        {"2147483648", std::nullopt},
-        {"-2147483649", std::nullopt},
-        {"$80000000", std::nullopt},
-        {"99999999999999999999", std::nullopt},
-        {"2.0", std::nullopt},
-        {"2e0", std::nullopt},
-        {"$", std::nullopt},
-        {"$G", std::nullopt},
-        {"-$2", std::nullopt},
-        {"$-2", std::nullopt},
-        {"+", std::nullopt},
-        {"0x2", std::nullopt},
-        {"two", std::nullopt},
+        {"2", nullptr},
+        {"+2", nullptr},
+        {"2 points follow", nullptr},
+        {"$2", nullptr},
+        {"0002", nullptr},
+        {"00000000000000000000000000000002", nullptr},  // 32 characters
+        {"$a", "the point count is 10 but the file holds 2 points"},
+        {"$A", "the point count is 10 but the file holds 2 points"},
+        {"65535", "the point count is 65535 but the file holds 2 points"},
+        {"$FFFF", "the point count is 65535 but the file holds 2 points"},
+        {"000000000000000000000000000000002",
+         "Invalid numeric input: \"00000000000000000000000000000000...\""},  // 33 characters
+        {"2147483648", "Invalid numeric input: \"2147483648\""},
+        {"-2147483649", "Invalid numeric input: \"-2147483649\""},
+        {"$80000000", "Invalid numeric input: \"$80000000\""},
+        {"99999999999999999999", "Invalid numeric input: \"99999999999999999999\""},
+        {"2.0", "Invalid numeric input: \"2.0\""},
+        {"2e0", "Invalid numeric input: \"2e0\""},
+        {"$", "Invalid numeric input: \"$\""},
+        {"$G", "Invalid numeric input: \"$G\""},
+        {"-$2", "Invalid numeric input: \"-$2\""},
+        {"$-2", "Invalid numeric input: \"$-2\""},
+        {"+", "Invalid numeric input: \"+\""},
+        {"0x2", "Invalid numeric input: \"0x2\""},
+        {"two", "Invalid numeric input: \"two\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
         const std::string file = write("count.scm", std::string(c.count) + "\r\n0 100\r\n500 300\r\n");
         htc = filled_table(sentinel);
         largest = sentinel;
-        if (c.entry_1000) {
+        if (!c.refused) {
             read(file);
-            EXPECT_EQ(htc[1000], *c.entry_1000);
+            EXPECT_EQ(htc[1000], 300);
             EXPECT_EQ(htc[250], 200);
         } else {
-            std::string shown = c.count;
-            if (shown.size() > 32) shown = shown.substr(0, 32) + "...";
-            expect_file_error([&] { read(file); }, file + ", line 1: Invalid numeric input: \"" + shown + "\"", 1);
+            expect_file_error([&] { read(file); }, file + ", line 1: " + c.refused, 1);
             expect_untouched();
         }
     }
@@ -241,6 +235,137 @@ TEST_F(QuenchantFile, EqualTemperaturesOffTheWholeDegreesAreFine) {
     read(write("equal.scm", "4\r\n100 1000\r\n300.5 2000\r\n300.5 5000\r\n500.5 3000\r\n"));
     EXPECT_EQ(htc[300], 1998);  // (200 × 2000 + 0.5 × 1000) / 200.5 = 1997.51
     EXPECT_EQ(htc[301], 4995);  // the segment from the second 300.5 point: 0.0025 × 3000 + 0.9975 × 5000
+}
+
+// `points` lines "<temperature> <coefficient>" at 1, 2, 3, ... °C with coefficient 100.
+std::string point_lines(int points) {
+    std::string text;
+    for (int j = 1; j <= points; ++j) text += std::to_string(j) + " 100\r\n";
+    return text;
+}
+
+TEST_F(QuenchantFile, FilesThatAreNoQuenchantAreRefusedAndChangeNothing) {
+    struct Case {
+        std::string what;
+        std::string bytes;
+        std::string message;  // after the file name
+        int line;
+    };
+    const std::string two_points = FileTest::read(data("two_points.scm"));
+    const std::vector<Case> cases{
+        {"one point missing", "3\r\n100 1000\r\n200 2000\r\n",
+         ", line 1: the point count is 3 but the file holds 2 points", 1},
+        {"the count after a blank line", "\r\n12\r\n" + point_lines(9),
+         ", line 2: the point count is 12 but the file holds 9 points", 2},
+        {"no points", "2\r\n", ", line 1: the point count is 2 but the file holds 0 points", 1},
+        {"the last coefficient missing", "2\r\n100 1000\r\n200\r\n",
+         ", line 1: the point count is 2 but the file holds 1 point (the temperature on line 3 has no coefficient)",
+         1},
+        {"CR line ends", "3\r100 1\r200 2\r", ", line 1: the point count is 3 but the file holds 2 points", 1},
+        {"above 1000, fewer than 1000 points", "1500\r\n" + point_lines(900),
+         ", line 1: the point count is 1500 but the file holds 900 points", 1},
+        {"above 1000, fewer points than counted", "1500\r\n" + point_lines(1200),
+         ", line 1: the point count is 1500 but the file holds 1200 points", 1},
+        {"a note where a point is due", "3\r\n100 1000\r\n200 2000\r\nend of the points\r\n",
+         ", line 4: Invalid numeric input: \"end\"", 4},
+        {"NUL inside a coefficient", std::string("2\r\n100 10\0" "00\r\n200 2000\r\n", 22),
+         ": not a text file (it holds a NUL byte at line 2)", 2},
+        {"UTF-16 little-endian", "\xff\xfe" + utf16(two_points, true),
+         ": not a text file (it starts with a UTF-16 byte-order mark)", 1},
+        {"UTF-16 big-endian", "\xfe\xff" + utf16(two_points, false),
+         ": not a text file (it starts with a UTF-16 byte-order mark)", 1},
+        {"UTF-16 without a byte-order mark", utf16(two_points, false),
+         ": not a text file (it holds a NUL byte at line 1)", 1},
+        {"a steel grade", FileTest::read(data("grade_golden.gam")),
+         ", line 1: Invalid numeric input: \"5.00000000000000E-0001\"", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = write("case.scm", c.bytes);
+        htc = filled_table(sentinel);
+        largest = sentinel;
+        ReadWarnings warnings{"kept"};
+        expect_file_error([&] { read_quenchant_file(file, htc, largest, warnings); }, file + c.message, c.line);
+        expect_untouched();
+        EXPECT_EQ(warnings, ReadWarnings{"kept"});
+    }
+}
+
+TEST_F(QuenchantFile, LenientReadingsAreWarnedAbout) {
+    struct Case {
+        std::string what;
+        std::string bytes;
+        std::vector<std::string> warnings;  // each after the file name
+    };
+    const std::vector<Case> cases{
+        {"a clean file", FileTest::read(data("two_points.scm")), {}},
+        {"a negative coefficient", "2\r\n100 -1000\r\n200 2000\r\n",
+         {", line 2: the coefficient -1000 is negative; it is read as 1000"}},
+        {"two negative coefficients", "3\r\n100 -1000\r\n200 2000\r\n300 -3e3\r\n",
+         {", line 2: the coefficient -1000 is negative; it is read as 1000; 1 more like it on line 4"}},
+        {"four negative coefficients", "4\r\n100 -1\r\n200 -2\r\n300 -3\r\n400 -4\r\n",
+         {", line 2: the coefficient -1 is negative; it is read as 1; 3 more like it, the last on line 5"}},
+        {"a coefficient on the line after its temperature", "2\r\n100\r\n-1000\r\n200 2000\r\n",
+         {", line 3: the coefficient -1000 is negative; it is read as 1000"}},
+        {"minus zero", "2\r\n100 -0\r\n200 5\r\n", {}},
+        {"the fixture with a dropped sign", FileTest::read(data("hex_count.scm")),
+         {", line 3: the coefficient -4000 is negative; it is read as 4000"}},
+        {"a point out of order", "3\r\n100 1000\r\n300 3000\r\n200.5 2000\r\n",
+         {", line 4: the point at 200.5 °C lies below the one before it (300 °C); the points are used in the "
+          "file's order"}},
+        {"two points out of order", "5\r\n100 1000\r\n300 3000\r\n200 0\r\n400 4000\r\n250 8000\r\n",
+         {", line 4: the point at 200 °C lies below the one before it (300 °C); the points are used in the "
+          "file's order; 1 more like it on line 6"}},
+        {"equal temperatures are in order", "3\r\n100 1\r\n300.5 2\r\n300.5 5\r\n", {}},
+        {"a point beyond the count", "2\r\n100 1000\r\n200 2000\r\n300 3000\r\n",
+         {", line 4: the point count is 2, so the point on this line is not read"}},
+        {"three points beyond the count", "1\r\n100 1000\r\n\r\n200 2000\r\nnote\r\n300 3000\r\n400\r\n",
+         {", line 4: the point count is 1, so the 3 points from this line on are not read"}},
+        {"a note after the points", "2\r\n100 1000\r\n200 2000\r\nend of data 300 3000\r\n", {}},
+        {"exactly 1000 points", "1000\r\n" + point_lines(1000), {}},
+        {"1200 points, 3 beyond the count", "1200\r\n" + point_lines(1203),
+         {", line 1: the point count is 1200; only the first 1000 points are read, the 200 from line 1002 on are "
+          "ignored",
+          ", line 1202: the point count is 1200, so the 3 points from this line on are not read"}},
+        {"every kind at once", "3\r\n200 -1\r\n100 2\r\n300 3\r\n400 4\r\n",
+         {", line 2: the coefficient -1 is negative; it is read as 1",
+          ", line 3: the point at 100 °C lies below the one before it (200 °C); the points are used in the "
+          "file's order",
+          ", line 5: the point count is 3, so the point on this line is not read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = write("lenient.scm", c.bytes);
+        htc = filled_table(sentinel);
+        ReadWarnings warnings{"old"};
+        read_quenchant_file(file, htc, largest, warnings);
+        expect_all_replaced();
+        ReadWarnings expected;
+        for (const std::string& w : c.warnings) expected.push_back(file + w);
+        EXPECT_EQ(warnings, expected);
+    }
+}
+
+TEST_F(QuenchantFile, PointsBeyondTheCountAreNotRead) {
+    read(write("extra.scm", "2\r\n100 1000\r\n200 2000\r\n300 9000\r\n"));
+    EXPECT_EQ(htc[300], 2000);
+    EXPECT_EQ(largest, 2000);
+}
+
+TEST_F(QuenchantFile, LeadingUtf8ByteOrderMarkIsSkipped) {
+    const std::string text = FileTest::read(data("hex_count.scm"));
+    DegreeTable plain;
+    double plain_largest = 0;
+    ReadWarnings plain_warnings, marked_warnings;
+    read_quenchant_file(data("hex_count.scm"), plain, plain_largest, plain_warnings);
+    const std::string file = write("marked.scm", "\xef\xbb\xbf" + text);
+    read_quenchant_file(file, htc, largest, marked_warnings);
+    EXPECT_EQ(htc, plain);
+    EXPECT_EQ(largest, plain_largest);
+    EXPECT_EQ(marked_warnings, ReadWarnings{file + ", line 3: the coefficient -4000 is negative; it is read as 4000"});
+    // Only at the very start: elsewhere the mark is part of a token.
+    const std::string inner = write("inner.scm", "2\r\n\xef\xbb\xbf" "100 1000\r\n200 2000\r\n");
+    expect_file_error([&] { read(inner); }, inner + ", line 2: Invalid numeric input: \"\xef\xbb\xbf" "100\"", 2);
 }
 
 TEST_F(QuenchantFile, HexCountAndCommentsFixture) {
