@@ -293,9 +293,9 @@ TEST_F(GradeFile, ContentsAtTheEdgesOfTheirRangeAreAccepted) {
         {"0 and 100 %", grade_with({{1, "0"}, {2, "100"}, {3, "-0"}})},
         {"nominal contents summing to 100 %",
          grade_with_nominals({"10", "10", "10", "10", "10", "10", "10", "10", "10", "10"})},
-        // 11.1 × 9 + 0.1 is 100 in decimal, a little above it in binary.
+        // 6.7 × 9 + 39.7 is 100 in decimal, a little above it in binary.
         {"a sum of 100 % after binary rounding",
-         grade_with_nominals({"11.1", "11.1", "11.1", "11.1", "11.1", "11.1", "11.1", "11.1", "11.1", "0.1"})},
+         grade_with_nominals({"6.7", "6.7", "6.7", "6.7", "6.7", "6.7", "6.7", "6.7", "6.7", "39.7"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -303,8 +303,8 @@ TEST_F(GradeFile, ContentsAtTheEdgesOfTheirRangeAreAccepted) {
         read_grade_file(write("edge.gam", c.bytes), 1, 150, grade, composition, warnings);
         EXPECT_EQ(warnings, ReadWarnings{});
     }
-    EXPECT_EQ(composition[1], 11.1);
-    EXPECT_EQ(composition[10], 0.1);
+    EXPECT_EQ(composition[1], 6.7);
+    EXPECT_EQ(composition[10], 39.7);
 }
 
 struct WarningCase {
