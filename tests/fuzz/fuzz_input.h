@@ -1,6 +1,7 @@
 #pragma once
-// The readers take a file name: each fuzz input goes through a file of its own
-// process, so that parallel fuzzing jobs do not share it.
+// What the fuzz targets share: the input as text for the readers, a file of
+// each process's own for the writer (so that parallel fuzzing jobs do not
+// share one), and the report of a broken invariant.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +10,14 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace varkon::fuzz {
+
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
 
 // A file name of this process's own, removed again when the process ends.
 class InputFile {
@@ -25,13 +31,11 @@ public:
     ~InputFile() {
         std::error_code ignored;
         std::filesystem::remove(name_, ignored);
-        std::filesystem::remove(copy(), ignored);
     }
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     const std::string& name() const { return name_; }
-    std::string copy() const { return name_ + ".copy"; }
 
 private:
     std::string name_;
