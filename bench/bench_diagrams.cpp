@@ -1,6 +1,7 @@
 // How long each diagram takes to appear, laid out and painted, from the
 // largest histories a run can leave: all 101 snapshots, over a long cooling
-// time, and with times, temperatures and sizes far above and below the usual.
+// time, and with times, temperatures and sizes far above and below the usual
+// (temperatures below zero too, where Qt fits the empty axis to the data).
 // Before every timed drawing the chart shows a diagram whose axes lie far from
 // the ones that follow, as when a user switches diagrams.
 //   varkon_bench_diagrams [--benchmark_filter=...]
@@ -37,6 +38,7 @@ constexpr Scale scales[] = {
     {"long_cooling", 4e5, 850, 20, 14424},
     {"huge_values", 1e12, 1e6, 1e4, 1e12},
     {"small_values", 1e-3, 0.5, 1e-3, 1e-3},
+    {"below_zero", 1e5, -1e5, 20, 1e5},
 };
 
 // A full history: records 0..100, every node cooling from the heating

@@ -97,6 +97,9 @@ void section_axis(VkChart& Chart05, SimulationState& s) {
 
 void value_axis(VkChart& chart, double& stored_y_max, double y_max, double shown_step) {
     stored_y_max = y_max;
+    // A maximum below zero (a run from below 0 °C) takes the minimum down with
+    // it, and Qt then fits the axis to the data: the next diagram starts at 0 again.
+    chart.AxisScale(VkChart::y_min, 0);
     chart.AxisScale(VkChart::y_max, y_max);
     chart.AxisScale(VkChart::y_step, shown_step);
 }

@@ -80,7 +80,8 @@ double step_of_length(double length);
 // x axis over the section: result_axes.x_max := radius, x_step by
 // step_of_length; AxisScale 6, 7, 8.
 void section_axis(VkChart& Chart05, varkon::SimulationState& s);
-// y axis from 0 to y_max: the maximum is stored in `stored_y_max`, the step is
-// only handed to the chart (the stored y_step stays).
+// y axis from 0 to y_max, whatever minimum an earlier diagram left: the
+// maximum is stored in `stored_y_max`, the step is only handed to the chart
+// (the stored y_step stays).
 void value_axis(VkChart& chart, double& stored_y_max, double y_max, double shown_step);
 }  // namespace diagram_axes

@@ -150,6 +150,11 @@ void VkChart::drawOnTop() {
 }
 
 void VkChart::commit() {
+    // Qt fits an axis whose range is empty (a maximum at or below the minimum)
+    // to the data as the series attach, and lays out the ticks of the present
+    // spacing over that range: ends only until the spacing follows.
+    endTicksOnly(*axis_x_);
+    endTicksOnly(*axis_y_);
     chart_->removeAllSeries();
     drawn_.clear();
     for (int serie = 0; serie < block_series_; ++serie) {
@@ -169,6 +174,8 @@ void VkChart::commit() {
             d.line->attachAxis(axis_x_);
             d.line->attachAxis(axis_y_);
         }
+    applyTicks(*axis_x_, x_step_);
+    applyTicks(*axis_y_, y_step_);
     pending_.clear();
     pending_on_top_.clear();
     shown_blocks_ = pending_blocks_;

@@ -2,14 +2,17 @@
 // run, checked through the chart and the legend labels.
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <cmath>
 #include <memory>
 
+#include "animation.h"
 #include "diagrams.h"
 #include "errors.h"
 #include "quench_fixture.h"
+#include "tick_watch.h"
 #include "vk_chart.h"
 
 using varkon::SimulationState;
@@ -73,7 +76,51 @@ std::unique_ptr<SimulationState> hand_history(int n, double last_time, double he
     return s;
 }
 
+// All 101 records, times up to `last_time`, nodes cooling from `heating`,
+// hardness done, quenchant coefficients up to `htc`.
+std::unique_ptr<SimulationState> full_history(double last_time, double heating, double radius, double htc) {
+    auto s = std::make_unique<SimulationState>();
+    varkon::init_state(*s);
+    s->radius = radius;
+    varkon::build_mesh(*s);
+    s->history_count = varkon::last_history_record;
+    for (int r = 0; r <= varkon::last_history_record; ++r) {
+        const double done = r / double(varkon::last_history_record);
+        s->history[r].time = last_time * done;
+        for (int i = 0; i < varkon::node_count; ++i) {
+            s->history[r].nodes[i].temp = heating * (1 - 0.9 * done * (0.5 + i / 40.0));
+            s->history[r].nodes[i].martensite = done * i / 20.0;
+        }
+    }
+    for (int i = 0; i < varkon::node_count; ++i) s->node_state[i].hardness = 30 + i;
+    for (int k = 1; k <= varkon::DegreeTable::last; ++k) s->quench_htc[k] = htc * k / 1000.0;
+    s->results_ready = true;
+    return s;
+}
+
+// One diagram on the result chart (or the quenchant on Chart02).
+enum class Diagram { quenchant, time_temp, microstructure, hardness, temperature_frame, microstructure_frame };
+
+void draw(Diagram d, Rig& rig, QLineEdit& Edit24, SimulationState& s) {
+    switch (d) {
+        case Diagram::quenchant: draw_quenchant_diagram(rig.Chart02, s, s.quench_htc[1000]); break;
+        case Diagram::time_temp: draw_time_temp(rig.Chart05, rig.legend, s); break;
+        case Diagram::microstructure: draw_microstructure(rig.Chart05, rig.legend, s); break;
+        case Diagram::hardness: draw_hardness(rig.Chart05, rig.legend, s); break;
+        case Diagram::temperature_frame:
+            frame_setup(rig.Chart05, rig.legend, s, AnimQuantity::temperature);
+            animation_temp(rig.Chart05, Edit24, s, s.history_count);
+            break;
+        case Diagram::microstructure_frame:
+            frame_setup(rig.Chart05, rig.legend, s, AnimQuantity::microstructure);
+            animation_micro(rig.Chart05, Edit24, s, s.history_count);
+            break;
+    }
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Diagram)
 
 class TestDiagrams : public QObject {
     Q_OBJECT
@@ -93,6 +140,9 @@ private slots:
     void hardnessComputedOnceThenRedrawn_data();
     void hardnessComputedOnceThenRedrawn();
     void hardnessErrorDrawsNothing();
+    void tickCountStaysBoundedFromDiagramToDiagram_data();
+    void tickCountStaysBoundedFromDiagramToDiagram();
+    void valueAxisStartsAtZeroAfterARunBelowZero();
 };
 
 void TestDiagrams::quenchantAxisFromLargestCoefficient_data() {
@@ -333,6 +383,67 @@ void TestDiagrams::hardnessErrorDrawsNothing() {
     QCOMPARE(rig.Chart05.shownScale(VkChart::y_max), 850.0);
     QCOMPARE(rig.legend.Label24.text(), QString("Centerline"));
     QCOMPARE(s->node_state, nodes);
+}
+
+void TestDiagrams::tickCountStaysBoundedFromDiagramToDiagram_data() {
+    QTest::addColumn<Diagram>("before");
+    QTest::addColumn<Diagram>("after");
+    QTest::addColumn<double>("lastTime");
+    QTest::addColumn<double>("heating");
+    QTest::addColumn<double>("radius");
+    QTest::addColumn<double>("htc");
+    const struct {
+        const char* name;
+        double last_time, heating, radius, htc;
+    } scales[] = {{"400 000 s", 4e5, 850, 20, 14424},
+                  {"huge", 1e12, 1e6, 1e4, 1e12},
+                  {"small", 1e-3, 0.5, 1e-3, 1e-3},
+                  {"below zero", 1e5, -1e5, 20, 1e5}};
+    const struct {
+        const char* name;
+        Diagram d;
+    } diagrams[] = {{"Time-Temp", Diagram::time_temp},
+                    {"Microstructure", Diagram::microstructure},
+                    {"Hardness", Diagram::hardness},
+                    {"temperature frame", Diagram::temperature_frame},
+                    {"microstructure frame", Diagram::microstructure_frame}};
+    for (const auto& scale : scales) {
+        for (const auto& before : diagrams)
+            for (const auto& after : diagrams)
+                QTest::addRow("%s, %s then %s", scale.name, before.name, after.name)
+                    << before.d << after.d << scale.last_time << scale.heating << scale.radius << scale.htc;
+        QTest::addRow("%s, quenchant after a small one", scale.name)
+            << Diagram::quenchant << Diagram::quenchant << scale.last_time << scale.heating << scale.radius << scale.htc;
+    }
+}
+
+void TestDiagrams::tickCountStaysBoundedFromDiagramToDiagram() {
+    QFETCH(Diagram, before);
+    QFETCH(Diagram, after);
+    QFETCH(double, lastTime);
+    QFETCH(double, heating);
+    QFETCH(double, radius);
+    QFETCH(double, htc);
+    auto s = full_history(lastTime, heating, radius, htc);
+    Rig rig(*s);
+    QLineEdit Edit24;
+    if (before == Diagram::quenchant)
+        draw_quenchant_diagram(rig.Chart02, *s, 1);
+    else
+        draw(before, rig, Edit24, *s);
+    const TickWatch result_ticks(rig.Chart05), quenchant_ticks(rig.Chart02);
+    draw(after, rig, Edit24, *s);
+    for (const TickWatch* watch : {&result_ticks, &quenchant_ticks})
+        QVERIFY2(watch->largest() <= VkChart::max_tick_intervals + 1, qPrintable(QString::number(watch->largest())));
+}
+
+void TestDiagrams::valueAxisStartsAtZeroAfterARunBelowZero() {
+    auto s = full_history(100, -50, 20, 1000);
+    Rig rig(*s);
+    draw_time_temp(rig.Chart05, rig.legend, *s);
+    QVERIFY(rig.Chart05.shownScale(VkChart::y_min) < 0);
+    draw_hardness(rig.Chart05, rig.legend, *s);
+    check_axis(rig.Chart05, 20, 5, 60, 6);
 }
 
 QTEST_MAIN(TestDiagrams)
