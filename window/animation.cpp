@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
+#include "numeric_field.h"
 #include "vk_chart.h"
 
 using varkon::SimulationState;
@@ -70,11 +72,10 @@ void animation_micro(VkChart& Chart05, QLineEdit& Edit24, const SimulationState&
 int pace_interval(const QString& dt_text) {
     const QString text = dt_text.trimmed();
     if (text.isEmpty()) return 0;
-    bool ok = false;
-    const double dt = text.toDouble(&ok);
-    if (!ok || !std::isfinite(dt))
-        throw varkon::Error("Invalid numeric input: dt [s] \"" + dt_text.toStdString() + "\"");
-    const double ms = std::nearbyint(dt * 1000);
+    // The rule of every numeric field, so that "0,05" is read as the others read it.
+    const std::optional<double> dt = varkon::field_number(text.toStdString());
+    if (!dt) throw varkon::Error("Invalid numeric input: dt [s] \"" + dt_text.toStdString() + "\"");
+    const double ms = std::nearbyint(*dt * 1000);
     if (ms < 0 || ms > std::numeric_limits<int>::max())
         throw varkon::Error(std::string(varkon::range_check_error) + ".");
     return static_cast<int>(ms);

@@ -22,8 +22,9 @@ void frame_setup(VkChart& Chart05, const Legend& legend, varkon::SimulationState
 void animation_temp(VkChart& Chart05, QLineEdit& Edit24, const varkon::SimulationState& s, std::uint16_t k);
 void animation_micro(VkChart& Chart05, QLineEdit& Edit24, const varkon::SimulationState& s, std::uint16_t k);
 
-// Milliseconds between frames from the dt field (seconds), to the nearest
-// whole millisecond, halves to even; an empty field gives 0. Throws
+// Milliseconds between frames from the dt field (seconds, read as every
+// numeric field is, a decimal comma too), to the nearest whole millisecond,
+// halves to even; an empty field gives 0. Throws
 // varkon::Error "Range check error." for a negative interval or one too long
 // for a timer, "Invalid numeric input" for a text that is no number.
 int pace_interval(const QString& dt_text);

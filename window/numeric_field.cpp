@@ -26,7 +26,7 @@ std::optional<double> field_number(std::string_view text) {
     for (; i < n; ++i) {
         if (is_digit(text[i])) {
             any_digit = true;
-        } else if (text[i] == '.' && !point_seen) {
+        } else if ((text[i] == '.' || text[i] == ',') && !point_seen) {
             point_seen = true;
         } else {
             break;
@@ -50,8 +50,10 @@ std::optional<double> field_number(std::string_view text) {
     // integer part written out, so hand it a normalised copy.
     std::string normal;
     if (negative) normal += '-';
-    if (text[mantissa_begin] == '.') normal += '0';
+    if (text[mantissa_begin] == '.' || text[mantissa_begin] == ',') normal += '0';
     normal.append(text.substr(mantissa_begin));
+    for (char& c : normal)
+        if (c == ',') c = '.';
     double value = 0;
     const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
     if (error != std::errc{} || end != normal.data() + normal.size()) return std::nullopt;

@@ -25,6 +25,13 @@ private slots:
         QTest::newRow("signed exponent") << "2.5E-3" << true << 2.5e-3;
         QTest::newRow("exponent after point") << "3.e+2" << true << 300.0;
         QTest::newRow("exponent after lone point") << ".e7" << true << 0.0;
+        QTest::newRow("decimal comma") << "2,5" << true << 2.5;
+        QTest::newRow("comma first") << ",25" << true << 0.25;
+        QTest::newRow("comma last") << "5," << true << 5.0;
+        QTest::newRow("lone comma") << "," << true << 0.0;
+        QTest::newRow("signed comma") << "-0,5" << true << -0.5;
+        QTest::newRow("comma before exponent") << "1,5e3" << true << 1500.0;
+        QTest::newRow("comma after blanks") << "  850,25" << true << 850.25;
 
         QTest::newRow("empty") << "" << false << 0.0;
         QTest::newRow("blanks only") << "  " << false << 0.0;
@@ -37,7 +44,10 @@ private slots:
         QTest::newRow("two points") << "1.2.3" << false << 0.0;
         QTest::newRow("two signs") << "--1" << false << 0.0;
         QTest::newRow("blank after sign") << "- 1" << false << 0.0;
-        QTest::newRow("comma separator") << "0,5" << false << 0.0;
+        QTest::newRow("two commas") << "1,2,3" << false << 0.0;
+        QTest::newRow("point then comma") << "1.2,3" << false << 0.0;
+        QTest::newRow("comma then point") << "1,2.3" << false << 0.0;
+        QTest::newRow("thousands comma and point") << "1,000.5" << false << 0.0;
         QTest::newRow("exponent alone") << "e5" << false << 0.0;
         QTest::newRow("hexadecimal") << "0x10" << false << 0.0;
         QTest::newRow("infinity word") << "inf" << false << 0.0;

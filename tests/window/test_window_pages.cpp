@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
 #include <map>
 
 #include "test_form.h"
@@ -161,6 +162,44 @@ private slots:
         else
             QTest::keyClicks(edit, input);
         QTEST(edit->text(), "shown");
+        QVERIFY(form.messages.empty());
+    }
+
+    void decimal_comma_typed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<double>("stored");
+
+        QTest::newRow("radius 2,5") << "Edit11" << "2,5" << "2,5" << "radius" << 2.5;
+        QTest::newRow("radius ,5") << "Edit11" << ",5" << ",5" << "radius" << 0.5;
+        QTest::newRow("second comma dropped") << "Edit11" << "2,,5" << "2,5" << "radius" << 2.5;
+        QTest::newRow("comma after a point dropped") << "Edit11" << "2.5,1" << "2.51" << "radius" << 2.51;
+        QTest::newRow("carbon 0,45") << "Edit1" << "0,45" << "0,45" << "carbon" << 0.45;
+        QTest::newRow("A1 726,5") << "Edit14" << "726,5" << "726,5" << "A1" << 726.5;
+        QTest::newRow("Ms 324,25") << "Edit25" << "324,25" << "324,25" << "Ms" << 324.25;
+    }
+
+    void decimal_comma_typed() {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        QFETCH(QString, quantity);
+        QFETCH(double, stored);
+        auto state = fresh_state();
+        TestForm form(*state);
+        const std::map<QString, std::function<double()>> quantities = {
+            {"radius", [&] { return state->radius; }},
+            {"carbon", [&] { return state->composition[varkon::C]; }},
+            {"A1", [&] { return state->a1_temp; }},
+            {"Ms", [&] { return state->ms_temp; }},
+        };
+        QLineEdit* edit = field(form, name);
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QTEST(edit->text(), "shown");
+        QCOMPARE(quantities.at(quantity)(), stored);
+        if (quantity == "radius") QCOMPARE(state->node_x[20], stored / 1000);
         QVERIFY(form.messages.empty());
     }
 

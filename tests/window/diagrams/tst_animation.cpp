@@ -170,6 +170,7 @@ void TestAnimation::paceInterval_data() {
     QTest::addColumn<QString>("error");
     QTest::newRow("0.05 s") << "0.05" << 50 << "";
     QTest::newRow("blanks around") << " 0.2 " << 200 << "";
+    QTest::newRow("decimal comma") << "0,05" << 50 << "";
     QTest::newRow("empty") << "" << 0 << "";
     QTest::newRow("below half a millisecond") << "0.0004" << 0 << "";
     QTest::newRow("half to even, down") << "0.0025" << 2 << "";
@@ -179,6 +180,7 @@ void TestAnimation::paceInterval_data() {
     QTest::newRow("too long for a timer") << "1e7" << 0 << "Range check error.";
     QTest::newRow("not a number") << "fast" << 0 << "Invalid numeric input: dt [s] \"fast\"";
     QTest::newRow("not finite") << "inf" << 0 << "Invalid numeric input: dt [s] \"inf\"";
+    QTest::newRow("two decimal points") << "0,0.5" << 0 << "Invalid numeric input: dt [s] \"0,0.5\"";
 }
 
 void TestAnimation::paceInterval() {
