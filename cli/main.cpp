@@ -148,10 +148,8 @@ std::string shortest_text(double value) {
 // model; on the command line, say which options make it so.
 void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const SimulationState& s,
                          const RunError& e) {
-    if (settings.stop_quantity == StopQuantity::cooling_time) return;
+    if (std::string_view(e.what()) != unreachable_stop_message) return;
     const bool at_ms = settings.stop_source == StopSource::ms_temperature;
-    const double stop_value = at_ms ? s.ms_temp : settings.stop_field;
-    if (stop_value > settings.quench_temp) return;
     const std::string stop = at_ms ? "--stop-at ms (the grade's Ms, " + shortest_text(s.ms_temp) + " °C)"
                                    : "--stop-at " + o.stop_at;
     throw RunError(stop + " is not above --quench-temp " + shortest_text(settings.quench_temp) + ": " + e.what());

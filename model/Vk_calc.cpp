@@ -18,6 +18,8 @@ int degree_index(double T) {
     return static_cast<int>(std::clamp(k, 1.0, 1000.0));
 }
 
+constexpr const char* invalid_float_operation = "Invalid floating point operation";
+
 double austenite_diffusivity(double T) { return 4.5e-06 - 1.8e-10 * T + 1.29e-12 * (T * T); }
 double transformed_diffusivity(double T) { return 1.29e-05 - 1.3e-08 * T + 1.81e-12 * (T * T); }
 
@@ -33,7 +35,12 @@ void node_properties(SimulationState& s, int i) {
     const double w = T < s.ms_temp ? node.martensite : node.diffusional;
     s.diffusivity = (1 - w) * austenite_diffusivity(T) + w * transformed_diffusivity(T);
     const double surface_interval = s.node_x[last_node] - s.node_x[last_node - 1];
-    s.time_step = 0.05 * (surface_interval * surface_interval) / s.diffusivity;
+    s.time_step = surface_fourier * (surface_interval * surface_interval) / s.diffusivity;
+}
+
+double surface_biot_limit(Geometry g) {
+    const double radial_term = g == Geometry::cylinder ? 1.0 / last_node : 0.0;
+    return (1 - 2 * surface_fourier) / (surface_fourier * (2 + radial_term));
 }
 
 void conduction_step(SimulationState& s) {
@@ -57,6 +64,12 @@ void conduction_step(SimulationState& s) {
         const double a = s.diffusivity, dt = s.time_step;
         const double h = s.surface_htc, lambda = s.conductivity, Tq = s.quench_temp;
         const double delta = x[20] - x[19];
+        const double biot = h * delta / lambda;
+        if (biot > surface_biot_limit(s.geometry)) {
+            throw RunError("The calculation is unstable for this radius and quenchant (h·Δr/k = " +
+                           fixed_text(biot, 1) + " at " + fixed_text(std::nearbyint(T[20]), 0) + " °C exceeds " +
+                           fixed_text(surface_biot_limit(s.geometry), 2) + "): use a smaller radius.");
+        }
         // Fictitious node outside the surface carries the convective condition.
         const double G = T[19] - 2 * delta * h * (T[20] - Tq) / lambda;
         if (plate) {
@@ -174,7 +187,15 @@ DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformW
     // Additivity: carry X over as the time the law needs at T to reach it.
     const double u = std::log(1 / (1 - w.X)) / b;
     const double t_equivalent = u == 0 ? 0 : std::exp(std::log(u) / n);
-    const double X_new = 1 - std::exp(-b * std::exp(n * std::log(t_equivalent + w.dt)));
+    const double power = std::exp(n * std::log(t_equivalent + w.dt));
+    const double X_new = 1 - std::exp(-b * power);
+    // Floating-point faults do not trap: an overflowing b or power would
+    // silently turn the node to 100 % product, an underflowing b into 0/0.
+    if (!(b > 0 && std::isfinite(b) && std::isfinite(u) && std::isfinite(power) && std::isfinite(X_new))) {
+        throw RunError(std::string(invalid_float_operation) + ": the transformation law at node " +
+                       std::to_string(w.node) + ", " + fixed_text(w.T, 1) + " °C, leaves the range of a double (start " +
+                       short_text(ts) + " s, finish " + short_text(tf) + " s, exponent " + short_text(n) + ").");
+    }
     DiffusionalIncrement result;
     result.delta = X_new - w.X;
     result.hardness = result.delta * s.product_hardness_table.at_unchecked(degree_index(w.T));
@@ -188,6 +209,7 @@ double martensite_step(const SimulationState& s, const TransformWork& w) {
 void transform_node(SimulationState& s, int i) {
     NodeState& node = s.node_state[i];
     TransformWork work;
+    work.node = i;
     work.X = node.diffusional;
     if (work.X >= 0.999) return;
     work.T = s.node_temp[i];
@@ -239,6 +261,11 @@ void lehut(SimulationState& s) {
             s.node_temp[i] = theta;
             transform_node(s, i);
         }
+        const NodeState& n = s.node_state[i];
+        if (!std::isfinite(n.diffusional + n.martensite + n.martensite_level + n.hardness)) {
+            throw RunError(std::string(invalid_float_operation) + ": the cool-down of node " + std::to_string(i) +
+                           " to 20 °C leaves a microstructure that is not a finite number.");
+        }
     }
 }
 
@@ -263,10 +290,17 @@ void node_hardness(SimulationState& s, int i, double hm) {
         const double Hv = node.hardness / D;
         Hd = -0.00013533 * (Hv * Hv) + 0.208 * Hv - 20.8;  // Vickers to HRC
     }
-    // Martensite at 20 °C from what the diffusional products leave.
-    const double M = (1 - D) * (1 - std::exp(-0.011 * (s.ms_temp - 20)));
+    // Martensite at 20 °C from what the diffusional products leave; the law
+    // holds below Ms only, where it is positive.
+    const double M = s.ms_temp > 20 && D < 1 ? (1 - D) * (1 - std::exp(-0.011 * (s.ms_temp - 20))) : 0.0;
     const double A = 1 - (D + M);
-    node.hardness = hm * M + Hd * D + 8 * A;  // retained austenite counts as 8 HRC
+    const double hardness = hm * M + Hd * D + 8 * A;  // retained austenite counts as 8 HRC
+    if (!std::isfinite(hardness)) {
+        throw RunError(std::string(invalid_float_operation) + ": the hardness of node " + std::to_string(i) +
+                       " at 20 °C is not a finite number (diffusional fraction " + short_text(D) +
+                       ", weighted product hardness " + short_text(node.hardness) + " HV).");
+    }
+    node.hardness = hardness;
 }
 
 }  // namespace varkon

@@ -13,10 +13,23 @@ namespace varkon {
 // to the table's 1..1000 °C), diffusivity and time_step for node i.
 void node_properties(SimulationState& s, int i);
 
+// Every node's update uses a·dt = surface_fourier · Δr², Δr the surface interval.
+inline constexpr double surface_fourier = 0.05;
+
+// Largest cell Biot number h·Δr/λ at which the explicit surface update keeps
+// every temperature between the quenchant's and the hottest node's. The
+// surface node's new excess over the quenchant is
+//   (1 − 2·Fo − Fo·Bi·(2 + c)) · its own + 2·Fo · node 19's,
+// with c = Δr/x₂₀ = 1/20 for the cylinder's radial term and 0 for a plate;
+// a negative first weight makes the surface overshoot and oscillate, so
+//   Bi ≤ (1 − 2·Fo) / (Fo·(2 + c)):  8.78 for a cylinder, 9.0 for a plate.
+double surface_biot_limit(Geometry g);
+
 // One explicit step: nodes 0, 20, then 1..19. Neighbour values come from
 // node_temp_old; transform_node runs for each node before its update. Leaves
 // node 19's step length in time_step. Cylinder (radial) or plate (Cartesian)
-// by s.geometry.
+// by s.geometry. Throws RunError, before the surface update, when the
+// coefficient at the surface temperature exceeds surface_biot_limit.
 void conduction_step(SimulationState& s);
 
 // --- Critical temperatures -------------------------------------------------
@@ -51,6 +64,7 @@ struct TransformWork {
     double T = 0;       // node temperature, °C
     double X = 0;       // kinetic total (diffusional) at the start of the update
     double dt = 0;      // time step, s
+    int node = -1;      // for messages
 };
 struct DiffusionalIncrement {
     double delta = 0;    // fraction transformed in this step
@@ -58,7 +72,9 @@ struct DiffusionalIncrement {
 };
 
 // Avrami law with additivity from X over dt at T. Throws RunError naming the
-// temperature when the table times there are unusable.
+// temperature when the table times there are unusable, and "Invalid floating
+// point operation" naming the node and temperature when a term of the law
+// (rate constant, equivalent time, power) leaves the range of a double.
 DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformWork& w);
 // Martensite level reached at T from what X leaves.
 double martensite_step(const SimulationState& s, const TransformWork& w);
@@ -69,13 +85,16 @@ void transform_node(SimulationState& s, int i);
 
 // Martensite hardness in HRC, 60 √C + 20. Throws RunError for a negative carbon content.
 double martensite_hardness(double carbon);
-// Cools every node one degree per time_step down to 20 °C through transform_node.
+// Cools every node one degree per time_step down to 20 °C through transform_node;
+// a node whose record stops being finite ends it with "Invalid floating point operation".
 void lehut(SimulationState& s);
 // Martensite hardness from carbon, then node_hardness for nodes 0..20.
 // Throws RunError for a negative carbon content.
 void calc_hardness(SimulationState& s);
 // One node's hardness in HRC from its fractions and weighted sum; hm is the
-// martensite hardness in HRC.
+// martensite hardness in HRC. No martensite forms at or above Ms, so an Ms at
+// or below 20 °C (or a diffusional total of 1 or more) leaves none. A hardness
+// that is not finite ends it with "Invalid floating point operation".
 void node_hardness(SimulationState& s, int i, double hm);
 
 }  // namespace varkon

@@ -38,6 +38,51 @@ void check_finite(const SimulationState& s, long step) {
     }
 }
 
+// Heat only leaves the bar, so no temperature may leave the range between the
+// quenchant and the start; the stable scheme keeps inside it up to round-off.
+void check_maximum_principle(const SimulationState& s) {
+    const double tolerance = 1e-9 * (1 + std::fabs(s.heating_temp) + std::fabs(s.quench_temp));
+    for (int i = 0; i < node_count; ++i) {
+        const double T = s.node_temp[i];
+        if (T < s.quench_temp - tolerance || T > s.heating_temp + tolerance) {
+            throw RunError("The calculation is unstable for this radius and quenchant: node " + std::to_string(i) +
+                           " reached " + fixed_text(T, 1) + " °C, outside the quenchant and heating temperatures (" +
+                           short_text(s.quench_temp) + " to " + short_text(s.heating_temp) +
+                           " °C): use a smaller radius.");
+        }
+    }
+}
+
+void check_time_step(const SimulationState& s, long step) {
+    if (!(s.time_step > 0) || !std::isfinite(s.time_step)) {
+        throw RunError("Invalid floating point operation: the time step at step " + std::to_string(step) + " is " +
+                       short_text(s.time_step) + " s, not a positive time (diffusivity " + short_text(s.diffusivity) +
+                       " m²/s).");
+    }
+}
+
+// Quenchant table entries for the whole degrees from `low` to `high`, as the
+// surface lookup rounds and clamps them.
+double largest_coefficient(const SimulationState& s, double low, double high) {
+    const auto degree = [](double T) { return static_cast<int>(std::clamp(std::nearbyint(T), 1.0, 1000.0)); };
+    double largest = 0;
+    for (int k = degree(low); k <= degree(high); ++k) largest = std::max(largest, s.quench_htc.at_unchecked(k));
+    return largest;
+}
+
+// With no heat leaving the bar (coefficient 0 over every degree the field
+// spans), the field stays inside its present range for good: a stop below its
+// coldest node can never be met.
+void check_still_cooling(const SimulationState& s, const RunSettings& settings) {
+    if (s.surface_htc != 0 || settings.stop_quantity == StopQuantity::cooling_time) return;
+    const auto [coldest, hottest] = std::minmax_element(s.node_temp.begin(), s.node_temp.end());
+    if (!(*coldest > s.stop_value) || largest_coefficient(s, *coldest, *hottest) != 0) return;
+    throw RunError("The bar no longer cools towards the stop value (" + short_text(s.stop_value) +
+                   " °C): the quenchant's coefficient is 0 at " + fixed_text(std::nearbyint(s.node_temp[last_node]), 0) +
+                   " °C and over the whole range the bar spans (" + fixed_text(*coldest, 1) + " to " +
+                   fixed_text(*hottest, 1) + " °C).");
+}
+
 double stop_value_for(const SimulationState& s, const RunSettings& settings) {
     if (settings.stop_quantity == StopQuantity::cooling_time) return settings.stop_field;
     if (settings.stop_source == StopSource::ms_temperature) return s.ms_temp;
@@ -51,12 +96,70 @@ void refuse_unusable(const RunSettings& settings, double stop_value) {
     }
     if (!std::isfinite(settings.heating_temp)) throw RunError("The heating temperature must be a finite number.");
     if (!std::isfinite(settings.quench_temp)) throw RunError("The quenchant temperature must be a finite number.");
+    if (settings.heating_temp < absolute_zero) {
+        throw RunError("The heating temperature (" + short_text(settings.heating_temp) +
+                       " °C) lies below absolute zero (−273.15 °C).");
+    }
+    if (settings.quench_temp < absolute_zero) {
+        throw RunError("The quenchant temperature (" + short_text(settings.quench_temp) +
+                       " °C) lies below absolute zero (−273.15 °C).");
+    }
+    if (settings.heating_temp > highest_heating_temp) {
+        throw RunError("The heating temperature (" + short_text(settings.heating_temp) +
+                       " °C) lies above 1600 °C: steel melts near 1500 °C.");
+    }
+    // A bar that starts at or below the quenchant temperature is never quenched.
+    if (!(settings.heating_temp > settings.quench_temp)) {
+        throw RunError("The heating temperature (" + short_text(settings.heating_temp) +
+                       " °C) must lie above the quenchant temperature (" + short_text(settings.quench_temp) + " °C).");
+    }
     if (std::isnan(stop_value)) throw RunError("The stop value must be a number.");
     const bool temperature_stop = settings.stop_quantity == StopQuantity::centerline_temperature ||
                                   settings.stop_quantity == StopQuantity::surface_temperature;
     // Temperatures only approach the quenchant's, so such a stop is never met.
     if (temperature_stop && stop_value <= settings.quench_temp) {
-        throw RunError("The stop temperature must lie above the quenchant temperature.");
+        throw RunError(unreachable_stop_message);
+    }
+    if (settings.stop_quantity == StopQuantity::cooling_time && stop_value > longest_cooling_time) {
+        throw RunError("The cooling time (" + short_text(stop_value) + " s) exceeds the longest the model runs, " +
+                       fixed_text(longest_cooling_time, 0) + " s (about 116 days).");
+    }
+}
+
+// The fewest steps the stop can take, so that a run of years is refused
+// before it starts. Every step lasts at most 0.05·Δr² / a_low, a_low below
+// what either diffusivity law gives wherever its phase exists (the
+// transformed structure forms below 830 °C and is never heated again). A
+// temperature stop of the centreline needs the mean to cool at least as far;
+// per step the mean loses at most h_max·(a·dt)·2/(λ·R) = Bi/200 of its excess
+// over the quenchant (Bi/400 for a plate), Bi = h_max·Δr/λ: half of that
+// keeps the estimate a lower bound.
+void refuse_endless(const SimulationState& s, const RunSettings& settings, double stop_value) {
+    if (!settings.stop_quantity) return;
+    constexpr double lowest_diffusivity = 1e-6;  // m²/s
+    constexpr double conductivity = 20;          // W/(m·K), as the conduction step uses
+    const double interval = settings.radius * 0.001 * 0.05;  // the mesh's spacing
+    const double heating = settings.heating_temp, quench = settings.quench_temp;
+    if (settings.stop_quantity == StopQuantity::cooling_time) {
+        const double longest_step = surface_fourier * interval * interval / lowest_diffusivity;
+        if (stop_value / longest_step > most_run_steps) {
+            throw RunError("A cooling time of " + short_text(stop_value) + " s needs more than " +
+                           fixed_text(most_run_steps, 0) + " steps at this radius (" + short_text(settings.radius) +
+                           " mm): use a larger radius or a shorter time.");
+        }
+        return;
+    }
+    const double h_max = largest_coefficient(s, quench, heating);
+    if (h_max == 0) {
+        throw RunError("The bar cannot cool: the quenchant's coefficient is 0 everywhere between " +
+                       short_text(quench) + " and " + short_text(heating) + " °C.");
+    }
+    if (settings.stop_quantity != StopQuantity::centerline_temperature || stop_value >= heating) return;
+    const double biot = h_max * interval / conductivity;
+    const double fewest_steps = 100 / biot * std::log((heating - quench) / (stop_value - quench));
+    if (fewest_steps > most_run_steps) {
+        throw RunError("The run would need more than " + fixed_text(most_run_steps, 0) + " steps at this radius (" +
+                       short_text(settings.radius) + " mm) in this quenchant: use a larger radius.");
     }
 }
 
@@ -78,6 +181,7 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
     // The stop at "Ms temperature" takes Ms as it stands before this run recomputes it.
     const double stop_value = stop_value_for(s, settings);
     refuse_unusable(settings, stop_value);
+    refuse_endless(s, settings, stop_value);
 
     s.stop_value = stop_value;
     s.radius = settings.radius;
@@ -128,6 +232,9 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
         ++outcome.steps;
         s.node_temp_old = s.node_temp;
         check_finite(s, outcome.steps);
+        check_time_step(s, outcome.steps);
+        check_maximum_principle(s);
+        check_still_cooling(s, settings);
         if (callbacks.on_gauge) callbacks.on_gauge(gauge_value(progress()));
         szamol_kiir_eltesz(s);
         if (settings.show_results && outcome.steps % 10 == 0 && callbacks.on_live) {

@@ -51,11 +51,33 @@ int gauge_value(double percent);
 // centreline or the surface moved by 20 °C since the last one, up to record 100.
 void szamol_kiir_eltesz(SimulationState& s);
 
-// One complete run. Refuses before changing anything (RunError) a radius that
-// is not finite and above zero, process temperatures that are not finite, and
-// a temperature stop at or below the quenchant temperature. An error during
-// the loop leaves results_ready false and propagates. A cancelled run ends as
-// if its stop condition had been met at that step.
+// Limits of a run the model will start.
+inline constexpr double absolute_zero = -273.15;         // °C
+inline constexpr double highest_heating_temp = 1600;     // °C, steel melts near 1500 °C
+inline constexpr double longest_cooling_time = 1e7;      // s, about 116 days
+inline constexpr double most_run_steps = 1e8;            // several minutes of computing at the least
+
+// The refusal of a temperature stop at or below the quenchant temperature,
+// which front ends may restate in the words of their own options.
+inline constexpr const char* unreachable_stop_message = "The stop temperature must lie above the quenchant temperature.";
+
+// One complete run. Refuses before changing anything (RunError):
+// - a radius that is not finite and above zero;
+// - process temperatures that are not finite, below absolute zero, a heating
+//   temperature above highest_heating_temp or not above the quenchant's;
+// - a temperature stop at or below the quenchant temperature, a cooling time
+//   above longest_cooling_time;
+// - a stop that needs more than most_run_steps steps at this radius (the
+//   fewest steps it can take follow from the quenchant's largest coefficient
+//   between the quenchant and heating temperatures, and from the largest step
+//   any diffusivity allows), or that no coefficient in that range can reach.
+// During the loop it stops with RunError when the surface's cell Biot number
+// exceeds surface_biot_limit, when a temperature leaves the range between the
+// quenchant and heating temperatures, when a step is not a positive time, when
+// a value stops being finite, and when a temperature stop can no longer be
+// met because the coefficient is 0 over the whole range the field spans. An
+// error during the loop leaves results_ready false and propagates. A
+// cancelled run ends as if its stop condition had been met at that step.
 RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks = {});
 
 // The model assumes a fully austenitic bar at the start: a heating temperature

@@ -10,7 +10,8 @@ namespace varkon {
 namespace {
 
 // Hardness in HRC worked out by hand (and to 25 digits) from
-// Hm·M + Hd·D + 8·A with Hm = 60·√C + 20, M = (1 − D)·(1 − exp(−0.011·(Ms − 20))).
+// Hm·M + Hd·D + 8·A with Hm = 60·√C + 20, M = (1 − D)·(1 − exp(−0.011·(Ms − 20)))
+// below Ms and for D < 1, M = 0 otherwise (no martensite forms above Ms).
 TEST(Hardness, MixesMartensiteDiffusionalProductsAndRetainedAustenite) {
     struct Case {
         const char* name;
@@ -27,7 +28,11 @@ TEST(Hardness, MixesMartensiteDiffusionalProductsAndRetainedAustenite) {
         {"martensite field is not used", 0.45, 324, {0, 0, 0, 0, 0.2, 0.2, 0}, 58.405061488886019},
         {"no carbon: Hm = 20", 0, 324, {}, 19.576454083894910},
         {"Ms at 20 leaves no martensite", 0.45, 20, {0.3, 0.3, 0, 0, 0, 0, 90}, 14.42609},
-        {"Ms below 20 is not bounded", 0.45, 10, {0.3, 0.3, 0, 0, 0, 0, 90}, 10.173282768179797},
+        {"Ms below 20 forms no martensite", 0.45, 10, {0.3, 0.3, 0, 0, 0, 0, 90}, 14.42609},
+        // 5 % C: Ms −1652 °C; the unbounded law gave about −1.5e10 HRC.
+        {"Ms far below 20 stays retained austenite", 5, -1652, {}, 8},
+        // D = 1.2 (overlapping bands count an increment twice): Hd(250 HV)·1.2 + 8·(1 − 1.2).
+        {"diffusional total above 1 forms no martensite", 0.45, 324, {1, 0.6, 0, 0.6, 0, 0, 300}, 25.69025},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

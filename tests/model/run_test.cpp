@@ -199,11 +199,11 @@ TEST_F(QuenchRun, FinalRecordFollowsASnapshotTakenByTheLastStep) {
 TEST_F(QuenchRun, FullHistoryStoresNoFinalRecord) {
     s = test::make_run_state(5000);
     RunSettings settings = stop_at(StopQuantity::centerline_temperature, 30);
-    settings.heating_temp = 2000;
+    settings.heating_temp = 1600;
 
     run_quench(*s, settings);
 
-    const Reference ref = centreline_reference(2000, 30, 5000);
+    const Reference ref = centreline_reference(1600, 30, 5000);
     ASSERT_EQ(ref.snapshots.size(), 100u);
     ASSERT_EQ(s->history_count, 100);
     expect_temps(s->history[100].nodes, ref.snapshots[99]);
