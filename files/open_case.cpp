@@ -16,12 +16,10 @@ double shown_content(double value) {
     return parsed;
 }
 
-ReadWarnings open_grade(SimulationState& s, const std::string& file_name) {
-    // The grade is checked on a scratch copy: only a grade that opens whole reaches the state.
-    GradeTable grade_data = s.grade_data;
-    Composition composition = s.composition;
-    ReadWarnings warnings;
-    read_grade_file(file_name, 1, 150, grade_data, composition, warnings);
+namespace {
+
+// What every open of a grade does once its numbers are read.
+void commit_grade(SimulationState& s, GradeTable grade_data, Composition composition, const std::string& file_name) {
     for (int k = 1; k <= Composition::size; ++k) {
         const double shown = shown_content(composition[k]);
         if (!std::isfinite(shown))
@@ -45,6 +43,25 @@ ReadWarnings open_grade(SimulationState& s, const std::string& file_name) {
     s.ms_temp = temps.ms;
     reset_node_state(s);
     s.grade_loaded = true;
+}
+
+}  // namespace
+
+ReadWarnings open_grade(SimulationState& s, const std::string& file_name) {
+    GradeTable grade_data = s.grade_data;
+    Composition composition = s.composition;
+    ReadWarnings warnings;
+    read_grade_file(file_name, 1, 150, grade_data, composition, warnings);
+    commit_grade(s, grade_data, composition, file_name);
+    return warnings;
+}
+
+ReadWarnings open_grade_text(SimulationState& s, std::string_view contents, const std::string& file_name) {
+    GradeTable grade_data = s.grade_data;
+    Composition composition = s.composition;
+    ReadWarnings warnings;
+    parse_grade_text(contents, file_name, 1, 150, grade_data, composition, warnings);
+    commit_grade(s, grade_data, composition, file_name);
     return warnings;
 }
 
@@ -52,6 +69,16 @@ ReadWarnings open_quenchant(SimulationState& s, const std::string& file_name, do
     ReadWarnings warnings;
     double new_largest = 0;
     read_quenchant_file(file_name, s.quench_htc, new_largest, warnings);
+    s.quenchant_loaded = true;
+    if (largest) *largest = new_largest;
+    return warnings;
+}
+
+ReadWarnings open_quenchant_text(SimulationState& s, std::string_view contents, const std::string& file_name,
+                                 double* largest) {
+    ReadWarnings warnings;
+    double new_largest = 0;
+    parse_quenchant_text(contents, file_name, s.quench_htc, new_largest, warnings);
     s.quenchant_loaded = true;
     if (largest) *largest = new_largest;
     return warnings;

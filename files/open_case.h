@@ -5,6 +5,7 @@
 // state. A file that fails anywhere changes nothing.
 
 #include <string>
+#include <string_view>
 
 #include "glob_var.h"
 #include "vk_file.h"
@@ -17,10 +18,14 @@ namespace varkon {
 // the critical temperatures and grade_loaded, clears the node states, and
 // returns the reader's warnings.
 ReadWarnings open_grade(SimulationState& s, const std::string& file_name);
+// The same on contents already in memory; `file_name` names them in messages.
+ReadWarnings open_grade_text(SimulationState& s, std::string_view contents, const std::string& file_name);
 
 // Reads the quenchant; on success commits quench_htc and quenchant_loaded and
 // returns the reader's warnings. `largest` receives the largest coefficient.
 ReadWarnings open_quenchant(SimulationState& s, const std::string& file_name, double* largest = nullptr);
+ReadWarnings open_quenchant_text(SimulationState& s, std::string_view contents, const std::string& file_name,
+                                 double* largest = nullptr);
 
 // The value a composition field holds after showing `value`: fixed-point text
 // with three decimals, parsed back.

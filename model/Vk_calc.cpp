@@ -290,11 +290,15 @@ void node_hardness(SimulationState& s, int i, double hm) {
         const double Hv = node.hardness / D;
         Hd = -0.00013533 * (Hv * Hv) + 0.208 * Hv - 20.8;  // Vickers to HRC
     }
+    // Where the ferrite-pearlite and bainite bands overlap, one increment is
+    // counted in both, so D can pass 1; the node is then wholly diffusional
+    // and weighs no more than that.
+    const double weight = std::min(D, 1.0);
     // Martensite at 20 °C from what the diffusional products leave; the law
     // holds below Ms only, where it is positive.
-    const double M = s.ms_temp > 20 && D < 1 ? (1 - D) * (1 - std::exp(-0.011 * (s.ms_temp - 20))) : 0.0;
-    const double A = 1 - (D + M);
-    const double hardness = hm * M + Hd * D + 8 * A;  // retained austenite counts as 8 HRC
+    const double M = s.ms_temp > 20 ? (1 - weight) * (1 - std::exp(-0.011 * (s.ms_temp - 20))) : 0.0;
+    const double A = 1 - (weight + M);
+    const double hardness = hm * M + Hd * weight + 8 * A;  // retained austenite counts as 8 HRC
     if (!std::isfinite(hardness)) {
         throw RunError(std::string(invalid_float_operation) + ": the hardness of node " + std::to_string(i) +
                        " at 20 °C is not a finite number (diffusional fraction " + short_text(D) +

@@ -93,8 +93,9 @@ void lehut(SimulationState& s);
 void calc_hardness(SimulationState& s);
 // One node's hardness in HRC from its fractions and weighted sum; hm is the
 // martensite hardness in HRC. No martensite forms at or above Ms, so an Ms at
-// or below 20 °C (or a diffusional total of 1 or more) leaves none. A hardness
-// that is not finite ends it with "Invalid floating point operation".
+// or below 20 °C leaves none; a diffusional total above 1 (an increment of the
+// overlapping bands counted twice) weighs as 1, so no fraction is negative. A
+// hardness that is not finite ends it with "Invalid floating point operation".
 void node_hardness(SimulationState& s, int i, double hm);
 
 }  // namespace varkon
