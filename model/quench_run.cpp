@@ -235,6 +235,7 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
         check_time_step(s, outcome.steps);
         check_maximum_principle(s);
         check_still_cooling(s, settings);
+        if (callbacks.on_step) callbacks.on_step(s);
         if (callbacks.on_gauge) callbacks.on_gauge(gauge_value(progress()));
         szamol_kiir_eltesz(s);
         if (settings.show_results && outcome.steps % 10 == 0 && callbacks.on_live) {

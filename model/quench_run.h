@@ -37,6 +37,9 @@ struct RunCallbacks {
     std::function<void(int gauge)> on_gauge;             // after every step, 0..100
     std::function<void(const LiveValues&)> on_live;      // after steps 10, 20, ... when show_results
     std::function<bool()> cancel_requested;              // polled between two steps
+    // After every step, with the state as the step left it (node_temp, sim_time,
+    // node_state), before the snapshot rule: for figures that need every step.
+    std::function<void(const SimulationState&)> on_step;
 };
 
 struct RunOutcome {
