@@ -78,8 +78,13 @@ double rounded(double value, const char* what) {
 
 double next_multiple_above(double value, long long unit, const char* what) {
     const double whole = rounded(value, what);
-    if (std::fabs(whole) > 1e15)
-        throw varkon::Error("The " + std::string(what) + " " + std::to_string(value) + " is too large for the axis.");
+    // A quenchant file may hold any finite coefficient, and the diagram is
+    // drawn after the file has been taken: it must not fail there.
+    if (std::fabs(whole) > 1e15) {
+        const double units = static_cast<double>(unit);
+        const double above = (std::trunc(whole / units) + 1) * units;
+        return std::isfinite(above) ? above : whole;
+    }
     const long long q = static_cast<long long>(whole) / unit;  // the remainder dropped, towards zero
     return static_cast<double>((q + 1) * unit);
 }
@@ -107,10 +112,15 @@ void value_axis(VkChart& chart, double& stored_y_max, double y_max, double shown
 }  // namespace diagram_axes
 
 void diag_init(VkChart& Chart02, VkChart& Chart05, const SimulationState& s) {
-    apply_axes(Chart02, s.htc_axes);
+    diag_init(Chart02, s.htc_axes, Chart05, s.result_axes);
+}
+
+void diag_init(VkChart& Chart02, const varkon::AxisSettings& htc_axes, VkChart& Chart05,
+               const varkon::AxisSettings& result_axes) {
+    apply_axes(Chart02, htc_axes);
     Chart02.AxisTitle(VkChart::vertical, "Heat Transfer Coefficient [W/m2K]");
     Chart02.AxisTitle(VkChart::horizontal, "Temperature [°C]");
-    apply_axes(Chart05, s.result_axes);
+    apply_axes(Chart05, result_axes);
     // The window is activated again after every dialog and every switch of
     // application: the set-up titles must not relabel a diagram already drawn
     // (temperature curves over "Fraction transformed [%]").

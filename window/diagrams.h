@@ -44,6 +44,9 @@ void set_single_legend(const Legend& legend, const QString& text);
 // Chart set-up on every activation of the window: Chart02 with htc_axes,
 // Chart05 with result_axes. Chart05 gets its set-up titles only while it shows
 // no diagram, so a drawing keeps its own.
+void diag_init(VkChart& Chart02, const varkon::AxisSettings& htc_axes, VkChart& Chart05,
+               const varkon::AxisSettings& result_axes);
+// Both from one state.
 void diag_init(VkChart& Chart02, VkChart& Chart05, const varkon::SimulationState& s);
 
 // After a quenchant has been read: vertical axis from the largest coefficient
@@ -70,8 +73,9 @@ void draw_fraction_profile(VkChart& Chart05, const varkon::SimulationState& s, c
 // Shared axis rules, also used by the animation frames.
 namespace diagram_axes {
 // (q + 1) × unit with q = value rounded (halves to even) and divided by unit,
-// the remainder dropped. Throws varkon::Error for a value that is not finite
-// or too large to count in units.
+// the remainder dropped; beyond 1e15 the division is a double's, and the
+// value itself where the multiple would leave the doubles. Throws
+// varkon::Error for a value that is not finite.
 double next_multiple_above(double value, long long unit, const char* what);
 // Whole number nearest to value (halves to even); throws for a value that is not finite.
 double rounded(double value, const char* what);

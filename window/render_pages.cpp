@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     QObject::connect(&form, &TForm1::runFinished, &wait_for_run, &QEventLoop::quit);
     form.BitBtn4Click();
     if (form.run_in_progress()) wait_for_run.exec();
-    if (!form.state.results_ready) {
+    if (!form.has_results()) {
         std::fprintf(stderr, "varkon_render_pages: the run gave no results\n");
         return 1;
     }

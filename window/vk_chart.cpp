@@ -105,6 +105,16 @@ void VkChart::EndDataBlock(int kind) {
     if (open_kinds_.empty()) commit();
 }
 
+void VkChart::clear() {
+    open_kinds_.clear();
+    pending_.clear();
+    pending_on_top_.clear();
+    pending_blocks_ = {};
+    chart_->removeAllSeries();
+    drawn_.clear();
+    shown_blocks_ = {};
+}
+
 void VkChart::checkSerie(int series) {
     if (series < 0) abandon("series " + str(series) + " is negative");
     if (!open_kinds_.empty() && series >= block_series_)

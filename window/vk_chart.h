@@ -59,6 +59,9 @@ public:
     void StartDataBlock(int kind, int series, int points);
     // Closes a block; closing the last open one replaces the drawn series.
     void EndDataBlock(int kind);
+    // Removes every drawn series and abandons any open block; axes, titles
+    // and colours stay.
+    void clear();
     // Selects the series that ThisColor, PointY and PointX write.
     void ThisSerie(int series);
     void PointY(int point, double y);

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "diagrams.h"
 #include "number_text.h"
 #include "numeric_field.h"
+#include "open_case.h"
 #include "vk_chart.h"
 #include "vk_file.h"
 
@@ -36,6 +38,9 @@ namespace {
 using varkon::element_names;
 
 const QString missing_parameter = QStringLiteral("Parameter is missing!");
+const QString other_inputs_mark = QStringLiteral(" - results are from different inputs");
+const QString other_inputs_notice =
+    QStringLiteral("The results shown are from different inputs: start the calculation again to update them.");
 
 std::optional<double> number_of(const QString& text) { return varkon::field_number(text.toStdString()); }
 
@@ -124,8 +129,10 @@ bool is_user_focus_change(Qt::FocusReason reason) {
 
 }  // namespace
 
+const QString TForm1::caption = QStringLiteral("Varkon for Windows 1.0");
+
 TForm1::TForm1(varkon::SimulationState& s, QWidget* parent) : QMainWindow(parent), state(s) {
-    setWindowTitle(QStringLiteral("Varkon for Windows 1.0"));
+    setWindowTitle(caption);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
@@ -144,6 +151,11 @@ TForm1::TForm1(varkon::SimulationState& s, QWidget* parent) : QMainWindow(parent
     create_preprocessing_page();
     create_calculation_page();
     create_postprocessing_page();
+    results_notice_ = new QLabel(other_inputs_notice);
+    results_notice_->setObjectName(QStringLiteral("results_notice"));
+    set_text_colour(results_notice_, QColor(255, 0, 0));
+    results_notice_->hide();
+    statusBar()->addPermanentWidget(results_notice_);
     create_dialogs();
     connect_handlers();
     connect_post_processing();
@@ -389,6 +401,14 @@ void TForm1::connect_handlers() {
     // About sixty refreshes a second: the run's callbacks only store values.
     progress_timer_.setInterval(16);
     connect(&progress_timer_, &QTimer::timeout, this, &TForm1::show_run_progress);
+
+    // After the handlers above, so that the state has taken the change.
+    for (QLineEdit* input : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12,
+                             Edit13, Edit14, Edit17, Edit19, Edit21, Edit25})
+        connect(input, &QLineEdit::textChanged, this, &TForm1::show_results_notice);
+    connect(RadioButton1, &QRadioButton::toggled, this, &TForm1::show_results_notice);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::show_results_notice);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm1::show_results_notice);
 }
 
 // --- Window ----------------------------------------------------------------------
@@ -404,11 +424,10 @@ void TForm1::init() {
 }
 
 void TForm1::FormActivate() {
-    // The run owns the state; the set-up waits for the end of the run.
-    if (run_in_progress())
-        chart_setup_pending_ = true;
-    else
-        guarded([this] { diag_init(*Chart02, *Chart05, state); });
+    // Chart05 shows the results' diagrams, whose axes those results keep.
+    guarded([this] {
+        diag_init(*Chart02, state.htc_axes, *Chart05, results_ ? results_->state.result_axes : state.result_axes);
+    });
     FormResize();
 }
 
@@ -433,10 +452,10 @@ void TForm1::mesh_kiir() {
 }
 
 void TForm1::start_e() {
-    const varkon::CommandStates commands = varkon::start_e(state);
-    BitBtn4->setEnabled(commands.start_calculation);
+    BitBtn4->setEnabled(varkon::start_e(state).start_calculation);
+    const bool post_processing = results_ && varkon::start_e(results_->state).post_processing;
     for (QPushButton* button : {BitBtn2, BitBtn5, BitBtn6, BitBtn10, BitBtn3, BitBtn7, BitBtn8, BitBtn9})
-        button->setEnabled(commands.post_processing);
+        button->setEnabled(post_processing);
 }
 
 bool TForm1::event(QEvent* e) {
@@ -470,7 +489,7 @@ void TForm1::show_message(MessageKind kind, const QString& text) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Ok, this);
         box.exec();
     } else {
-        QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, this);
         box.exec();
     }
 }
@@ -491,6 +510,18 @@ bool TForm1::guarded(const std::function<void()>& command) {
         show_message(MessageKind::error, QString::fromStdString(e.what()));
         return false;
     }
+}
+
+void TForm1::show_status(const QString& text) {
+    statusBar()->showMessage(text);
+    statusBar()->setToolTip(text);
+}
+
+void TForm1::show_warnings(const varkon::ReadWarnings& warnings) {
+    QStringList lines;
+    for (const std::string& warning : warnings) lines << QString::fromStdString(warning);
+    show_status(lines.join(QStringLiteral("; ")));
+    statusBar()->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 // --- Numeric fields ----------------------------------------------------------------
@@ -535,9 +566,23 @@ void TForm1::Edit12Exit() { check_missing(Edit12); }
 void TForm1::content_change(int k) {
     const auto value = numeric_rule(content_fields_[static_cast<std::size_t>(k - 1)]);
     if (!value) return;
-    state.composition[k] = *value;
-    state.grade_data[3 * k] = *value;
-    guarded([this] { Kar_hom_kiir(); });
+    guarded([&] {
+        // A content whose critical temperatures are no numbers is refused whole.
+        varkon::Composition composition = state.composition;
+        composition[k] = *value;
+        const varkon::CriticalTemps temps = varkon::critical_temps(composition);
+        for (const double t : {temps.a1, temps.a3, temps.bs, temps.ms})
+            if (!std::isfinite(t))
+                throw varkon::Error(std::string("With this content of ") + element_names[k - 1] +
+                                    " the critical temperatures are not finite numbers; it is not taken.");
+        state.composition = composition;
+        state.grade_data[3 * k] = *value;
+        state.a1_temp = temps.a1;
+        state.a3_temp = temps.a3;
+        state.bs_temp = temps.bs;
+        state.ms_temp = temps.ms;
+        Kar_hom_kiir();
+    });
 }
 
 void TForm1::Edit1Change() { content_change(1); }
@@ -579,18 +624,8 @@ void TForm1::Edit19Exit() { check_missing(Edit19); }
 void TForm1::Edit25Enter() { check_missing(Edit25); }
 
 void TForm1::Chemical_composition() {
-    for (int k = 1; k <= 10; ++k) {
-        QLineEdit* field = content_fields_[static_cast<std::size_t>(k - 1)];
-        field->setText(three_decimals(state.composition[k]));
-        // A text equal to the one shown raises no change, so what the field
-        // shows is stored here as well: a grade opened twice is rounded too.
-        const auto shown = number_of(field->text());
-        if (!shown || !std::isfinite(*shown))
-            throw varkon::Error(std::string("The content of ") + element_names[k - 1] +
-                                " in the steel grade is not a finite number.");
-        state.composition[k] = *shown;
-        state.grade_data[3 * k] = *shown;
-    }
+    for (int k = 1; k <= 10; ++k)
+        content_fields_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.composition[k]));
     for (int k = 1; k <= 10; ++k) {
         minimum_labels_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.grade_data[3 * k - 2]));
         maximum_labels_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.grade_data[3 * k - 1]));
@@ -598,10 +633,6 @@ void TForm1::Chemical_composition() {
 }
 
 void TForm1::Kar_hom_kiir() {
-    varkon::calc_critical_temps(state);
-    for (const double t : {state.a1_temp, state.a3_temp, state.bs_temp, state.ms_temp})
-        if (!std::isfinite(t))
-            throw varkon::Error("The critical temperatures of this composition are not finite numbers.");
     Edit13->setText(three_decimals(state.a3_temp));
     Edit14->setText(three_decimals(state.a1_temp));
     Edit19->setText(three_decimals(state.bs_temp));
@@ -666,6 +697,11 @@ void TForm1::lock_for_run(bool locked) {
 void TForm1::BitBtn4Click() {
     if (run_in_progress()) return;
     const varkon::RunSettings settings = read_run_settings();
+    const std::optional<std::string> warning = varkon::heating_warning(state, settings);
+    show_status(warning ? QString::fromStdString(*warning) : QString());
+    // The run works on a copy: the state and the shown results stay as they
+    // are until it has finished, and stay so if it fails.
+    run_work_ = std::make_unique<RunRecord>(RunRecord{state, run_inputs(state, settings)});
     cancel_requested_ = false;
     run_gauge_ = Gauge1->value();  // a new run does not reset the gauge; its first step sets it
     {
@@ -676,7 +712,7 @@ void TForm1::BitBtn4Click() {
     lock_for_run(true);
     emit runStarted();
 
-    run_thread_ = std::thread([this, settings] {
+    run_thread_ = std::thread([this, settings, &work = run_work_->state] {
         varkon::RunCallbacks callbacks;
         callbacks.on_gauge = [this](int gauge) { run_gauge_.store(gauge, std::memory_order_relaxed); };
         callbacks.on_live = [this](const varkon::LiveValues& live) {
@@ -686,7 +722,7 @@ void TForm1::BitBtn4Click() {
         };
         callbacks.cancel_requested = [this] { return cancel_requested_.load(std::memory_order_relaxed); };
         try {
-            varkon::run_quench(state, settings, callbacks);
+            varkon::run_quench(work, settings, callbacks);
         } catch (const std::exception& e) {
             run_error_ = e.what();
         }
@@ -720,14 +756,40 @@ void TForm1::collect_run() {
     run_thread_.join();
     progress_timer_.stop();
     show_run_progress();
+    std::unique_ptr<RunRecord> finished = std::move(run_work_);
     lock_for_run(false);
-    start_e();
-    if (chart_setup_pending_) {
-        chart_setup_pending_ = false;
-        guarded([this] { diag_init(*Chart02, *Chart05, state); });
+    if (run_error_.empty()) {
+        commit_results(std::move(finished));
+    } else {
+        start_e();
+        show_message(MessageKind::error, QString::fromStdString(run_error_));
     }
-    if (!run_error_.empty()) show_message(MessageKind::error, QString::fromStdString(run_error_));
     emit runFinished();
+}
+
+void TForm1::commit_results(std::unique_ptr<RunRecord> finished) {
+    results_ = std::move(finished);
+    // A diagram of the results replaced would now belong to nothing shown.
+    Chart05->clear();
+    set_single_legend({*Label24, *Label55, *Label56}, QString());
+    guarded([this] { diag_init(*Chart02, state.htc_axes, *Chart05, results_->state.result_axes); });
+    start_e();
+    show_results_notice();
+}
+
+varkon::SimulationState& TForm1::run_results() {
+    if (!results_) throw varkon::Error("There are no results yet: start the calculation first.");
+    return results_->state;
+}
+
+bool TForm1::results_from_other_inputs() const {
+    return results_ && results_->inputs != run_inputs(state, read_run_settings());
+}
+
+void TForm1::show_results_notice() {
+    const bool other = results_from_other_inputs();
+    setWindowTitle(other ? caption + other_inputs_mark : caption);
+    results_notice_->setVisible(other);
 }
 
 // --- File commands --------------------------------------------------------------------
@@ -739,14 +801,15 @@ void TForm1::Button5Click() {
 
 bool TForm1::open_grade(const QString& file_name) {
     return guarded([&] {
-        varkon::read_grade_file(local_file_name(file_name), 1, 150, state.grade_data, state.composition);
+        // Reads, rounds, checks and commits as one; a refused grade changes nothing.
+        const varkon::ReadWarnings warnings = varkon::open_grade(state, local_file_name(file_name));
         Edit16->setText(file_name);
         Edit16->setToolTip(file_name);
         Chemical_composition();
-        varkon::reset_node_state(state);
         Kar_hom_kiir();
-        state.grade_loaded = true;
         start_e();
+        show_results_notice();
+        show_warnings(warnings);
     });
 }
 
@@ -764,12 +827,13 @@ void TForm1::BitBtn1Click() {
 bool TForm1::open_quenchant(const QString& file_name) {
     return guarded([&] {
         double largest = 0;
-        varkon::read_quenchant_file(local_file_name(file_name), state.quench_htc, largest);
+        const varkon::ReadWarnings warnings = varkon::open_quenchant(state, local_file_name(file_name), &largest);
         draw_quenchant_diagram(*Chart02, state, largest);
-        state.quenchant_loaded = true;
-        start_e();
         Edit15->setText(file_name);
         Edit15->setToolTip(file_name);
+        start_e();
+        show_results_notice();
+        show_warnings(warnings);
     });
 }
 
@@ -779,7 +843,7 @@ void TForm1::BitBtn10Click() {
 }
 
 void TForm1::Time_temp_fileba(const QString& file_name) {
-    varkon::write_result_file(local_file_name(file_name), state);
+    varkon::write_result_file(local_file_name(file_name), run_results());
 }
 
 void TForm1::open_files(const QStringList& file_names) {

@@ -1,10 +1,12 @@
 #pragma once
-// The main window: three tab pages over the one simulation state. The
-// handlers stay thin: they read their fields, call the model and the file
-// formats, and show what came back.
+// The main window: three tab pages over the one simulation state, which
+// holds what the fields show, and the results of the last finished run, kept
+// apart with the inputs they were computed from. The handlers stay thin: they
+// read their fields, call the model and the file formats, and show what came
+// back.
 //
 // Designer names and what they are:
-//   PageControl1                 the tab control filling the window
+//   PageControl1                 the tab control filling the window above its status bar
 //   Steelgrade, calculation, postp   its pages "Pre-processing", "Calculation", "Post-processing"
 //   GroupBox1   "Steel grade"    Button5 open, Button10 save, Label26/Edit16 name of the grade file
 //   GroupBox12  "Quenchant"      BitBtn1 open, Label25/Edit15 name of the quenchant file
@@ -44,6 +46,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,6 +54,8 @@
 
 #include "glob_var.h"
 #include "quench_run.h"
+#include "run_record.h"
+#include "vk_file.h"
 
 QT_BEGIN_NAMESPACE
 class QCheckBox;
@@ -83,12 +88,19 @@ public:
     // Files named on the command line: *.gam as a grade, *.scm as a quenchant.
     void open_files(const QStringList& file_names);
 
-    // A run holds the state from BitBtn4Click until runFinished.
+    // A run works on a copy of the state from BitBtn4Click until runFinished.
     bool run_in_progress() const { return run_thread_.joinable(); }
 
+    // The results of the last finished run, which every post-processing
+    // command works on. run_results throws varkon::Error when there are none.
+    bool has_results() const { return results_ != nullptr; }
+    varkon::SimulationState& run_results();
+    // Whether the fields and the opened files no longer show the inputs of those results.
+    bool results_from_other_inputs() const;
+
 signals:
-    // Emitted before the run thread takes the state and after it gave it back.
-    // Anything that reads the state on a timer must be stopped on runStarted.
+    // Emitted before a run starts and after it has ended. A new run's results
+    // replace the shown ones: a playback must be stopped on runStarted.
     void runStarted();
     void runFinished();
 
@@ -242,6 +254,8 @@ public:
     void Edit14Exit();
     void Edit19Exit();
     void Edit25Enter();
+    // Show what the state holds: the composition with its ranges, and the
+    // critical temperatures (also as the stop value).
     void Chemical_composition();
     void Kar_hom_kiir();
 
@@ -259,6 +273,7 @@ public:
     void Button10Click();
     void BitBtn1Click();
     void BitBtn10Click();
+    // Writes the result file of the shown results.
     void Time_temp_fileba(const QString& file_name);
 
     // Post-processing handlers (vkwin01_post.cpp)
@@ -286,6 +301,7 @@ protected:
         missing_value,  // the "Confirm" box with its single OK button
         error,          // a command that failed
     };
+    static const QString caption;
     // The modal message box; tests replace it to see what would be shown.
     virtual void show_message(MessageKind kind, const QString& text);
     // Runs a file dialog; the chosen path, or empty when the user cancelled.
@@ -304,6 +320,9 @@ private:
 
     // Runs a command; an exception it throws is shown and ends it.
     bool guarded(const std::function<void()>& command);
+    // What the user should know but need not confirm: in the status bar.
+    void show_status(const QString& text);
+    void show_warnings(const varkon::ReadWarnings& warnings);
 
     // The numeric field rule: the number the text converts to, or nothing
     // after the last character has been dropped (which re-enters the handler).
@@ -317,6 +336,10 @@ private:
     void show_run_progress();
     // Joins a run that has ended and gives the window back; nothing if none.
     void collect_run();
+    // The one place where a finished run's results become the window's.
+    void commit_results(std::unique_ptr<RunRecord> finished);
+    // Caption and status bar mark while the results are from other inputs.
+    void show_results_notice();
 
     std::array<QLineEdit*, 10> content_fields_{};
     std::array<QLabel*, 10> minimum_labels_{};
@@ -324,9 +347,12 @@ private:
     std::map<QObject*, void (TForm1::*)()> exit_checks_;
     std::map<QObject*, void (TForm1::*)()> enter_checks_;
     bool missing_check_pending_ = false;
-    bool chart_setup_pending_ = false;
+    QLabel* results_notice_ = nullptr;
+
+    std::unique_ptr<RunRecord> results_;
 
     // Shared with the run thread while it runs.
+    std::unique_ptr<RunRecord> run_work_;  // the copy the run works on
     std::thread run_thread_;
     std::atomic<bool> cancel_requested_{false};
     std::atomic<int> run_gauge_{0};

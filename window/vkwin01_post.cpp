@@ -1,5 +1,6 @@
 // The post-processing handlers of the main window: the three result
-// diagrams and the animation player.
+// diagrams and the animation player, all on the results of the last finished
+// run (run_results), never on the inputs the fields show now.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +17,7 @@ namespace {
 Legend legend_of(TForm1& w) { return {*w.Label24, *w.Label55, *w.Label56}; }
 
 AnimationPlayer player_of(TForm1& w) {
-    return {*w.Timer1, *w.Timer2, w.play_frame, *w.Chart05, legend_of(w), *w.Edit24, w.state};
+    return {*w.Timer1, *w.Timer2, w.play_frame, *w.Chart05, legend_of(w), *w.Edit24, w.run_results()};
 }
 
 AnimQuantity selected_quantity(const TForm1& w) {
@@ -41,7 +42,7 @@ void TForm1::connect_post_processing() {
     connect(BitBtn9, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
-    // The run takes the state away from the player.
+    // The run's results will replace the ones being played.
     connect(this, &TForm1::runStarted, this, [this] {
         Timer1->stop();
         Timer2->stop();
@@ -50,15 +51,15 @@ void TForm1::connect_post_processing() {
 }
 
 void TForm1::BitBtn2Click() {
-    guarded([this] { draw_time_temp(*Chart05, legend_of(*this), state); });
+    guarded([this] { draw_time_temp(*Chart05, legend_of(*this), run_results()); });
 }
 
 void TForm1::BitBtn5Click() {
-    guarded([this] { draw_microstructure(*Chart05, legend_of(*this), state); });
+    guarded([this] { draw_microstructure(*Chart05, legend_of(*this), run_results()); });
 }
 
 void TForm1::BitBtn6Click() {
-    guarded([this] { draw_hardness(*Chart05, legend_of(*this), state); });
+    guarded([this] { draw_hardness(*Chart05, legend_of(*this), run_results()); });
 }
 
 void TForm1::BitBtn3Click() { lejatszik(); }
@@ -91,6 +92,6 @@ void TForm1::lejtaszik_lep_elore() {
     guarded([this] { player_of(*this).step_forward(selected_quantity(*this)); });
 }
 
-void TForm1::animation_temp(std::uint16_t k) { ::animation_temp(*Chart05, *Edit24, state, k); }
+void TForm1::animation_temp(std::uint16_t k) { ::animation_temp(*Chart05, *Edit24, run_results(), k); }
 
-void TForm1::animation_micro(std::uint16_t k) { ::animation_micro(*Chart05, *Edit24, state, k); }
+void TForm1::animation_micro(std::uint16_t k) { ::animation_micro(*Chart05, *Edit24, run_results(), k); }

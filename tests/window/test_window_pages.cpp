@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -113,8 +114,9 @@ private slots:
         TestForm form(*state);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        // Resizing the window resizes PageControl1, which runs the layout step.
-        form.resize(width, height);
+        // Resizing the window resizes PageControl1, which runs the layout step;
+        // the status bar takes its height below.
+        form.resize(width, height + form.statusBar()->height());
         QTRY_COMPARE(form.PageControl1->size(), QSize(width, height));
 
         QTEST(form.GroupBox8->geometry(), "group8");

@@ -59,15 +59,15 @@ private slots:
         settings.show_results = show_results;
         std::optional<varkon::LiveValues> last_live;
         const varkon::RunOutcome expected =
-            varkon::run_quench(*reference, settings, {{}, [&](const varkon::LiveValues& v) { last_live = v; }, {}});
+            varkon::run_quench(*reference, settings, {{}, [&](const varkon::LiveValues& v) { last_live = v; }, {}, {}});
         QVERIFY(expected.steps % 10 != 0);  // so that the last live values are not the final state
 
         QVERIFY(form->run_to_end());
         QVERIFY(form->messages.empty());
         QCOMPARE(form->Gauge1->value(), 100);
-        QVERIFY(state->results_ready);
-        QCOMPARE(state->sim_time, reference->sim_time);
-        QCOMPARE(state->history_count, reference->history_count);
+        QVERIFY(form->has_results());
+        QCOMPARE(form->run_results().sim_time, reference->sim_time);
+        QCOMPARE(form->run_results().history_count, reference->history_count);
         for (QPushButton* post : post_processing(*form)) QVERIFY(post->isEnabled());
         QVERIFY(form->BitBtn4->isEnabled());
         QVERIFY(!form->BitBtn11->isEnabled());
@@ -114,9 +114,9 @@ private slots:
         }
         QCOMPARE(finished.size(), 1);
         QVERIFY(form->messages.empty());
-        QVERIFY(state->results_ready);
-        QVERIFY(state->sim_time < 1e6);
-        QVERIFY(state->history_count >= 1);
+        QVERIFY(form->has_results());
+        QVERIFY(form->run_results().sim_time < 1e6);
+        QVERIFY(form->run_results().history_count >= 1);
         QCOMPARE(form->Gauge1->value(), 0);
         for (QPushButton* post : post_processing(*form)) QVERIFY(post->isEnabled());
         QVERIFY(form->BitBtn4->isEnabled() && form->Button5->isEnabled() && form->Edit1->isEnabled());
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(form->run_to_end());
         QCOMPARE(form->messages.size(), std::size_t{1});
         QCOMPARE(form->messages[0].kind, TestForm::MessageKind::error);
-        QVERIFY(!state->results_ready);
+        QVERIFY(!form->has_results());
         QVERIFY(form->BitBtn4->isEnabled() && form->Button5->isEnabled());
         QVERIFY(!form->BitBtn10->isEnabled());
     }
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(form->messages.empty());
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll().count("\r\n"), 10 + state->history_count);
+        QCOMPARE(file.readAll().count("\r\n"), 10 + form->run_results().history_count);
 
         QVERIFY(file.remove());
         form->file_answers = {QString()};

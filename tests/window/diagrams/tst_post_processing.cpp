@@ -22,14 +22,16 @@ struct RunWindow {
 
     bool ready() {
         return form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")) && form.run_to_end() &&
-               form.state.results_ready && form.messages.empty();
+               form.has_results() && form.messages.empty();
     }
-    QList<QPointF> temperatures(int k) const {
+    // The results the post-processing commands work on.
+    varkon::SimulationState& r() { return form.run_results(); }
+    QList<QPointF> temperatures(int k) {
         QList<QPointF> points;
-        for (int i = 0; i < varkon::node_count; ++i) points.append({s->node_x[i] * 1000, s->history[k].nodes[i].temp});
+        for (int i = 0; i < varkon::node_count; ++i) points.append({r().node_x[i] * 1000, r().history[k].nodes[i].temp});
         return points;
     }
-    QString time_of(int k) const { return QString::asprintf("%.3f", s->history[k].time); }
+    QString time_of(int k) { return QString::asprintf("%.3f", r().history[k].time); }
 };
 
 }  // namespace
@@ -84,8 +86,8 @@ void TestPostProcessing::diagramButtons() {
             QVERIFY2(label->geometry().right() < w.form.Panel1->width(), qPrintable(label->text()));
         }
     }
-    QVERIFY(!w.s->hardness_pending);
-    QCOMPARE(w.form.Chart05->series(0).points.last().y(), w.s->node_state[20].hardness);
+    QVERIFY(!w.r().hardness_pending);
+    QCOMPARE(w.form.Chart05->series(0).points.last().y(), w.r().node_state[20].hardness);
     QVERIFY(w.form.messages.empty());
 }
 
@@ -93,14 +95,14 @@ void TestPostProcessing::hardnessErrorIsShownAndNothingDrawn() {
     RunWindow w;
     QVERIFY(w.ready());
     w.form.BitBtn2->click();
-    w.s->composition[varkon::Element::C] = -0.1;
+    w.r().composition[varkon::Element::C] = -0.1;
     w.form.BitBtn6->click();
     QCOMPARE(w.form.messages.size(), std::size_t{1});
     QCOMPARE(w.form.messages[0].kind, TestForm::MessageKind::error);
     QVERIFY(!w.form.messages[0].text.isEmpty());
     QCOMPARE(w.form.Chart05->seriesCount(), varkon::node_count);
     QCOMPARE(w.form.Label24->text(), QString("Centerline"));
-    QVERIFY(w.s->hardness_pending);
+    QVERIFY(w.r().hardness_pending);
 }
 
 void TestPostProcessing::playButtonPlaysThroughTheTimer_data() {
@@ -115,11 +117,11 @@ void TestPostProcessing::playButtonPlaysThroughTheTimer() {
     QVERIFY(w.ready());
     (microstructure ? w.form.RadioButton4 : w.form.RadioButton3)->setChecked(true);
     QTimer* playing = microstructure ? w.form.Timer1 : w.form.Timer2;
-    const int n = w.s->history_count;
+    const int n = w.r().history_count;
 
     w.form.Edit18->setText("0.001");
     w.form.BitBtn3->click();
-    QCOMPARE(w.s->anim_frame, n);
+    QCOMPARE(w.r().anim_frame, n);
     QVERIFY(playing->isActive());
     QCOMPARE(playing->interval(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!playing->isActive(), 10000);
@@ -140,7 +142,7 @@ void TestPostProcessing::negativePaceIsRefused() {
     QCOMPARE(w.form.messages[0].text, QString("Range check error."));
     QVERIFY(!w.form.Timer1->isActive());
     QVERIFY(!w.form.Timer2->isActive());
-    QCOMPARE(w.s->anim_frame, 0);
+    QCOMPARE(w.r().anim_frame, 0);
     QCOMPARE(w.form.Chart05->seriesCount(), 0);
 }
 
@@ -148,14 +150,14 @@ void TestPostProcessing::stepAndRewindButtons() {
     RunWindow w;
     QVERIFY(w.ready());
     w.form.BitBtn9->click();
-    QCOMPARE(w.s->anim_frame, 1);
+    QCOMPARE(w.r().anim_frame, 1);
     QCOMPARE(w.form.Edit24->text(), w.time_of(1));
     QCOMPARE(w.form.Chart05->series(0).points, w.temperatures(1));
     w.form.BitBtn8->click();
-    QCOMPARE(w.s->anim_frame, 0);
+    QCOMPARE(w.r().anim_frame, 0);
     QCOMPARE(w.form.Chart05->series(0).points, w.temperatures(0));
     w.form.BitBtn8->click();
-    QCOMPARE(w.s->anim_frame, 0);
+    QCOMPARE(w.r().anim_frame, 0);
 
     w.form.animation_temp(3);
     QCOMPARE(w.form.Chart05->series(0).points, w.temperatures(3));
@@ -164,9 +166,9 @@ void TestPostProcessing::stepAndRewindButtons() {
     QCOMPARE(w.form.Chart05->seriesCount(), 3);
     QCOMPARE(w.form.Edit24->text(), w.time_of(2));
 
-    w.s->anim_frame = 4;
+    w.r().anim_frame = 4;
     w.form.BitBtn7->click();
-    QCOMPARE(w.s->anim_frame, 0);
+    QCOMPARE(w.r().anim_frame, 0);
     QCOMPARE(w.form.Edit24->text(), QString("0.000"));
     for (const QPointF& p : w.form.Chart05->series(0).points) QCOMPARE(p.y(), 850.0);
 }
@@ -181,7 +183,7 @@ void TestPostProcessing::aRunStopsThePlayback() {
     QVERIFY(w.form.run_to_end());
     QVERIFY(!w.form.Timer2->isActive());
     QCOMPARE(w.form.play_frame, 0);
-    QCOMPARE(w.s->anim_frame, 0);
+    QCOMPARE(w.r().anim_frame, 0);
 }
 
 QTEST_MAIN(TestPostProcessing)

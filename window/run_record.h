@@ -1,0 +1,35 @@
+#pragma once
+// A finished run as the window keeps it: the state as the run left it, which
+// the post-processing commands draw, cool on and save, and the inputs it was
+// started from, so that the window can tell when its fields no longer show
+// them. Standard library only.
+
+#include <optional>
+
+#include "glob_var.h"
+#include "quench_run.h"
+
+// Everything a run's results follow from: the material and quenchant data of
+// the state and the settings read from the fields. The critical temperatures
+// are the ones the fields show (a run takes Ms as its stop and recomputes the
+// others). The stop value counts only where the stop reads the stop field, and
+// the live-values switch not at all.
+struct RunInputs {
+    varkon::GradeTable grade_data{};
+    varkon::Composition composition{};
+    double a1_temp = 0, a3_temp = 0, bs_temp = 0, ms_temp = 0;
+    varkon::DegreeTable quench_htc{};
+    double radius = 0, heating_temp = 0, quench_temp = 0;
+    varkon::Geometry geometry = varkon::Geometry::cylinder;
+    std::optional<varkon::StopQuantity> stop_quantity;
+    std::optional<varkon::StopSource> stop_source;
+    double stop_field = 0;
+    bool operator==(const RunInputs&) const = default;
+};
+
+RunInputs run_inputs(const varkon::SimulationState& s, const varkon::RunSettings& settings);
+
+struct RunRecord {
+    varkon::SimulationState state;
+    RunInputs inputs;
+};
