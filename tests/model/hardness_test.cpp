@@ -11,7 +11,7 @@ namespace {
 
 // Hardness in HRC worked out by hand (and to 25 digits) from
 // Hm·M + Hd·D + 8·A with Hm = 60·√C + 20, M = (1 − D)·(1 − exp(−0.011·(Ms − 20)))
-// below Ms and for D < 1, M = 0 otherwise (no martensite forms above Ms).
+// below Ms, M = 0 otherwise (no martensite forms above Ms); D above 1 weighs as 1.
 TEST(Hardness, MixesMartensiteDiffusionalProductsAndRetainedAustenite) {
     struct Case {
         const char* name;
@@ -31,8 +31,8 @@ TEST(Hardness, MixesMartensiteDiffusionalProductsAndRetainedAustenite) {
         {"Ms below 20 forms no martensite", 0.45, 10, {0.3, 0.3, 0, 0, 0, 0, 90}, 14.42609},
         // 5 % C: Ms −1652 °C; the unbounded law gave about −1.5e10 HRC.
         {"Ms far below 20 stays retained austenite", 5, -1652, {}, 8},
-        // D = 1.2 (overlapping bands count an increment twice): Hd(250 HV)·1.2 + 8·(1 − 1.2).
-        {"diffusional total above 1 forms no martensite", 0.45, 324, {1, 0.6, 0, 0.6, 0, 0, 300}, 25.69025},
+        // D = 1.2 (overlapping bands count an increment twice): a wholly diffusional node, Hd(250 HV).
+        {"diffusional total above 1 weighs as 1", 0.45, 324, {1, 0.6, 0, 0.6, 0, 0, 300}, 22.741875},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,144 @@
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "checks.h"
+#include "command.h"
+#include "open_case.h"
+#include "progress.h"
+#include "quench_run.h"
+#include "report.h"
+#include "safe_file.h"
+#include "vk_file.h"
+
+namespace varkon::cli {
+namespace {
+
+// What `run` adds to the options of a run.
+struct RunOutputs {
+    bool no_hardness = false, json = false;
+    std::string result, csv;  // empty: not given
+};
+
+struct GradeOptions {
+    std::string file, save;
+};
+
+void check_run_files(const RunOptions& o, const RunOutputs& out) {
+    const bool csv_to_stdout = out.csv == standard_output;
+    if (csv_to_stdout && out.json) {
+        throw UsageError("--csv - and --json both print to standard output: write one of them to a file");
+    }
+    refuse_same_files({{"--result", out.result}, {"--csv", csv_to_stdout ? std::string() : out.csv}},
+                      {{"--grade", o.grade}, {"--quenchant", o.quenchant}});
+}
+
+// The run refuses a temperature stop it can never reach in words of the
+// model; on the command line, say which options make it so.
+void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const SimulationState& s,
+                         const RunError& e) {
+    if (std::string_view(e.what()) != unreachable_stop_message) return;
+    const bool at_ms = settings.stop_source == StopSource::ms_temperature;
+    const std::string stop = at_ms ? "--stop-at ms (the grade's Ms, " + shortest_text(s.ms_temp) + " °C)"
+                                   : "--stop-at " + o.stop_at;
+    throw RunError(stop + " is not above --quench-temp " + shortest_text(settings.quench_temp) + ": " + e.what());
+}
+
+int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& settings) {
+    const StepLimit limit(o.max_steps.empty() ? std::nullopt : parse_whole(o.max_steps));
+    const auto state = std::make_unique<SimulationState>();
+    SimulationState& s = *state;
+    init_state(s);
+    print_warnings(open_grade(s, o.grade));
+    print_warnings(open_quenchant(s, o.quenchant));
+    if (const auto warning = heating_warning(s, settings)) print_line("warning: " + *warning);
+
+    ProgressBar bar(isatty(STDERR_FILENO) != 0);
+    long steps_done = 0;
+    RunCallbacks callbacks;
+    callbacks.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
+    callbacks.cancel_requested = [&] { return limit.reached(steps_done); };
+    RunOutcome outcome;
+    try {
+        outcome = run_quench(s, settings, callbacks);
+    } catch (const RunError& e) {
+        refine_stop_refusal(o, settings, s, e);
+        throw;
+    }
+    bar.finish();
+    if (outcome.cancelled) throw RunError(limit.message());
+
+    RunReport report;
+    report.steps = outcome.steps;
+    report.end_temp = s.node_temp;
+    if (!out.no_hardness) report.hardness_computed = hardness_step(s);
+
+    if (!out.result.empty()) write_result_file(out.result, s);
+    // CSV on standard output stands alone there, so that it can be piped on.
+    if (out.csv == standard_output) {
+        emit(history_csv(s));
+        return 0;
+    }
+    if (!out.csv.empty()) write_file_safely(out.csv, history_csv(s));
+    std::ostringstream text;
+    if (out.json) {
+        print_json(text, s, report);
+    } else {
+        print_summary(text, s, report);
+    }
+    emit(text.str());
+    return 0;
+}
+
+int grade_command(const GradeOptions& o) {
+    const auto state = std::make_unique<SimulationState>();
+    init_state(*state);
+    print_warnings(open_grade(*state, o.file));
+    if (!o.save.empty()) write_grade_file(o.save, 1, 150, state->grade_data);
+    std::ostringstream out;
+    out << "Steel grade: " << o.file << "\n\n";
+    print_grade(out, *state);
+    emit(out.str());
+    return 0;
+}
+
+}  // namespace
+
+void add_run_command(CLI::App& app, Commands& commands) {
+    auto options = std::make_shared<RunOptions>();
+    auto outputs = std::make_shared<RunOutputs>();
+    auto settings = std::make_shared<RunSettings>();
+    CLI::App* command = app.add_subcommand("run", "Quench a bar and print the temperatures, phases and hardness");
+    add_run_options(*command, *options);
+    command->add_flag("--no-hardness", outputs->no_hardness, "Leave out the cool-down and hardness step");
+    command->add_option("--result", outputs->result, "Write the result file")->check(file_name)->type_name("FILE");
+    command->add_option("--csv", outputs->csv,
+                        "Write every stored snapshot as CSV (-: to standard output, instead of the summary)")
+        ->check(file_name)
+        ->type_name("FILE");
+    command->add_flag("--json", outputs->json, "Print one JSON object instead of the summary");
+    commands.push_back({command,
+                        [=] {
+                            *settings = settings_from(*options);
+                            check_run_files(*options, *outputs);
+                        },
+                        [=] { return run_command(*options, *outputs, *settings); }});
+}
+
+void add_grade_command(CLI::App& app, Commands& commands) {
+    auto options = std::make_shared<GradeOptions>();
+    CLI::App* command = app.add_subcommand("grade", "Show a steel grade as the window opens it");
+    command->add_option("GRADE", options->file, "Steel grade file (.gam)")
+        ->required()
+        ->check(file_name)
+        ->type_name("FILE");
+    command->add_option("--save", options->save, "Write the grade back to a file")->check(file_name)->type_name("OUT");
+    commands.push_back({command, [=] { refuse_same_files({{"--save", options->save}}, {{"GRADE", options->file}}); },
+                        [=] { return grade_command(*options); }});
+}
+
+}  // namespace varkon::cli

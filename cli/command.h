@@ -1,0 +1,85 @@
+#pragma once
+// The subcommands of varkon-cli and what they share. Each command lives in a
+// file of its own and registers itself before parsing (add_*_command); main
+// runs the one that was chosen. Output goes through emit, so that a full disk
+// or a closed stream fails the command instead of vanishing at exit.
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "quench_run.h"
+#include "vk_file.h"
+
+namespace varkon::cli {
+
+// A mistake in the command line found after parsing: exit 2, as for CLI11's own.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Command {
+    CLI::App* app = nullptr;
+    std::function<void()> check;  // after parsing, before any work: throws UsageError
+    std::function<int()> run;     // the command; its exit status
+};
+using Commands = std::vector<Command>;
+
+// --- Output -------------------------------------------------------------------
+
+// As an output file name: standard output instead of a file.
+inline constexpr const char* standard_output = "-";
+
+// One line on standard error, "varkon-cli: " first, whatever the message holds.
+void print_line(std::string message);
+void print_warnings(const ReadWarnings& warnings);
+// Writes `text` to standard output at once; throws when it cannot.
+void emit(const std::string& text);
+std::string cannot_write_stdout(int error);
+
+// --- Options ------------------------------------------------------------------
+
+// Numbers are taken as text and read by one decimal reader: CLI11 would read
+// "010" as octal and hexadecimal where a user means decimal.
+extern const CLI::Validator finite_number;
+extern const CLI::Validator positive_number;
+extern const CLI::Validator stop_at_value;
+extern const CLI::Validator step_count;
+// An empty name would otherwise read as "not given" and be passed over in silence.
+extern const CLI::Validator file_name;
+
+// The options of a single run, shared by every command that runs bars.
+struct RunOptions {
+    std::string grade, quenchant;
+    std::string radius = "20", heating = "850", quench_temp = "20";
+    std::string geometry = "cylinder", stop = "centerline", stop_at = "ms";
+    std::string max_steps;  // empty: not given
+};
+
+// --grade and --quenchant (when `with_files`), --radius, --heating,
+// --quench-temp, --geometry, --stop, --stop-at and --max-steps.
+void add_run_options(CLI::App& command, RunOptions& options, bool with_files = true);
+// The run the options describe; throws CLI::ValidationError for a stop that makes no sense.
+RunSettings settings_from(const RunOptions& o);
+
+struct NamedFile {
+    std::string option;
+    std::string name;  // empty: not given
+};
+// An output that names an input would replace it before or while it is read,
+// and two outputs naming one file would leave only the later: UsageError.
+void refuse_same_files(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
+
+// The shortest text that reads back as `value`, as a user would type it.
+std::string shortest_text(double value);
+
+// --- Commands -----------------------------------------------------------------
+
+void add_run_command(CLI::App& app, Commands& commands);
+void add_grade_command(CLI::App& app, Commands& commands);
+
+}  // namespace varkon::cli
