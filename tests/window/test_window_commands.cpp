@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 #include "test_form.h"
 #include "vk_chart.h"
@@ -22,17 +25,19 @@ QStringList lines_of(const QString& file_name) {
 
 // What a failed command must leave alone.
 struct GradeView {
-    QString name, carbon, carbon_minimum, a3, stop_value;
+    QString name, carbon, carbon_minimum, a3, ms, stop_value, status;
     varkon::Composition composition;
     varkon::GradeTable grade_data;
+    double a1, a3_temp, bs, ms_temp;
     varkon::NodeState node0;
     bool grade_loaded, start_enabled;
 
     explicit GradeView(const TestForm& f)
         : name(f.Edit16->text()), carbon(f.Edit1->text()), carbon_minimum(f.Label28->text()),
-          a3(f.Edit13->text()), stop_value(f.Edit21->text()), composition(f.state.composition),
-          grade_data(f.state.grade_data), node0(f.state.node_state[0]), grade_loaded(f.state.grade_loaded),
-          start_enabled(f.BitBtn4->isEnabled()) {}
+          a3(f.Edit13->text()), ms(f.Edit25->text()), stop_value(f.Edit21->text()),
+          status(f.statusBar()->currentMessage()), composition(f.state.composition), grade_data(f.state.grade_data),
+          a1(f.state.a1_temp), a3_temp(f.state.a3_temp), bs(f.state.bs_temp), ms_temp(f.state.ms_temp),
+          node0(f.state.node_state[0]), grade_loaded(f.state.grade_loaded), start_enabled(f.BitBtn4->isEnabled()) {}
     bool operator==(const GradeView&) const = default;
 };
 
@@ -91,6 +96,47 @@ private slots:
         QCOMPARE(form.messages[0].kind, TestForm::MessageKind::error);
         QVERIFY(!form.messages[0].text.isEmpty());
         QVERIFY(GradeView(form) == before_failure);
+    }
+
+    void failed_grade_changes_nothing_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("a word among the numbers") << test_data("bad_token.gam");
+        QTest::newRow("carbon 1e306") << test_data("carbon_1e306.gam");
+        QTest::newRow("no such file") << test_data("no_such_grade.gam");
+        QTest::newRow("a quenchant file") << example("water.scm");
+    }
+
+    // All or nothing: after a good grade and a quenchant, a grade that fails
+    // leaves every field, the state and Start as they were, with one message.
+    void failed_grade_changes_nothing() {
+        QFETCH(QString, file);
+        auto state = fresh_state();
+        TestForm form(*state);
+        QVERIFY(form.open_grade(example("C45.gam")));
+        QVERIFY(form.open_quenchant(example("water.scm")));
+        QVERIFY(form.BitBtn4->isEnabled());
+        const GradeView before(form);
+
+        QVERIFY(!form.open_grade(file));
+        QCOMPARE(form.messages.size(), std::size_t{1});
+        QCOMPARE(form.messages[0].kind, TestForm::MessageKind::error);
+        QVERIFY(GradeView(form) == before);
+        QVERIFY(std::isfinite(state->ms_temp));
+    }
+
+    // The coefficient axis takes any coefficient the file may hold, so a
+    // quenchant that opens is drawn and named as well.
+    void quenchant_with_a_huge_coefficient_opens_whole() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        const QString file = test_data("huge_coefficient.scm");
+        QVERIFY(form.open_quenchant(file));
+        QVERIFY(form.messages.empty());
+        QCOMPARE(form.Edit15->text(), file);
+        QVERIFY(state->quenchant_loaded);
+        QCOMPARE(form.Chart02->seriesCount(), 1);
+        QVERIFY(state->htc_axes.y_max >= 1e20);
+        QCOMPARE(form.Chart02->shownScale(VkChart::y_max), state->htc_axes.y_max);
     }
 
     void failed_first_grade_leaves_fields_empty() {
