@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -564,9 +565,10 @@ void TForm1::Edit12Exit() { check_missing(Edit12); }
 // --- Composition and critical temperatures ------------------------------------------
 
 void TForm1::content_change(int k) {
-    const auto value = numeric_rule(content_fields_[static_cast<std::size_t>(k - 1)]);
+    QLineEdit* field = content_fields_[static_cast<std::size_t>(k - 1)];
+    const auto value = numeric_rule(field);
     if (!value) return;
-    guarded([&] {
+    const bool taken = guarded([&] {
         // A content whose critical temperatures are no numbers is refused whole.
         varkon::Composition composition = state.composition;
         composition[k] = *value;
@@ -583,6 +585,11 @@ void TForm1::content_change(int k) {
         state.ms_temp = temps.ms;
         Kar_hom_kiir();
     });
+    if (!taken) {
+        // Back to what the state holds, without taking that text as a new edit.
+        const QSignalBlocker quiet(field);
+        field->setText(three_decimals(state.composition[k]));
+    }
 }
 
 void TForm1::Edit1Change() { content_change(1); }

@@ -11,7 +11,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "test_form.h"
@@ -273,6 +275,38 @@ private slots:
         QCOMPARE(state->composition[varkon::Mn], 0.65);
         QCOMPARE(state->ms_temp, 300.0);
         QVERIFY(form.messages.empty());
+    }
+
+    void content_without_finite_temperatures_refused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("carbon 1e306") << "Edit1" << "1e306";
+        QTest::newRow("manganese -1e307") << "Edit3" << "-1e307";
+    }
+
+    // Such a content is refused whole: one message, and the field shows again
+    // what the state holds.
+    void content_without_finite_temperatures_refused() {
+        QFETCH(QString, name);
+        QFETCH(QString, pasted);
+        auto state = fresh_state();
+        TestForm form(*state);
+        QVERIFY(form.open_grade(example("C45.gam")));
+        const varkon::Composition composition = state->composition;
+        const double temps[] = {state->a1_temp, state->a3_temp, state->bs_temp, state->ms_temp};
+        QLineEdit* edit = field(form, name);
+        const QString shown = edit->text();
+        const QString ms = form.Edit25->text();
+
+        edit->selectAll();
+        edit->insert(pasted);
+        QCOMPARE(form.messages.size(), std::size_t{1});
+        QCOMPARE(form.messages[0].kind, TestForm::MessageKind::error);
+        QVERIFY(state->composition == composition);
+        const double after[] = {state->a1_temp, state->a3_temp, state->bs_temp, state->ms_temp};
+        QVERIFY(std::equal(std::begin(temps), std::end(temps), std::begin(after)));
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(form.Edit25->text(), ms);
     }
 
     void missing_value_reported_once_data() {
