@@ -521,7 +521,8 @@ void TForm1::show_status(const QString& text) {
 void TForm1::show_warnings(const varkon::ReadWarnings& warnings) {
     QStringList lines;
     for (const std::string& warning : warnings) lines << QString::fromStdString(warning);
-    show_status(lines.join(QStringLiteral("; ")));
+    // One line in the bar, one warning a line in its tip.
+    statusBar()->showMessage(lines.join(QStringLiteral("; ")));
     statusBar()->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
@@ -776,7 +777,7 @@ void TForm1::collect_run() {
 
 void TForm1::commit_results(std::unique_ptr<RunRecord> finished) {
     results_ = std::move(finished);
-    // A diagram of the results replaced would now belong to nothing shown.
+    // The diagram on Chart05 was drawn from the results just replaced.
     Chart05->clear();
     set_single_legend({*Label24, *Label55, *Label56}, QString());
     guarded([this] { diag_init(*Chart02, state.htc_axes, *Chart05, results_->state.result_axes); });

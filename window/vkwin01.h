@@ -35,6 +35,8 @@
 //   OpenDialog2, SaveDialog1     open / save a steel grade (*.gam)
 //   OpenDialog1                  open a quenchant (*.scm)
 //   SaveDialog2                  save the result file (*.dat)
+//   statusBar()                  warnings of the last open or run start; on its right the notice
+//                                that the results shown are from other inputs
 
 #include <QMainWindow>
 #include <QString>
@@ -301,6 +303,7 @@ protected:
         missing_value,  // the "Confirm" box with its single OK button
         error,          // a command that failed
     };
+    // The window's caption, also the title of its error boxes.
     static const QString caption;
     // The modal message box; tests replace it to see what would be shown.
     virtual void show_message(MessageKind kind, const QString& text);
