@@ -1,0 +1,48 @@
+#pragma once
+// Continuous-cooling diagram from the grade's transformation table: one
+// point follows a prescribed cooling path through the same kinetics a run
+// uses (transform_node: bands, additivity, martensite law), then cools on to
+// 20 °C and gets its hardness by the same rule as the hardness step.
+
+#include <optional>
+#include <vector>
+
+#include "glob_var.h"
+
+namespace varkon {
+
+// Largest temperature change of one step along a path.
+inline constexpr double cct_step_temp = 0.5;  // K
+
+struct CoolingPath {
+    enum class Kind { constant_rate, newtonian };
+    Kind kind = Kind::constant_rate;
+    double rate = 0;         // K/s, constant-rate paths
+    double tau = 0;          // s, Newtonian paths: T∞ + (T0 − T∞)·exp(−t/τ)
+    double ambient = 20;     // °C, T∞ of a Newtonian path
+};
+
+struct CctPathResult {
+    CoolingPath path;
+    // °C where the product reaches 1 % of the point, and where it ends (the
+    // last 1 % of what it forms still to come); empty when it never reaches 1 %.
+    std::optional<double> fp_start_temp, fp_end_temp, bainite_start_temp, bainite_end_temp;
+    double ferrite_pearlite = 0, bainite = 0, martensite = 0;  // at 20 °C, fractions
+    double hardness = 0;                                       // HRC at 20 °C
+    double rate_700 = 0;  // K/s at 700 °C, for labels: the rate itself on a constant-rate path
+};
+
+// `count` rates from `fastest` down to `slowest`, evenly spaced in log rate.
+// Throws RunError for rates that are not finite and above zero, or a count below 1.
+std::vector<double> log_spaced_rates(double slowest, double fastest, int count);
+
+// The default set: 0.1 to 1000 K/s, 25 rates, fastest first.
+std::vector<double> default_cct_rates();
+
+// Every path from `heating_temp` on the grade of `s` (grade data and
+// composition; a run need not have happened), in the order given. Throws
+// RunError for an unusable heating temperature or path, and what the kinetics throw.
+std::vector<CctPathResult> cct_diagram(const SimulationState& s, double heating_temp,
+                                       const std::vector<CoolingPath>& paths);
+
+}  // namespace varkon
