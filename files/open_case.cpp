@@ -1,6 +1,5 @@
 #include "open_case.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -9,17 +8,11 @@
 
 namespace varkon {
 
-double shown_content(double value) {
-    const std::string text = fixed_text(value, 3);
-    double parsed = 0;
-    std::from_chars(text.data(), text.data() + text.size(), parsed);
-    return parsed;
-}
-
 namespace {
 
-// What every open of a grade does once its numbers are read.
-void commit_grade(SimulationState& s, GradeTable grade_data, Composition composition, const std::string& file_name) {
+// What every open of a grade does once its numbers are read: the grade as the
+// fields show it, or a FileError that names the line.
+Grade finish_grade(GradeTable grade_data, Composition composition, const std::string& file_name) {
     for (int k = 1; k <= Composition::size; ++k) {
         const double shown = shown_content(composition[k]);
         if (!std::isfinite(shown))
@@ -34,13 +27,16 @@ void commit_grade(SimulationState& s, GradeTable grade_data, Composition composi
         if (!std::isfinite(t))
             throw FileError(file_name + ": the critical temperatures of this composition are not finite numbers",
                             file_name);
+    return {grade_data, composition, temps};
+}
 
-    s.grade_data = grade_data;
-    s.composition = composition;
-    s.a1_temp = temps.a1;
-    s.a3_temp = temps.a3;
-    s.bs_temp = temps.bs;
-    s.ms_temp = temps.ms;
+void commit_grade(SimulationState& s, const Grade& grade) {
+    s.grade_data = grade.data;
+    s.composition = grade.composition;
+    s.a1_temp = grade.temps.a1;
+    s.a3_temp = grade.temps.a3;
+    s.bs_temp = grade.temps.bs;
+    s.ms_temp = grade.temps.ms;
     reset_node_state(s);
     s.grade_loaded = true;
 }
@@ -52,7 +48,7 @@ ReadWarnings open_grade(SimulationState& s, const std::string& file_name) {
     Composition composition = s.composition;
     ReadWarnings warnings;
     read_grade_file(file_name, 1, 150, grade_data, composition, warnings);
-    commit_grade(s, grade_data, composition, file_name);
+    commit_grade(s, finish_grade(grade_data, composition, file_name));
     return warnings;
 }
 
@@ -61,7 +57,7 @@ ReadWarnings open_grade_text(SimulationState& s, std::string_view contents, cons
     Composition composition = s.composition;
     ReadWarnings warnings;
     parse_grade_text(contents, file_name, 1, 150, grade_data, composition, warnings);
-    commit_grade(s, grade_data, composition, file_name);
+    commit_grade(s, finish_grade(grade_data, composition, file_name));
     return warnings;
 }
 
@@ -82,6 +78,20 @@ ReadWarnings open_quenchant_text(SimulationState& s, std::string_view contents, 
     s.quenchant_loaded = true;
     if (largest) *largest = new_largest;
     return warnings;
+}
+
+Grade read_grade(const std::string& file_name, ReadWarnings& warnings) {
+    GradeTable grade_data{};
+    Composition composition{};
+    read_grade_file(file_name, 1, 150, grade_data, composition, warnings);
+    return finish_grade(grade_data, composition, file_name);
+}
+
+Quenchant read_quenchant(const std::string& file_name, ReadWarnings& warnings) {
+    Quenchant quenchant;
+    double largest = 0;
+    read_quenchant_file(file_name, quenchant.htc, largest, warnings);
+    return quenchant;
 }
 
 }  // namespace varkon

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "case_run.h"
 #include "glob_var.h"
 #include "vk_file.h"
 
@@ -27,8 +28,9 @@ ReadWarnings open_quenchant(SimulationState& s, const std::string& file_name, do
 ReadWarnings open_quenchant_text(SimulationState& s, std::string_view contents, const std::string& file_name,
                                  double* largest = nullptr);
 
-// The value a composition field holds after showing `value`: fixed-point text
-// with three decimals, parsed back.
-double shown_content(double value);
+// The same rules into values, for runs that share one grade or quenchant
+// (studies, case tables); the reader's warnings are added to `warnings`.
+Grade read_grade(const std::string& file_name, ReadWarnings& warnings);
+Quenchant read_quenchant(const std::string& file_name, ReadWarnings& warnings);
 
 }  // namespace varkon

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "case_run.h"
 #include "model_fixture.h"
 #include "quench_run.h"
+#include "study.h"
 
 namespace {
 
@@ -107,6 +109,36 @@ TEST(RunAllocation, StepsWithoutTouchingTheHeap) {
     }
     EXPECT_EQ(gauge, 100);
     EXPECT_GT(live_reports, 0);
+}
+
+// A study's workers run case after case in their own scratch: what a study
+// allocates depends on its threads, never on how many cases they run.
+TEST(RunAllocation, StudyWorkersAllocateNothingPerRun) {
+    const auto s = test::make_run_state();
+    calc_critical_temps(*s);
+    const Grade grade = grade_of(*s);
+    const Quenchant quenchant = quenchant_of(*s);
+    CaseSettings settings;
+    settings.run.stop_source = StopSource::certain_temperature;
+    settings.run.stop_field = 300;
+
+    const auto scratch = std::make_unique<RunScratch>();
+    const long before_run = allocations.load();
+    run_case(grade, quenchant, settings, *scratch);
+    EXPECT_EQ(allocations.load() - before_run, 0);
+
+    const CaseMaker make = [&](std::size_t, Grade&) { return CaseInput{&grade, &quenchant, settings}; };
+    StudyControl control;
+    control.threads = 4;
+    control.on_progress = [](std::size_t, std::size_t) {};
+    std::vector<CaseOutcome> outcomes;
+    const auto study_allocations = [&](std::size_t cases) {
+        const long before = allocations.load();
+        EXPECT_TRUE(run_cases(cases, make, outcomes, control));
+        return allocations.load() - before;
+    };
+    const long few = study_allocations(4);
+    EXPECT_EQ(study_allocations(24), few);
 }
 
 }  // namespace

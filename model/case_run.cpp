@@ -1,0 +1,136 @@
+#include "case_run.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "number_text.h"
+
+namespace varkon {
+
+double shown_content(double value) {
+    const std::string text = fixed_text(value, 3);
+    double parsed = 0;
+    std::from_chars(text.data(), text.data() + text.size(), parsed);
+    return parsed;
+}
+
+Grade grade_with_composition(const Grade& base, const Composition& composition) {
+    Grade grade = base;
+    for (int k = 1; k <= Composition::size; ++k) {
+        const double shown = shown_content(composition[k]);
+        if (!std::isfinite(shown)) {
+            throw RunError(std::string("The content of ") + element_names[static_cast<std::size_t>(k - 1)] +
+                           " is not a finite number.");
+        }
+        grade.composition[k] = shown;
+        grade.data[3 * k] = shown;
+    }
+    grade.temps = critical_temps(grade.composition);
+    for (const double t : {grade.temps.a1, grade.temps.a3, grade.temps.bs, grade.temps.ms}) {
+        if (!std::isfinite(t)) throw RunError("The critical temperatures of this composition are not finite numbers.");
+    }
+    return grade;
+}
+
+Grade grade_of(const SimulationState& s) {
+    return {s.grade_data, s.composition, {s.a1_temp, s.a3_temp, s.bs_temp, s.ms_temp}};
+}
+
+Quenchant quenchant_of(const SimulationState& s) { return {s.quench_htc}; }
+
+namespace {
+
+// Everything a run reads before it sets it itself, as a freshly opened state
+// holds it, so that a reused scratch gives the same bits as a new one.
+void load_case(SimulationState& s, const Grade& grade, const Quenchant& quenchant) {
+    s.grade_data = grade.data;
+    s.composition = grade.composition;
+    s.a1_temp = grade.temps.a1;
+    s.a3_temp = grade.temps.a3;
+    s.bs_temp = grade.temps.bs;
+    s.ms_temp = grade.temps.ms;
+    s.quench_htc = quenchant.htc;
+    s.stop_value = 0;
+    s.time_scale_divisor = 10.0;
+    s.time_step = 0;
+    s.conductivity = 0;
+    s.surface_htc = 0;
+    s.diffusivity = 0;
+    s.sim_time = 0;
+    s.history_count = 0;
+    s.history[0] = Snapshot{};
+    reset_node_state(s);
+    s.grade_loaded = true;
+    s.quenchant_loaded = true;
+    s.results_ready = false;
+    s.hardness_pending = false;
+}
+
+// The caller's callbacks with the step bound added; one pointer each, so that
+// no std::function here needs the heap.
+struct BoundedRun {
+    const RunCallbacks& outer;
+    long max_steps;
+    long steps = 0;
+    bool bound_reached = false;
+};
+
+}  // namespace
+
+RunProfile profile_of(const SimulationState& s, const std::array<double, node_count>& end_temp, long steps,
+                      bool hardness_computed) {
+    RunProfile p;
+    p.steps = steps;
+    p.sim_time = s.sim_time;
+    p.history_count = s.history_count;
+    p.temps = {s.a1_temp, s.a3_temp, s.bs_temp, s.ms_temp};
+    p.hardness_computed = hardness_computed;
+    const Snapshot& last = s.history[s.history_count];
+    for (int i = 0; i < node_count; ++i) {
+        NodeProfile& n = p.nodes[static_cast<std::size_t>(i)];
+        n.x = s.node_x[i];
+        n.end_temp = end_temp[static_cast<std::size_t>(i)];
+        n.ferrite_pearlite = last.nodes[i].ferrite_pearlite;
+        n.bainite = last.nodes[i].bainite;
+        n.martensite = last.nodes[i].martensite;
+        if (hardness_computed) {
+            n.room_martensite = s.node_state[i].martensite;
+            n.hardness = s.node_state[i].hardness;
+        }
+    }
+    return p;
+}
+
+RunProfile run_case(const Grade& grade, const Quenchant& quenchant, const CaseSettings& settings,
+                    RunScratch& scratch, const RunCallbacks& callbacks) {
+    SimulationState& s = scratch.state;
+    load_case(s, grade, quenchant);
+
+    BoundedRun bounded{callbacks, settings.max_steps};
+    BoundedRun* const b = &bounded;
+    RunCallbacks inner;
+    inner.on_gauge = [b](int gauge) {
+        ++b->steps;
+        if (b->outer.on_gauge) b->outer.on_gauge(gauge);
+    };
+    inner.cancel_requested = [b] {
+        b->bound_reached = b->steps >= b->max_steps;
+        return b->bound_reached || (b->outer.cancel_requested && b->outer.cancel_requested());
+    };
+    if (callbacks.on_live) inner.on_live = [b](const LiveValues& v) { b->outer.on_live(v); };
+    if (callbacks.on_step) inner.on_step = [b](const SimulationState& state) { b->outer.on_step(state); };
+
+    const RunOutcome outcome = run_quench(s, settings.run, inner);
+    if (outcome.cancelled) {
+        if (bounded.bound_reached) {
+            throw RunError("The stop condition was not met within " + std::to_string(settings.max_steps) + " steps.");
+        }
+        throw RunError(cancelled_message);
+    }
+    const std::array<double, node_count> end_temp = s.node_temp;
+    const bool hardness = settings.hardness && hardness_step(s);
+    return profile_of(s, end_temp, outcome.steps, hardness);
+}
+
+}  // namespace varkon

@@ -1,0 +1,319 @@
+#include "study.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace varkon {
+
+unsigned study_threads(unsigned requested) {
+    if (requested > 0) return requested;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+namespace {
+
+// What a worker's runs report back; one pointer per callback, so that none
+// of them needs the heap.
+struct Worker {
+    const StudyControl* control;
+};
+
+void run_one(std::size_t index, const CaseMaker& make_case, CaseOutcome& outcome, RunScratch& scratch,
+             Grade& grade_buffer, const RunCallbacks& callbacks) {
+    try {
+        const CaseInput input = make_case(index, grade_buffer);
+        outcome.profile = run_case(*input.grade, *input.quenchant, input.settings, scratch, callbacks);
+        outcome.error.clear();
+    } catch (const std::exception& e) {
+        outcome.profile = RunProfile{};
+        outcome.error = e.what();
+    }
+}
+
+}  // namespace
+
+bool run_cases(std::size_t count, const CaseMaker& make_case, std::vector<CaseOutcome>& outcomes,
+               const StudyControl& control) {
+    outcomes.assign(count, CaseOutcome{});
+    std::atomic<std::size_t> next{0};
+    std::size_t done = 0;
+    std::mutex progress_lock;
+
+    const auto work = [&] {
+        const auto scratch = std::make_unique<RunScratch>();
+        const auto grade_buffer = std::make_unique<Grade>();
+        Worker worker{&control};
+        const Worker* const w = &worker;
+        RunCallbacks callbacks;
+        callbacks.cancel_requested = [w] { return w->control->cancel.stop_requested(); };
+        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+            if (control.cancel.stop_requested()) {
+                outcomes[i].error = cancelled_message;
+                continue;
+            }
+            run_one(i, make_case, outcomes[i], *scratch, *grade_buffer, callbacks);
+            if (control.on_progress) {
+                const std::lock_guard lock(progress_lock);
+                control.on_progress(++done, count);
+            }
+        }
+    };
+
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(study_threads(control.threads), count));
+    if (threads <= 1) {
+        work();
+    } else {
+        std::vector<std::jthread> pool;
+        pool.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    }
+    return !control.cancel.stop_requested();
+}
+
+// --- Reading a profile ---------------------------------------------------------
+
+double profile_radius(const RunProfile& p) { return p.nodes[last_node].x * 1000; }
+
+namespace {
+
+// Depth below the surface (mm) of each node.
+double node_depth(const RunProfile& p, int i) {
+    return (p.nodes[last_node].x - p.nodes[static_cast<std::size_t>(i)].x) * 1000;
+}
+
+template <typename Field>
+double depth_to_below(const RunProfile& p, double threshold, Field field) {
+    if (field(p.nodes[last_node]) < threshold) return 0;
+    for (int i = last_node - 1; i >= 0; --i) {
+        const double inner = field(p.nodes[static_cast<std::size_t>(i)]);
+        if (inner < threshold) {
+            const double outer = field(p.nodes[static_cast<std::size_t>(i + 1)]);
+            const double d_outer = node_depth(p, i + 1), d_inner = node_depth(p, i);
+            return d_outer + (outer - threshold) / (outer - inner) * (d_inner - d_outer);
+        }
+    }
+    return profile_radius(p);
+}
+
+}  // namespace
+
+double hardness_at_depth(const RunProfile& p, double depth) {
+    const double radius = profile_radius(p);
+    const double x = std::clamp(radius - depth, 0.0, radius);
+    const double spacing = radius / last_node;
+    const int below = std::min(static_cast<int>(x / spacing), last_node - 1);
+    const double x_below = p.nodes[static_cast<std::size_t>(below)].x * 1000;
+    const double x_above = p.nodes[static_cast<std::size_t>(below + 1)].x * 1000;
+    const double h_below = p.nodes[static_cast<std::size_t>(below)].hardness;
+    const double h_above = p.nodes[static_cast<std::size_t>(below + 1)].hardness;
+    return h_below + (h_above - h_below) * (x - x_below) / (x_above - x_below);
+}
+
+bool meets(const RunProfile& p, const Requirement& r) { return hardness_at_depth(p, r.depth) >= r.hardness; }
+
+double depth_to_room_martensite(const RunProfile& p, double threshold) {
+    return depth_to_below(p, threshold, [](const NodeProfile& n) { return n.room_martensite; });
+}
+
+double depth_to_hardness(const RunProfile& p, double threshold) {
+    return depth_to_below(p, threshold, [](const NodeProfile& n) { return n.hardness; });
+}
+
+double percentile(const std::vector<double>& sorted, double p) {
+    if (sorted.empty()) return std::numeric_limits<double>::quiet_NaN();
+    const double rank = (static_cast<double>(sorted.size()) - 1) * p;
+    const auto low = static_cast<std::size_t>(std::floor(rank));
+    const std::size_t high = std::min(low + 1, sorted.size() - 1);
+    return sorted[low] + (sorted[high] - sorted[low]) * (rank - static_cast<double>(low));
+}
+
+// --- Bar sizes -------------------------------------------------------------------
+
+namespace {
+
+void fill_size_row(SizeRow& row, const SizeStudyRequest& request) {
+    if (!row.outcome.ok()) return;
+    const RunProfile& p = row.outcome.profile;
+    row.centre = p.nodes[0].hardness;
+    row.half_radius = p.nodes[last_node / 2].hardness;
+    row.surface = p.nodes[last_node].hardness;
+    row.martensite_depth = depth_to_room_martensite(p, 0.5);
+    row.limit_hardness = request.limit_hardness.value_or(0.8 * row.surface);
+    row.limit_depth = depth_to_hardness(p, row.limit_hardness);
+    if (request.requirement) row.meets = meets(p, *request.requirement);
+}
+
+// Points tried per round of the search: a fixed number, so that the answer
+// does not depend on the thread count.
+constexpr int search_points = 7;
+
+}  // namespace
+
+SizeStudy run_size_study(const Grade& grade, const Quenchant& quenchant, const SizeStudyRequest& request,
+                         const StudyControl& control) {
+    if (request.radii.empty()) throw RunError("The size study needs at least one radius.");
+    for (const double r : request.radii) {
+        if (!(std::isfinite(r) && r > 0)) throw RunError("Every radius of the size study must be above zero.");
+    }
+    CaseSettings base = request.base;
+    base.hardness = true;
+
+    SizeStudy study;
+    std::vector<CaseOutcome> outcomes;
+    const auto sized = [&](const std::vector<double>& radii) {
+        return [&grade, &quenchant, &base, &radii](std::size_t i, Grade&) {
+            CaseInput input{&grade, &quenchant, base};
+            input.settings.run.radius = radii[i];
+            return input;
+        };
+    };
+    study.cancelled = !run_cases(request.radii.size(), sized(request.radii), outcomes, control);
+    study.rows.resize(request.radii.size());
+    for (std::size_t i = 0; i < request.radii.size(); ++i) {
+        study.rows[i].radius = request.radii[i];
+        study.rows[i].outcome = std::move(outcomes[i]);
+        fill_size_row(study.rows[i], request);
+    }
+    if (!request.requirement || study.cancelled) return study;
+
+    // The bracket: the largest listed radius that meets below the smallest that does not.
+    std::vector<const SizeRow*> sorted;
+    for (const SizeRow& row : study.rows) sorted.push_back(&row);
+    std::sort(sorted.begin(), sorted.end(), [](const SizeRow* a, const SizeRow* b) { return a->radius < b->radius; });
+    RulingSection ruling;
+    const auto failing = std::find_if(sorted.begin(), sorted.end(), [](const SizeRow* r) { return !r->meets; });
+    if (failing == sorted.end()) {
+        ruling.kind = RulingSection::Kind::every_radius_meets;
+        ruling.radius = sorted.back()->radius;
+    } else if (failing == sorted.begin()) {
+        ruling.kind = RulingSection::Kind::no_radius_meets;
+        ruling.radius = sorted.front()->radius;
+    } else {
+        double low = (*(failing - 1))->radius, high = (*failing)->radius;
+        std::vector<double> radii(search_points);
+        while (high - low > request.ruling_tolerance) {
+            for (int k = 0; k < search_points; ++k) {
+                radii[static_cast<std::size_t>(k)] = low + (high - low) * (k + 1) / (search_points + 1);
+            }
+            if (!run_cases(radii.size(), sized(radii), outcomes, control)) {
+                study.cancelled = true;
+                return study;
+            }
+            ruling.runs += search_points;
+            // A run that fails (a bar too thick for the explicit step among them) does not meet.
+            double new_low = low, new_high = high;
+            for (int k = 0; k < search_points; ++k) {
+                const CaseOutcome& o = outcomes[static_cast<std::size_t>(k)];
+                if (o.ok() && meets(o.profile, *request.requirement)) {
+                    new_low = radii[static_cast<std::size_t>(k)];
+                } else {
+                    new_high = radii[static_cast<std::size_t>(k)];
+                    break;
+                }
+            }
+            low = new_low;
+            high = new_high;
+        }
+        ruling.radius = low;
+        ruling.failing = high;
+    }
+    study.ruling = ruling;
+    return study;
+}
+
+// --- Composition band -------------------------------------------------------------
+
+namespace {
+
+// A uniform number in [0, 1) from 53 bits of the engine, the same on every platform.
+double unit_uniform(std::mt19937_64& engine) { return static_cast<double>(engine() >> 11) * 0x1.0p-53; }
+
+}  // namespace
+
+std::vector<Composition> latin_hypercube(const Grade& grade, std::size_t n, std::uint64_t seed) {
+    std::vector<Composition> samples(n, grade.composition);
+    std::mt19937_64 engine(seed);
+    std::vector<std::size_t> strata(n);
+    for (int k = 1; k <= Composition::size; ++k) {
+        const double low = grade.data[3 * k - 2], high = grade.data[3 * k - 1];
+        if (!(high > low)) continue;
+        for (std::size_t i = 0; i < n; ++i) strata[i] = i;
+        for (std::size_t i = n; i > 1; --i) std::swap(strata[i - 1], strata[engine() % i]);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double u = (static_cast<double>(strata[i]) + unit_uniform(engine)) / static_cast<double>(n);
+            samples[i][k] = low + u * (high - low);
+        }
+    }
+    return samples;
+}
+
+CompositionStudy run_composition_study(const Grade& grade, const Quenchant& quenchant,
+                                       const CompositionStudyRequest& request, const StudyControl& control) {
+    if (request.samples == 0) throw RunError("The composition study needs at least one sample.");
+    CompositionStudy study;
+    study.samples = latin_hypercube(grade, request.samples, request.seed);
+    CaseSettings base = request.base;
+    base.hardness = true;
+
+    // The last case is the nominal grade itself.
+    const std::size_t n = request.samples;
+    std::vector<CaseOutcome> outcomes;
+    study.cancelled = !run_cases(
+        n + 1,
+        [&](std::size_t i, Grade& buffer) {
+            if (i == n) return CaseInput{&grade, &quenchant, base};
+            buffer = request.grade_for(grade, study.samples[i]);
+            return CaseInput{&buffer, &quenchant, base};
+        },
+        outcomes, control);
+    study.nominal = std::move(outcomes[n]);
+    outcomes.pop_back();
+    study.outcomes = std::move(outcomes);
+
+    std::vector<double> values;
+    values.reserve(n);
+    for (int node = 0; node < node_count; ++node) {
+        values.clear();
+        for (const CaseOutcome& o : study.outcomes) {
+            if (o.ok()) values.push_back(o.profile.nodes[static_cast<std::size_t>(node)].hardness);
+        }
+        std::sort(values.begin(), values.end());
+        NodeSpread& s = study.spread[static_cast<std::size_t>(node)];
+        s = {percentile(values, 0.05), percentile(values, 0.5), percentile(values, 0.95),
+             values.empty() ? std::nan("") : values.front(), values.empty() ? std::nan("") : values.back()};
+    }
+    std::size_t meeting = 0;
+    for (const CaseOutcome& o : study.outcomes) {
+        if (!o.ok()) {
+            ++study.failed;
+        } else if (request.requirement && meets(o.profile, *request.requirement)) {
+            ++meeting;
+        }
+    }
+    if (request.requirement) study.share_meeting = static_cast<double>(meeting) / static_cast<double>(n);
+    return study;
+}
+
+// --- Quenchants --------------------------------------------------------------------
+
+std::vector<CaseOutcome> run_quenchant_study(const Grade& grade, const std::vector<const Quenchant*>& quenchants,
+                                             const CaseSettings& settings, const StudyControl& control,
+                                             bool* cancelled) {
+    CaseSettings base = settings;
+    base.hardness = true;
+    std::vector<CaseOutcome> outcomes;
+    const bool finished = run_cases(
+        quenchants.size(),
+        [&](std::size_t i, Grade&) { return CaseInput{&grade, quenchants[i], base}; }, outcomes, control);
+    if (cancelled) *cancelled = !finished;
+    return outcomes;
+}
+
+}  // namespace varkon

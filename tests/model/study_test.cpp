@@ -1,0 +1,342 @@
+// Runs as values and the studies built on them: a value run gives the bits of
+// the state's run, a reused scratch those of a fresh one, a study the same
+// outcomes whatever the thread count, and the figures read off a profile
+// follow from hand-worked profiles.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <stop_token>
+#include <vector>
+
+#include "case_run.h"
+#include "model_fixture.h"
+#include "study.h"
+
+namespace varkon {
+namespace {
+
+// The fixture's steel with ranges, and a quenchant of constant coefficient.
+struct Case {
+    Grade grade;
+    Quenchant quenchant;
+};
+
+Case fixture_case(double h = 1000) {
+    const auto s = test::make_run_state(h);
+    calc_critical_temps(*s);  // as opening the grade does
+    Case c{grade_of(*s), quenchant_of(*s)};
+    c.grade.data[1] = 0.42;  // C 0.42-0.50
+    c.grade.data[2] = 0.50;
+    c.grade.data[16] = 0.1;  // Cr 0.1-0.4
+    c.grade.data[17] = 0.4;
+    return c;
+}
+
+CaseSettings stop_at(double temp, double radius = 20) {
+    CaseSettings c;
+    c.run.stop_source = StopSource::certain_temperature;
+    c.run.stop_field = temp;
+    c.run.radius = radius;
+    return c;
+}
+
+void expect_same_profile(const RunProfile& a, const RunProfile& b) {
+    EXPECT_EQ(a.steps, b.steps);
+    EXPECT_EQ(a.sim_time, b.sim_time);
+    EXPECT_EQ(a.history_count, b.history_count);
+    EXPECT_EQ(a.temps.ms, b.temps.ms);
+    EXPECT_EQ(a.hardness_computed, b.hardness_computed);
+    for (std::size_t i = 0; i < a.nodes.size(); ++i) {
+        SCOPED_TRACE("node " + std::to_string(i));
+        EXPECT_EQ(a.nodes[i].x, b.nodes[i].x);
+        EXPECT_EQ(a.nodes[i].end_temp, b.nodes[i].end_temp);
+        EXPECT_EQ(a.nodes[i].ferrite_pearlite, b.nodes[i].ferrite_pearlite);
+        EXPECT_EQ(a.nodes[i].bainite, b.nodes[i].bainite);
+        EXPECT_EQ(a.nodes[i].martensite, b.nodes[i].martensite);
+        EXPECT_EQ(a.nodes[i].room_martensite, b.nodes[i].room_martensite);
+        EXPECT_EQ(a.nodes[i].hardness, b.nodes[i].hardness);
+    }
+}
+
+TEST(RunCase, GivesTheBitsOfTheStatesRunAndLeavesItsInputsAlone) {
+    const Case c = fixture_case();
+    const Case before = c;
+    for (const bool hardness : {true, false}) {
+        SCOPED_TRACE(hardness ? "with hardness" : "without");
+        auto s = test::make_run_state();
+        calc_critical_temps(*s);
+        CaseSettings settings = stop_at(300);
+        settings.hardness = hardness;
+        const RunOutcome outcome = run_quench(*s, settings.run);
+        const auto end_temp = s->node_temp;
+        const bool computed = hardness && hardness_step(*s);
+        RunScratch scratch;
+        expect_same_profile(run_case(c.grade, c.quenchant, settings, scratch),
+                            profile_of(*s, end_temp, outcome.steps, computed));
+    }
+    EXPECT_TRUE(c.grade.data == before.grade.data);
+    EXPECT_TRUE(c.quenchant.htc == before.quenchant.htc);
+}
+
+// A scratch keeps what its last run left; none of it may reach the next run,
+// the hardness step of a run of no steps included (it reads the last step length).
+TEST(RunCase, AReusedScratchGivesTheBitsOfAFreshOne) {
+    const Case c = fixture_case();
+    CaseSettings no_steps;
+    no_steps.run.stop_quantity = StopQuantity::cooling_time;
+    no_steps.run.stop_field = 0;
+    for (const CaseSettings& settings : {stop_at(300), stop_at(500, 8), no_steps}) {
+        RunScratch fresh, used;
+        run_case(fixture_case(3000).grade, fixture_case(3000).quenchant, stop_at(250, 30), used);
+        expect_same_profile(run_case(c.grade, c.quenchant, settings, used),
+                            run_case(c.grade, c.quenchant, settings, fresh));
+    }
+}
+
+TEST(RunCase, StepBoundAndCancelEndTheRunWithTheirReason) {
+    const Case c = fixture_case();
+    RunScratch scratch;
+    CaseSettings bounded = stop_at(300);
+    bounded.max_steps = 10;
+    EXPECT_THROW(
+        try { run_case(c.grade, c.quenchant, bounded, scratch); } catch (const RunError& e) {
+            EXPECT_STREQ(e.what(), "The stop condition was not met within 10 steps.");
+            throw;
+        },
+        RunError);
+    RunCallbacks cancel;
+    cancel.cancel_requested = [] { return true; };
+    EXPECT_THROW(
+        try { run_case(c.grade, c.quenchant, stop_at(300), scratch, cancel); } catch (const RunError& e) {
+            EXPECT_STREQ(e.what(), cancelled_message);
+            throw;
+        },
+        RunError);
+}
+
+// Hand numbers: Ms = trunc(548 − 440 C − 14 Si − 26 Mn − 11 Cr − 9 Mo − 14 Ni).
+TEST(GradeWithComposition, RoundsAsTheFieldsShowAndRecomputesTheCriticalTemperatures) {
+    const Case c = fixture_case();
+    Composition k = c.grade.composition;
+    k[Element::C] = 0.40049;  // shows as 0.400
+    k[Element::Cr] = 1.0;
+    const Grade g = grade_with_composition(c.grade, k);
+    EXPECT_EQ(g.composition[Element::C], 0.4);
+    EXPECT_EQ(g.data[3], 0.4);
+    EXPECT_EQ(g.data[18], 1.0);
+    EXPECT_EQ(g.temps.ms, std::trunc(548 - 440 * 0.4 - 14 * 0.25 - 26 * 0.65 - 11 * 1.0 - 9 * 0.05 - 14 * 0.2));
+    EXPECT_TRUE(g.data[86] == c.grade.data[86]);  // the table stays the grade's
+    k[Element::C] = 1e306;  // 440 C overflows: Ms is −inf
+    EXPECT_THROW(grade_with_composition(c.grade, k), RunError);
+}
+
+TEST(RunCases, SameOutcomesInTheSameOrderWhateverTheThreadCount) {
+    const Case c = fixture_case();
+    const std::vector<double> radii{4, 6, 8, 10, 12, 14, 16, 18, 20, 25};
+    const CaseMaker make = [&](std::size_t i, Grade&) {
+        return CaseInput{&c.grade, &c.quenchant, stop_at(i == 3 ? 10 : 300, radii[i])};
+    };
+    std::vector<CaseOutcome> one, many;
+    StudyControl control;
+    control.threads = 1;
+    ASSERT_TRUE(run_cases(radii.size(), make, one, control));
+    for (const unsigned threads : {2u, 3u, 8u, 16u}) {
+        SCOPED_TRACE(threads);
+        control.threads = threads;
+        std::size_t last_done = 0;
+        control.on_progress = [&](std::size_t done, std::size_t total) {
+            EXPECT_EQ(done, last_done + 1);
+            EXPECT_EQ(total, radii.size());
+            last_done = done;
+        };
+        ASSERT_TRUE(run_cases(radii.size(), make, many, control));
+        EXPECT_EQ(last_done, radii.size());
+        ASSERT_EQ(many.size(), radii.size());
+        for (std::size_t i = 0; i < radii.size(); ++i) {
+            EXPECT_EQ(many[i].error, one[i].error);
+            expect_same_profile(many[i].profile, one[i].profile);
+        }
+    }
+    // The bad case (a stop below the quenchant) fails alone; its neighbours are their own runs.
+    EXPECT_EQ(one[3].error, unreachable_stop_message);
+    RunScratch scratch;
+    expect_same_profile(one[4].profile, run_case(c.grade, c.quenchant, stop_at(300, radii[4]), scratch));
+    for (std::size_t i = 0; i < radii.size(); ++i) EXPECT_EQ(one[i].ok(), i != 3) << i;
+}
+
+TEST(RunCases, ACancelledStudySaysSoAndRunsNoMoreCases) {
+    const Case c = fixture_case();
+    std::stop_source stop;
+    stop.request_stop();
+    StudyControl control;
+    control.cancel = stop.get_token();
+    std::vector<CaseOutcome> outcomes;
+    EXPECT_FALSE(run_cases(
+        5, [&](std::size_t, Grade&) { return CaseInput{&c.grade, &c.quenchant, stop_at(300)}; }, outcomes, control));
+    ASSERT_EQ(outcomes.size(), 5u);
+    for (const CaseOutcome& o : outcomes) EXPECT_EQ(o.error, cancelled_message);
+}
+
+// A profile of a 20 mm bar whose hardness rises linearly from 30 HRC on the
+// centreline to 60 HRC at the surface, martensite from 0 to 1.
+RunProfile linear_profile() {
+    RunProfile p;
+    for (int i = 0; i < node_count; ++i) {
+        NodeProfile& n = p.nodes[static_cast<std::size_t>(i)];
+        n.x = i * 0.001;
+        n.hardness = 30 + 1.5 * i;
+        n.room_martensite = i / 20.0;
+    }
+    return p;
+}
+
+TEST(ProfileFigures, FollowFromAHandWorkedProfile) {
+    const RunProfile p = linear_profile();
+    struct Row { const char* what; double got, expected; };
+    for (const Row& r : {
+             Row{"radius", profile_radius(p), 20},
+             Row{"hardness 5 mm deep", hardness_at_depth(p, 5), 52.5},
+             Row{"hardness 5.5 mm deep (between nodes)", hardness_at_depth(p, 5.5), 51.75},
+             Row{"hardness at the surface", hardness_at_depth(p, 0), 60},
+             Row{"hardness beyond the centre", hardness_at_depth(p, 25), 30},
+             Row{"depth to 50 HRC", depth_to_hardness(p, 50), 20 - 40.0 / 3},
+             Row{"depth to 70 HRC (surface below)", depth_to_hardness(p, 70), 0},
+             Row{"depth to 20 HRC (never below)", depth_to_hardness(p, 20), 20},
+             Row{"depth to 50 % martensite", depth_to_room_martensite(p, 0.5), 10},
+         }) {
+        EXPECT_NEAR(r.got, r.expected, 1e-12) << r.what;
+    }
+    EXPECT_TRUE(meets(p, {52.5, 5}));
+    EXPECT_FALSE(meets(p, {52.6, 5}));
+}
+
+TEST(Percentile, LinearBetweenOrderStatistics) {
+    const std::vector<double> four{1, 2, 3, 4};
+    EXPECT_DOUBLE_EQ(percentile(four, 0.5), 2.5);
+    EXPECT_DOUBLE_EQ(percentile(four, 0.05), 1.15);
+    EXPECT_DOUBLE_EQ(percentile(four, 0.95), 3.85);
+    EXPECT_DOUBLE_EQ(percentile(four, 0), 1);
+    EXPECT_DOUBLE_EQ(percentile(four, 1), 4);
+    EXPECT_DOUBLE_EQ(percentile({7}, 0.95), 7);
+    EXPECT_TRUE(std::isnan(percentile({}, 0.5)));
+}
+
+TEST(LatinHypercube, OneSamplePerStratumWithinTheRangeAndNominalForAnEmptyRange) {
+    const Case c = fixture_case();
+    const std::size_t n = 50;
+    const auto samples = latin_hypercube(c.grade, n, 7);
+    ASSERT_EQ(samples.size(), n);
+    for (const int k : {int(Element::C), int(Element::Cr)}) {
+        const double low = c.grade.data[3 * k - 2], high = c.grade.data[3 * k - 1];
+        std::set<long> strata;
+        for (const Composition& s : samples) {
+            EXPECT_GE(s[k], low);
+            EXPECT_LT(s[k], high);
+            strata.insert(static_cast<long>(std::floor((s[k] - low) / (high - low) * n)));
+        }
+        EXPECT_EQ(strata.size(), n) << element_names[static_cast<std::size_t>(k - 1)];
+    }
+    for (const Composition& s : samples) EXPECT_EQ(s[Element::Mn], c.grade.composition[Element::Mn]);
+    EXPECT_TRUE(latin_hypercube(c.grade, n, 7) == samples);
+    EXPECT_FALSE(latin_hypercube(c.grade, n, 8) == samples);
+}
+
+TEST(SizeStudy, RulingSectionLiesBetweenARadiusThatMeetsAndOneThatFailsWithinTheTolerance) {
+    const Case c = fixture_case(2000);
+    SizeStudyRequest request;
+    request.radii = {30, 5, 10, 20};
+    request.base = stop_at(200);
+    StudyControl control;
+    control.threads = 4;
+    // First from the listed radii themselves: a requirement between the hardness of two of them.
+    const SizeStudy plain = run_size_study(c.grade, c.quenchant, request, control);
+    ASSERT_EQ(plain.rows.size(), 4u);
+    EXPECT_FALSE(plain.ruling);
+    for (const SizeRow& row : plain.rows) {
+        ASSERT_TRUE(row.outcome.ok()) << row.outcome.error;
+        EXPECT_EQ(row.surface, row.outcome.profile.nodes[last_node].hardness);
+        EXPECT_EQ(row.limit_hardness, 0.8 * row.surface);
+    }
+    EXPECT_EQ(plain.rows[0].radius, 30);
+    const double at_10 = hardness_at_depth(plain.rows[2].outcome.profile, 3);
+    const double at_20 = hardness_at_depth(plain.rows[3].outcome.profile, 3);
+    ASSERT_GT(at_10, at_20);
+    request.requirement = Requirement{(at_10 + at_20) / 2, 3};
+    const SizeStudy study = run_size_study(c.grade, c.quenchant, request, control);
+    ASSERT_TRUE(study.ruling);
+    const RulingSection& r = *study.ruling;
+    EXPECT_EQ(r.kind, RulingSection::Kind::found);
+    EXPECT_GE(r.radius, 10);
+    EXPECT_LE(r.failing, 20);
+    EXPECT_LE(r.failing - r.radius, 0.1);
+    EXPECT_GT(r.runs, 0);
+    RunScratch scratch;
+    CaseSettings at = request.base;
+    at.run.radius = r.radius;
+    EXPECT_TRUE(meets(run_case(c.grade, c.quenchant, at, scratch), *request.requirement));
+    at.run.radius = r.failing;
+    EXPECT_FALSE(meets(run_case(c.grade, c.quenchant, at, scratch), *request.requirement));
+
+    request.requirement = Requirement{0, 3};
+    EXPECT_EQ(run_size_study(c.grade, c.quenchant, request, control).ruling->kind,
+              RulingSection::Kind::every_radius_meets);
+    request.requirement = Requirement{100, 3};
+    EXPECT_EQ(run_size_study(c.grade, c.quenchant, request, control).ruling->kind,
+              RulingSection::Kind::no_radius_meets);
+    request.radii = {10, -1};
+    EXPECT_THROW(run_size_study(c.grade, c.quenchant, request, control), RunError);
+}
+
+TEST(CompositionStudy, SpreadAndShareFollowFromTheSamplesRuns) {
+    const Case c = fixture_case(3000);
+    CompositionStudyRequest request;
+    request.samples = 9;
+    request.base = stop_at(200, 10);
+    request.requirement = Requirement{0, 1};  // every sample that runs meets it
+    StudyControl control;
+    control.threads = 3;
+    const CompositionStudy study = run_composition_study(c.grade, c.quenchant, request, control);
+    ASSERT_EQ(study.outcomes.size(), 9u);
+    EXPECT_EQ(study.failed, 0u);
+    EXPECT_EQ(study.share_meeting, 1.0);
+    RunScratch scratch;
+    expect_same_profile(study.nominal.profile, run_case(c.grade, c.quenchant, request.base, scratch));
+    for (std::size_t i = 0; i < 9; ++i) {
+        const Grade g = grade_with_composition(c.grade, study.samples[i]);
+        EXPECT_EQ(study.outcomes[i].profile.temps.ms, g.temps.ms);
+        expect_same_profile(study.outcomes[i].profile, run_case(g, c.quenchant, request.base, scratch));
+    }
+    for (std::size_t node = 0; node < static_cast<std::size_t>(node_count); ++node) {
+        std::vector<double> h;
+        for (const CaseOutcome& o : study.outcomes) h.push_back(o.profile.nodes[node].hardness);
+        std::sort(h.begin(), h.end());
+        const NodeSpread& s = study.spread[node];
+        EXPECT_EQ(s.min, h.front());
+        EXPECT_EQ(s.max, h.back());
+        EXPECT_EQ(s.p50, h[4]);  // rank 8 × 0.5 = 4
+        EXPECT_DOUBLE_EQ(s.p5, h[0] + (h[1] - h[0]) * 0.4);  // rank 0.4
+        EXPECT_DOUBLE_EQ(s.p95, h[7] + (h[8] - h[7]) * 0.6);  // rank 7.6
+    }
+    // A sample whose carbon is far more than the band allows still runs; a seam that
+    // cannot build a grade fails its samples alone.
+    request.grade_for = [](const Grade& nominal, const Composition& sample) {
+        if (sample[Element::C] > 0.46) throw RunError("no table for this sample");
+        return grade_with_composition(nominal, sample);
+    };
+    const CompositionStudy seamed = run_composition_study(c.grade, c.quenchant, request, control);
+    std::size_t refused = 0;
+    for (std::size_t i = 0; i < 9; ++i) {
+        const bool high = study.samples[i][Element::C] > 0.46;
+        refused += high;
+        EXPECT_EQ(seamed.outcomes[i].error, high ? "no table for this sample" : "") << i;
+    }
+    EXPECT_EQ(seamed.failed, refused);
+    EXPECT_EQ(*seamed.share_meeting, static_cast<double>(9 - refused) / 9);
+    request.samples = 0;
+    EXPECT_THROW(run_composition_study(c.grade, c.quenchant, request, control), RunError);
+}
+
+}  // namespace
+}  // namespace varkon
