@@ -207,14 +207,16 @@ double martensite_step(const SimulationState& s, const TransformWork& w) {
 }
 
 void transform_node(SimulationState& s, int i) {
-    NodeState& node = s.node_state[i];
+    transform_node_state(s, s.node_state[i], s.node_temp[i], s.time_step, i);
+}
+
+void transform_node_state(const SimulationState& s, NodeState& node, double T, double dt, int index) {
     TransformWork work;
-    work.node = i;
+    work.node = index;
     work.X = node.diffusional;
     if (work.X >= 0.999) return;
-    work.T = s.node_temp[i];
-    work.dt = s.time_step;
-    const double T = work.T;
+    work.T = T;
+    work.dt = dt;
 
     const bool pearlite_band = s.transition_top < T && T <= 725;
     const bool transition_band = s.bs_temp < T && T <= s.transition_top;
@@ -248,24 +250,25 @@ void transform_node(SimulationState& s, int i) {
 
 // --- Hardness ---------------------------------------------------------------
 
+bool cool_down_node(const SimulationState& s, NodeState& node, double temp, double dt, int index) {
+    const double start = std::nearbyint(temp);
+    // Nodes already at room temperature (or below it) need no cool-down.
+    if (!(start >= 20)) return false;
+    if (start > 65535) {
+        throw RunError(std::string(range_check_error) + ": the temperature of node " + std::to_string(index) + " (" +
+                       fixed_text(temp, 1) + " °C) is too high to cool down.");
+    }
+    for (int theta = static_cast<int>(start); theta >= 20; --theta) transform_node_state(s, node, theta, dt, index);
+    if (!std::isfinite(node.diffusional + node.martensite + node.martensite_level + node.hardness)) {
+        throw RunError(std::string(invalid_float_operation) + ": the cool-down of node " + std::to_string(index) +
+                       " to 20 °C leaves a microstructure that is not a finite number.");
+    }
+    return true;
+}
+
 void lehut(SimulationState& s) {
     for (int i = 0; i < node_count; ++i) {
-        const double start = std::nearbyint(s.node_temp[i]);
-        // Nodes already at room temperature (or below it) need no cool-down.
-        if (!(start >= 20)) continue;
-        if (start > 65535) {
-            throw RunError(std::string(range_check_error) + ": the temperature of node " + std::to_string(i) +
-                           " (" + fixed_text(s.node_temp[i], 1) + " °C) is too high to cool down.");
-        }
-        for (int theta = static_cast<int>(start); theta >= 20; --theta) {
-            s.node_temp[i] = theta;
-            transform_node(s, i);
-        }
-        const NodeState& n = s.node_state[i];
-        if (!std::isfinite(n.diffusional + n.martensite + n.martensite_level + n.hardness)) {
-            throw RunError(std::string(invalid_float_operation) + ": the cool-down of node " + std::to_string(i) +
-                           " to 20 °C leaves a microstructure that is not a finite number.");
-        }
+        if (cool_down_node(s, s.node_state[i], s.node_temp[i], s.time_step, i)) s.node_temp[i] = 20;
     }
 }
 
@@ -283,7 +286,10 @@ void calc_hardness(SimulationState& s) {
 }
 
 void node_hardness(SimulationState& s, int i, double hm) {
-    NodeState& node = s.node_state[i];
+    s.node_state[i].hardness = hardness_of_node(s, s.node_state[i], hm, i);
+}
+
+double hardness_of_node(const SimulationState& s, const NodeState& node, double hm, int index) {
     const double D = node.ferrite_pearlite + node.bainite;
     double Hd = 0;
     if (D > 0.0001) {
@@ -300,11 +306,11 @@ void node_hardness(SimulationState& s, int i, double hm) {
     const double A = 1 - (weight + M);
     const double hardness = hm * M + Hd * weight + 8 * A;  // retained austenite counts as 8 HRC
     if (!std::isfinite(hardness)) {
-        throw RunError(std::string(invalid_float_operation) + ": the hardness of node " + std::to_string(i) +
+        throw RunError(std::string(invalid_float_operation) + ": the hardness of node " + std::to_string(index) +
                        " at 20 °C is not a finite number (diffusional fraction " + short_text(D) +
                        ", weighted product hardness " + short_text(node.hardness) + " HV).");
     }
-    node.hardness = hardness;
+    return hardness;
 }
 
 }  // namespace varkon

@@ -78,6 +78,11 @@ struct DiffusionalIncrement {
 DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformWork& w);
 // Martensite level reached at T from what X leaves.
 double martensite_step(const SimulationState& s, const TransformWork& w);
+// Advances one node's microstructure by dt at temperature T: the bands, the
+// additivity and the martensite law of a run, for nodes kept outside `s`
+// (other node counts). `s` gives the grade's table and critical temperatures;
+// `index` names the node in messages.
+void transform_node_state(const SimulationState& s, NodeState& node, double T, double dt, int index);
 // Advances node i by one time_step at its current temperature.
 void transform_node(SimulationState& s, int i);
 
@@ -85,8 +90,12 @@ void transform_node(SimulationState& s, int i);
 
 // Martensite hardness in HRC, 60 √C + 20. Throws RunError for a negative carbon content.
 double martensite_hardness(double carbon);
-// Cools every node one degree per time_step down to 20 °C through transform_node;
-// a node whose record stops being finite ends it with "Invalid floating point operation".
+// Cools one node from `temp` one degree per dt down to 20 °C through
+// transform_node_state; a record that stops being finite ends it with
+// "Invalid floating point operation". Returns whether the node was cooled
+// (a node at or below 20 °C needs no cool-down).
+bool cool_down_node(const SimulationState& s, NodeState& node, double temp, double dt, int index);
+// Cools every node one degree per time_step down to 20 °C through cool_down_node.
 void lehut(SimulationState& s);
 // Martensite hardness from carbon, then node_hardness for nodes 0..20.
 // Throws RunError for a negative carbon content.
@@ -97,5 +106,7 @@ void calc_hardness(SimulationState& s);
 // overlapping bands counted twice) weighs as 1, so no fraction is negative. A
 // hardness that is not finite ends it with "Invalid floating point operation".
 void node_hardness(SimulationState& s, int i, double hm);
+// The hardness node_hardness gives, for a node kept outside `s`.
+double hardness_of_node(const SimulationState& s, const NodeState& node, double hm, int index);
 
 }  // namespace varkon
