@@ -253,8 +253,10 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
 
 std::optional<std::string> heating_warning(const SimulationState& s, const RunSettings& settings) {
     const double a3 = critical_temps(s.composition).a3;
-    if (!(settings.heating_temp < a3)) return std::nullopt;
-    return "The heating temperature " + fixed_text(settings.heating_temp, 1) + " °C is below A3 (" +
+    // A heating temperature the run refuses gets that refusal, not a warning as well.
+    const double heating = settings.heating_temp;
+    if (!(heating < a3) || !(heating > settings.quench_temp) || heating < absolute_zero) return std::nullopt;
+    return "The heating temperature " + fixed_text(heating, 1) + " °C is below A3 (" +
            fixed_text(a3, 0) + " °C): the model assumes a fully austenitic bar, so the results overstate the hardness.";
 }
 

@@ -198,6 +198,10 @@ TEST(RunLimits, HeatingBelowA3IsWarnedNotRefused) {
               "the results overstate the hardness.");
     settings.heating_temp = 781;
     EXPECT_EQ(heating_warning(*s, settings), std::nullopt);
+    settings.heating_temp = 15;  // refused by the run, which says so itself
+    EXPECT_EQ(heating_warning(*s, settings), std::nullopt);
+    settings.heating_temp = -1e308;
+    EXPECT_EQ(heating_warning(*s, settings), std::nullopt);
     settings.heating_temp = 760;
     EXPECT_NO_THROW(run_quench(*s, settings));
 }
