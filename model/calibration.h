@@ -1,0 +1,49 @@
+#pragma once
+// Calibration of a grade's transformation table to a measured end-quench
+// curve: the table factors (grade_generator.h) whose simulated test matches
+// the measured hardness in least squares.
+
+#include <vector>
+
+#include "glob_var.h"
+#include "grade_generator.h"
+#include "jominy.h"
+
+namespace varkon {
+
+struct MeasuredCurve {
+    std::vector<double> distance_mm;
+    std::vector<double> hrc;
+};
+
+// Throws Error unless the curve has at least three points, strictly
+// increasing finite distances of at least 0 and finite hardness in 0..100 HRC.
+void check_measured_curve(const MeasuredCurve& curve);
+
+struct CalibrationSettings {
+    JominySettings jominy;        // its distances are replaced by the measured ones
+    bool split_at_bs = false;     // fit rows above and below the generator's Bs separately
+    int max_runs = 600;           // simulated tests at most
+};
+
+struct CalibrationResult {
+    TableFactors factors;         // fitted, relative to the table the grade held
+    double rms = 0;               // HRC
+    double max_error = 0;         // HRC, largest |simulated − measured|
+    int runs = 0;
+    bool converged = false;
+    JominyResult fitted;          // the test with the fitted table, at the measured distances
+    GradeTable calibrated{};      // the grade with the fitted factors applied and recorded
+};
+
+// The simulated test of `grade` (as open_grade leaves it) with factors `f` on its table.
+JominyResult jominy_with_factors(const SimulationState& grade, const TableFactors& f, const JominySettings& settings);
+
+// Fits the time factor and the ratio factor (four with split_at_bs) by
+// Nelder–Mead on their logarithms, time factors within 10^±4 and ratio
+// factors within 0.2..5. Throws Error for a curve check_measured_curve
+// refuses or distances outside the bar; nothing of `grade` changes.
+CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& measured,
+                            const CalibrationSettings& settings);
+
+}  // namespace varkon
