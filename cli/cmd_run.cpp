@@ -8,9 +8,11 @@
 
 #include "checks.h"
 #include "command.h"
+#include "figures_report.h"
 #include "open_case.h"
 #include "progress.h"
 #include "quench_run.h"
+#include "quench_study.h"
 #include "report.h"
 #include "safe_file.h"
 #include "vk_file.h"
@@ -22,6 +24,7 @@ namespace {
 struct RunOutputs {
     bool no_hardness = false, json = false;
     std::string result, csv;  // empty: not given
+    std::string limit_hrc, figures;  // empty: not given
 };
 
 struct GradeOptions {
@@ -33,7 +36,8 @@ void check_run_files(const RunOptions& o, const RunOutputs& out) {
     if (csv_to_stdout && out.json) {
         throw UsageError("--csv - and --json both print to standard output: write one of them to a file");
     }
-    refuse_same_files({{"--result", out.result}, {"--csv", csv_to_stdout ? std::string() : out.csv}},
+    refuse_same_files({{"--result", out.result}, {"--csv", csv_to_stdout ? std::string() : out.csv},
+                       {"--figures", out.figures}},
                       {{"--grade", o.grade}, {"--quenchant", o.quenchant}});
 }
 
@@ -62,6 +66,8 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
     RunCallbacks callbacks;
     callbacks.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
     callbacks.cancel_requested = [&] { return limit.reached(steps_done); };
+    StudyRecorder recorder(s, settings);
+    callbacks.on_step = [&](const SimulationState& step) { recorder.add_step(step); };
     RunOutcome outcome;
     try {
         outcome = run_quench(s, settings, callbacks);
@@ -76,6 +82,13 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
     report.steps = outcome.steps;
     report.end_temp = s.node_temp;
     if (!out.no_hardness) report.hardness_computed = hardness_step(s);
+    RunFigures figures{recorder.metrics(), std::nullopt, ideal_critical_diameter(s.composition),
+                       {o.grade, o.quenchant, settings, s.stop_value}};
+    if (report.hardness_computed) {
+        figures.hardening = hardening_figures(s, out.limit_hrc.empty() ? std::nullopt : parse_decimal(out.limit_hrc));
+    }
+    report.figures = &figures;
+    if (!out.figures.empty()) write_file_safely(out.figures, figures_csv(s, figures));
 
     if (!out.result.empty()) write_result_file(out.result, s);
     // CSV on standard output stands alone there, so that it can be piped on.
@@ -121,6 +134,14 @@ void add_run_command(CLI::App& app, Commands& commands) {
         ->check(file_name)
         ->type_name("FILE");
     command->add_flag("--json", outputs->json, "Print one JSON object instead of the summary");
+    command->add_option("--limit-hrc", outputs->limit_hrc,
+                        "Limit hardness of the hardening depth in HRC (default 80 % of the surface hardness)")
+        ->check(finite_number)
+        ->type_name("HRC");
+    command->add_option("--figures", outputs->figures,
+                        "Write the cooling metrics, depths and hardening figures as CSV, with the inputs")
+        ->check(file_name)
+        ->type_name("FILE");
     commands.push_back({command,
                         [=] {
                             *settings = settings_from(*options);

@@ -81,5 +81,7 @@ std::string shortest_text(double value);
 
 void add_run_command(CLI::App& app, Commands& commands);
 void add_grade_command(CLI::App& app, Commands& commands);
+void add_ttt_command(CLI::App& app, Commands& commands);
+void add_cct_command(CLI::App& app, Commands& commands);
 
 }  // namespace varkon::cli

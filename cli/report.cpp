@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "figures_report.h"
 #include "number_text.h"
 
 namespace varkon::cli {
@@ -96,7 +97,7 @@ void print_json(std::ostream& out, const SimulationState& s, const RunReport& re
         martensite.push_back(last.nodes[i].martensite);
         hardness.push_back(s.node_state[i].hardness);
     }
-    const json result{
+    json result{
         {"steps", report.steps},
         {"sim_time", s.sim_time},
         {"history_count", s.history_count},
@@ -112,6 +113,7 @@ void print_json(std::ostream& out, const SimulationState& s, const RunReport& re
         // Before the hardness step the field holds a Vickers-weighted sum, not a hardness.
         {"hardness", report.hardness_computed ? hardness : json(nullptr)},
     };
+    if (report.figures) add_figures_json(result, s, *report.figures);
     out << result.dump(2) << '\n';
 }
 

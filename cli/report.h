@@ -8,6 +8,10 @@
 #include "glob_var.h"
 
 namespace varkon::cli {
+struct RunFigures;
+}
+
+namespace varkon::cli {
 
 struct RunReport {
     long steps = 0;
@@ -15,6 +19,7 @@ struct RunReport {
     // nodes on to 20 °C afterwards, so they are kept here.
     std::array<double, node_count> end_temp{};
     bool hardness_computed = false;  // node_state hardness holds HRC
+    const RunFigures* figures = nullptr;  // metrics, depth, hardening and inputs for the JSON
 };
 
 // Steps, time, critical temperatures and one row per node. A run of no

@@ -97,7 +97,9 @@ TEST(Readme, CommandLineExamplesRunAsWritten) {
         EXPECT_EQ(r.err, "");
         EXPECT_FALSE(r.out.empty());
         for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-            if ((args[i] == "--result" || args[i] == "--csv" || args[i] == "--save") && args[i + 1] != "-") {
+            const bool output = args[i] == "--result" || args[i] == "--csv" || args[i] == "--save" ||
+                                args[i] == "--figures";
+            if (output && args[i + 1] != "-") {
                 EXPECT_TRUE(fs::is_regular_file(folder / "work" / args[i + 1])) << args[i + 1];
             }
         }

@@ -1,0 +1,263 @@
+#include "figures_report.h"
+
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+#include "number_text.h"
+
+namespace varkon::cli {
+
+namespace {
+
+using nlohmann::json;
+
+json optional_number(const std::optional<double>& value) { return value ? json(*value) : json(nullptr); }
+
+std::string optional_text(const std::optional<double>& value, int decimals) {
+    return value ? fixed_text(*value, decimals) : std::string();
+}
+
+// A rate as a label shows it: four significant digits.
+std::string rate_text(double rate) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::general, 4).ptr);
+}
+
+const char* geometry_name(Geometry g) { return g == Geometry::plate ? "plate" : "cylinder"; }
+
+const char* stop_name(const RunSettings& r) {
+    if (!r.stop_quantity) return "none";
+    switch (*r.stop_quantity) {
+        case StopQuantity::centerline_temperature: return "centerline";
+        case StopQuantity::surface_temperature: return "surface";
+        case StopQuantity::cooling_time: return "time";
+    }
+    return "none";
+}
+
+json inputs_json(const InputsRecord& in) {
+    const RunSettings& r = in.settings;
+    const bool at_ms = r.stop_quantity != StopQuantity::cooling_time && r.stop_source == StopSource::ms_temperature;
+    return {{"grade", in.grade},
+            {"quenchant", in.quenchant},
+            {"radius_mm", r.radius},
+            {"geometry", geometry_name(r.geometry)},
+            {"heating_temp", r.heating_temp},
+            {"quench_temp", r.quench_temp},
+            {"stop", stop_name(r)},
+            {"stop_at", at_ms ? json("ms") : json(r.stop_field)},
+            {"stop_value", in.stop_value}};
+}
+
+const char* curve_names[] = {"centre", "half_radius", "surface"};
+
+}  // namespace
+
+void add_figures_json(json& object, const SimulationState& s, const RunFigures& f) {
+    json metrics = json::array(), depth = json::array();
+    const auto depths = depth_from_surface(s);
+    for (int i = 0; i < node_count; ++i) {
+        const NodeCoolingMetrics& m = f.metrics[static_cast<std::size_t>(i)];
+        metrics.push_back({{"t8_5", optional_number(m.t8_5)},
+                           {"t_500", optional_number(m.t_500)},
+                           {"rate_700", optional_number(m.rate_700)},
+                           {"t_ms", optional_number(m.t_ms)},
+                           {"t_min", m.t_min}});
+        depth.push_back(depths[static_cast<std::size_t>(i)]);
+    }
+    object["metrics"] = metrics;
+    object["depth_mm"] = depth;
+    if (f.hardening) {
+        const HardeningFigures& h = *f.hardening;
+        object["hardening"] = {{"surface_hrc", h.surface_hrc},
+                               {"core_hrc", h.core_hrc},
+                               {"depth_50_martensite_mm", h.martensite_50.depth_mm},
+                               {"through_hardened_50_martensite", h.martensite_50.through_hardened},
+                               {"limit_hrc", h.limit_hrc},
+                               {"depth_to_limit_mm", h.to_limit.depth_mm},
+                               {"through_hardened_to_limit", h.to_limit.through_hardened},
+                               {"ideal_critical_diameter_mm", optional_number(f.ideal.mm)}};
+    } else {
+        object["hardening"] = nullptr;
+    }
+    object["inputs"] = inputs_json(f.inputs);
+}
+
+std::string figures_csv(const SimulationState& s, const RunFigures& f) {
+    const RunSettings& r = f.inputs.settings;
+    std::string out = "# grade," + f.inputs.grade + "\n# quenchant," + f.inputs.quenchant + "\n# radius_mm," +
+                      short_text(r.radius) + "\n# geometry," + geometry_name(r.geometry) + "\n# heating_temp_C," +
+                      short_text(r.heating_temp) + "\n# quench_temp_C," + short_text(r.quench_temp) + "\n# stop," +
+                      stop_name(r) + "\n# stop_value," + short_text(f.inputs.stop_value) + "\n";
+    if (f.hardening) {
+        const HardeningFigures& h = *f.hardening;
+        out += "# surface_hrc," + fixed_text(h.surface_hrc, 3) + "\n# core_hrc," + fixed_text(h.core_hrc, 3) +
+               "\n# depth_50_martensite_mm," + fixed_text(h.martensite_50.depth_mm, 3) +
+               (h.martensite_50.through_hardened ? ",through-hardened" : "") + "\n# limit_hrc," +
+               fixed_text(h.limit_hrc, 3) + "\n# depth_to_limit_mm," + fixed_text(h.to_limit.depth_mm, 3) +
+               (h.to_limit.through_hardened ? ",through-hardened" : "") + "\n";
+    }
+    out += "# ideal_critical_diameter_mm," + (f.ideal.mm ? fixed_text(*f.ideal.mm, 1) : "," + f.ideal.outside) + "\n";
+    out += "node,x_mm,depth_mm,t8_5_s,t_500_s,rate_700_K_s,t_ms_s,t_min_C,hardness_HRC,martensite\n";
+    const auto depths = depth_from_surface(s);
+    for (int i = 0; i < node_count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const NodeCoolingMetrics& m = f.metrics[k];
+        out += std::to_string(i) + ',' + fixed_text(s.node_x[i] * 1000, 4) + ',' + fixed_text(depths[k], 4) + ',' +
+               optional_text(m.t8_5, 4) + ',' + optional_text(m.t_500, 4) + ',' + optional_text(m.rate_700, 4) + ',' +
+               optional_text(m.t_ms, 4) + ',' + fixed_text(m.t_min, 3) + ',' +
+               (f.hardening ? fixed_text(s.node_state[i].hardness, 3) : "") + ',' +
+               (f.hardening ? fixed_text(s.node_state[i].martensite, 6) : "") + '\n';
+    }
+    return out;
+}
+
+std::string ttt_text(const TransformationDiagram& d, const DiagramCurves* curves) {
+    std::string out = "Times as the kinetics use them: the table's times x " + short_text(d.time_scale) + "\n";
+    out += "A1 " + fixed_text(d.a1, 0) + " °C, A3 " + fixed_text(d.a3, 0) + " °C, Bs " + fixed_text(d.bs, 0) +
+           " °C, Ms " + fixed_text(d.ms, 0) + " °C; ferrite-pearlite above " + fixed_text(d.transition_top, 1) +
+           " °C, transition band " + fixed_text(d.bs, 0) + "-" + fixed_text(d.transition_top, 1) +
+           " °C, bainite " + fixed_text(d.ms, 0) + "-" + fixed_text(d.bs, 0) + " °C\n\n";
+    out += "T [°C]      1 % [s]     99 % [s]  product [HV]\n";
+    for (const TransformationRow& r : d.rows) {
+        std::string line = fixed_text(r.temp, 0);
+        const auto cell = [&line](const std::string& text, std::size_t width) {
+            line += std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+        };
+        cell(fixed_text(r.start, 3), 13);
+        cell(fixed_text(r.finish, 3), 13);
+        cell(fixed_text(r.product_hv, 1), 14);
+        out += line + (r.usable ? "" : "  (unusable)") + '\n';
+    }
+    if (curves) {
+        for (std::size_t c = 0; c < curves->size(); ++c) {
+            out += std::string("\n") + curve_names[c] + ": " + std::to_string((*curves)[c].size()) +
+                   " points, --csv or --json lists them\n";
+        }
+    }
+    return out;
+}
+
+std::string ttt_csv(const TransformationDiagram& d, const DiagramCurves* curves) {
+    std::string out = "series,time_s,temperature_C,product_HV\n";
+    for (const char* series : {"start", "finish"}) {
+        const bool start = series[0] == 's';
+        for (const TransformationRow& r : d.rows) {
+            if (!r.usable) continue;
+            out += std::string(series) + ',' + short_text(start ? r.start : r.finish) + ',' + fixed_text(r.temp, 0) +
+                   ',' + short_text(r.product_hv) + '\n';
+        }
+    }
+    if (curves) {
+        for (std::size_t c = 0; c < curves->size(); ++c) {
+            for (const CurvePoint& p : (*curves)[c]) {
+                out += std::string(curve_names[c]) + ',' + short_text(p.time) + ',' + fixed_text(p.temp, 3) + ",\n";
+            }
+        }
+    }
+    return out;
+}
+
+std::string ttt_json(const TransformationDiagram& d, const DiagramCurves* curves, const InputsRecord* inputs,
+                     const std::string& grade) {
+    json rows = json::array();
+    for (const TransformationRow& r : d.rows) {
+        rows.push_back({{"temp", r.temp},
+                        {"start", r.start},
+                        {"finish", r.finish},
+                        {"product_hv", r.product_hv},
+                        {"usable", r.usable}});
+    }
+    json object{{"grade", grade},
+                {"time_scale", d.time_scale},
+                {"a1_temp", d.a1},
+                {"a3_temp", d.a3},
+                {"bs_temp", d.bs},
+                {"ms_temp", d.ms},
+                {"transition_top", d.transition_top},
+                {"rows", rows}};
+    if (curves) {
+        json c = json::object();
+        for (std::size_t k = 0; k < curves->size(); ++k) {
+            json points = json::array();
+            for (const CurvePoint& p : (*curves)[k]) points.push_back({p.time, p.temp});
+            c[curve_names[k]] = points;
+        }
+        object["curves"] = c;
+    }
+    if (inputs) object["inputs"] = inputs_json(*inputs);
+    return object.dump(2) + '\n';
+}
+
+namespace {
+
+json cct_path_json(const CctPathResult& p) {
+    json o{{"rate", p.path.kind == CoolingPath::Kind::constant_rate ? p.path.rate : p.rate_700},
+           {"fp_start_temp", optional_number(p.fp_start_temp)},
+           {"fp_end_temp", optional_number(p.fp_end_temp)},
+           {"bainite_start_temp", optional_number(p.bainite_start_temp)},
+           {"bainite_end_temp", optional_number(p.bainite_end_temp)},
+           {"ferrite_pearlite", p.ferrite_pearlite},
+           {"bainite", p.bainite},
+           {"martensite", p.martensite},
+           {"hardness", p.hardness}};
+    if (p.path.kind == CoolingPath::Kind::newtonian) {
+        o["tau"] = p.path.tau;
+        o["ambient"] = p.path.ambient;
+    }
+    return o;
+}
+
+}  // namespace
+
+std::string cct_text(const std::vector<CctPathResult>& paths) {
+    std::string out =
+        "rate [K/s]  FP 1 % [°C]  FP end [°C]  B 1 % [°C]  B end [°C]    FP    B     M  hardness [HRC]\n";
+    for (const CctPathResult& p : paths) {
+        std::string line;
+        const auto cell = [&line](const std::string& text, std::size_t width) {
+            line += std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+        };
+        const auto temp = [](const std::optional<double>& t) { return t ? fixed_text(*t, 1) : std::string("-"); };
+        cell(rate_text(p.path.kind == CoolingPath::Kind::constant_rate ? p.path.rate : p.rate_700), 10);
+        cell(temp(p.fp_start_temp), 13);
+        cell(temp(p.fp_end_temp), 13);
+        cell(temp(p.bainite_start_temp), 12);
+        cell(temp(p.bainite_end_temp), 12);
+        cell(fixed_text(p.ferrite_pearlite, 3), 7);
+        cell(fixed_text(p.bainite, 3), 6);
+        cell(fixed_text(p.martensite, 3), 6);
+        cell(fixed_text(p.hardness, 1), 16);
+        if (p.path.kind == CoolingPath::Kind::newtonian) line += "  (tau " + short_text(p.path.tau) + " s)";
+        out += line + '\n';
+    }
+    return out;
+}
+
+std::string cct_csv(const std::vector<CctPathResult>& paths) {
+    std::string out =
+        "rate_K_s,tau_s,fp_start_C,fp_end_C,bainite_start_C,bainite_end_C,ferrite_pearlite,bainite,martensite,"
+        "hardness_HRC\n";
+    for (const CctPathResult& p : paths) {
+        const bool newtonian = p.path.kind == CoolingPath::Kind::newtonian;
+        out += short_text(newtonian ? p.rate_700 : p.path.rate) + ',' + (newtonian ? short_text(p.path.tau) : "") +
+               ',' + optional_text(p.fp_start_temp, 2) + ',' + optional_text(p.fp_end_temp, 2) + ',' +
+               optional_text(p.bainite_start_temp, 2) + ',' + optional_text(p.bainite_end_temp, 2) + ',' +
+               fixed_text(p.ferrite_pearlite, 6) + ',' + fixed_text(p.bainite, 6) + ',' + fixed_text(p.martensite, 6) +
+               ',' + fixed_text(p.hardness, 3) + '\n';
+    }
+    return out;
+}
+
+std::string cct_json(const std::vector<CctPathResult>& paths, const std::string& grade, double heating_temp) {
+    json constant = json::array(), newtonian = json::array();
+    for (const CctPathResult& p : paths) {
+        (p.path.kind == CoolingPath::Kind::newtonian ? newtonian : constant).push_back(cct_path_json(p));
+    }
+    json object{{"grade", grade}, {"heating_temp", heating_temp}, {"paths", constant}};
+    if (!newtonian.empty()) object["newtonian_paths"] = newtonian;
+    return object.dump(2) + '\n';
+}
+
+}  // namespace varkon::cli

@@ -1,0 +1,50 @@
+#pragma once
+// The figures engineers read off a run (cooling metrics, depth, hardening, the
+// inputs that produced them) as JSON members and as a CSV file of their own,
+// and the transformation and continuous-cooling diagrams as text, CSV and JSON.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "cct.h"
+#include "hardening.h"
+#include "quench_study.h"
+#include "transformation_diagram.h"
+
+namespace varkon::cli {
+
+// What a run was started from, as the command line named it.
+struct InputsRecord {
+    std::string grade, quenchant;
+    RunSettings settings;
+    double stop_value = 0;  // °C or s, as the run used it (the grade's Ms for --stop-at ms)
+};
+
+struct RunFigures {
+    CoolingMetricsTable metrics;
+    std::optional<HardeningFigures> hardening;  // with the hardness step
+    IdealDiameter ideal;
+    InputsRecord inputs;
+};
+
+// Adds the members "metrics", "depth_mm", "hardening" and "inputs" to a run's object.
+void add_figures_json(nlohmann::json& object, const SimulationState& s, const RunFigures& f);
+
+// Inputs and hardening figures as "# name,value" lines, then one row per node.
+std::string figures_csv(const SimulationState& s, const RunFigures& f);
+
+// The transformation table as the kinetics use it and, after a run, the
+// thinned centre, half-radius and surface curves.
+using DiagramCurves = std::array<std::vector<CurvePoint>, 3>;
+std::string ttt_text(const TransformationDiagram& d, const DiagramCurves* curves);
+std::string ttt_csv(const TransformationDiagram& d, const DiagramCurves* curves);
+std::string ttt_json(const TransformationDiagram& d, const DiagramCurves* curves, const InputsRecord* inputs,
+                     const std::string& grade);
+
+std::string cct_text(const std::vector<CctPathResult>& paths);
+std::string cct_csv(const std::vector<CctPathResult>& paths);
+std::string cct_json(const std::vector<CctPathResult>& paths, const std::string& grade, double heating_temp);
+
+}  // namespace varkon::cli
