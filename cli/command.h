@@ -81,6 +81,8 @@ std::string shortest_text(double value);
 
 void add_run_command(CLI::App& app, Commands& commands);
 void add_grade_command(CLI::App& app, Commands& commands);
+void add_study_command(CLI::App& app, Commands& commands);
+void add_batch_command(CLI::App& app, Commands& commands);
 void add_ttt_command(CLI::App& app, Commands& commands);
 void add_cct_command(CLI::App& app, Commands& commands);
 

@@ -26,6 +26,8 @@ int run_app(int argc, char** argv) {
     Commands commands;
     add_run_command(app, commands);
     add_grade_command(app, commands);
+    add_study_command(app, commands);
+    add_batch_command(app, commands);
     add_ttt_command(app, commands);
     add_cct_command(app, commands);
 

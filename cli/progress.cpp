@@ -15,7 +15,8 @@ constexpr int bar_cells = 40;
 
 }  // namespace
 
-ProgressBar::ProgressBar(bool enabled, std::FILE* out) : enabled_(enabled), out_(out), start_(Clock::now()) {}
+ProgressBar::ProgressBar(bool enabled, std::FILE* out, const char* unit)
+    : enabled_(enabled), out_(out), unit_(unit), start_(Clock::now()) {}
 
 ProgressBar::~ProgressBar() { finish(); }
 
@@ -27,7 +28,7 @@ void ProgressBar::update(int gauge, long step) {
     const int filled = std::clamp(gauge, 0, 100) * bar_cells / 100;
     std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(bar_cells - filled), '-') + "] " +
-                       std::to_string(gauge) + " %  step " + std::to_string(step);
+                       std::to_string(gauge) + " %  " + unit_ + " " + std::to_string(step);
     drawn_width_ = std::max(drawn_width_, line.size() - 1);
     std::fputs(line.c_str(), out_);
     std::fflush(out_);

@@ -9,13 +9,14 @@ namespace varkon::cli {
 
 class ProgressBar {
 public:
-    // Draws nothing unless `enabled` (stderr is a terminal).
-    explicit ProgressBar(bool enabled, std::FILE* out = stderr);
+    // Draws nothing unless `enabled` (stderr is a terminal). `unit` names what
+    // the count after the bar counts.
+    explicit ProgressBar(bool enabled, std::FILE* out = stderr, const char* unit = "step");
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
-    // Called after every step with the gauge value 0..100.
+    // Called after every step (or case) with the gauge value 0..100.
     void update(int gauge, long step);
     // Clears the bar's line if it was drawn.
     void finish();
@@ -24,6 +25,7 @@ private:
     using Clock = std::chrono::steady_clock;
     bool enabled_;
     std::FILE* out_;
+    const char* unit_;
     Clock::time_point start_;
     Clock::time_point last_draw_{};
     std::size_t drawn_width_ = 0;

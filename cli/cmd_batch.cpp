@@ -1,0 +1,149 @@
+// varkon-cli batch: a table of cases, one run per row, on every core; a
+// shard of it for a job array. Results go one row per case to CSV, or one
+// object per line to JSON Lines; a bad case gets its status and the command
+// ends with status 1 after writing every other case.
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "case_table.h"
+#include "checks.h"
+#include "command.h"
+#include "progress.h"
+#include "run_json.h"
+#include "safe_file.h"
+
+namespace varkon::cli {
+namespace {
+
+using nlohmann::json;
+
+struct BatchOptions {
+    std::string cases, shard = "0/1", out = standard_output, threads, max_steps;
+};
+
+struct Shard {
+    std::size_t k = 0, n = 1;
+};
+
+Shard parse_shard(const std::string& text) {
+    const std::size_t slash = text.find('/');
+    const auto k = slash == std::string::npos ? std::nullopt : parse_whole(std::string_view(text).substr(0, slash));
+    const auto n = slash == std::string::npos ? std::nullopt : parse_whole(std::string_view(text).substr(slash + 1));
+    if (!k || !n || *n < 1 || *k < 0 || *k >= *n) {
+        throw UsageError("--shard " + text + ": give K/N with 0 <= K < N, such as 0/4");
+    }
+    return {static_cast<std::size_t>(*k), static_cast<std::size_t>(*n)};
+}
+
+bool json_lines(const std::string& out) { return out.size() > 6 && out.ends_with(".jsonl"); }
+
+std::string csv_heading() {
+    std::string heading;
+    for (const char* column : case_columns) heading += std::string(heading.empty() ? "" : ",") + column;
+    heading += ",status,steps,sim_time";
+    for (const char* field : {"T", "fp", "b", "m", "hrc"}) {
+        for (int i = 0; i < node_count; ++i) heading += std::string(",") + field + std::to_string(i);
+    }
+    return heading + '\n';
+}
+
+std::string csv_row(const CaseRow& row, const CaseOutcome& outcome) {
+    std::string line;
+    for (const std::string& cell : row.cells) line += (line.empty() ? "" : ",") + csv_cell(cell);
+    if (!outcome.ok()) return line + ',' + csv_cell(outcome.error) + std::string(2 + 5 * node_count, ',') + '\n';
+    const RunProfile& p = outcome.profile;
+    line += ",ok," + std::to_string(p.steps) + ',' + shortest_text(p.sim_time);
+    for (const NodeProfile& n : p.nodes) line += ',' + shortest_text(n.end_temp);
+    for (const NodeProfile& n : p.nodes) line += ',' + shortest_text(n.ferrite_pearlite);
+    for (const NodeProfile& n : p.nodes) line += ',' + shortest_text(n.bainite);
+    for (const NodeProfile& n : p.nodes) line += ',' + shortest_text(n.martensite);
+    for (const NodeProfile& n : p.nodes) line += ',' + (p.hardness_computed ? shortest_text(n.hardness) : "");
+    return line + '\n';
+}
+
+std::string json_line(const CaseRow& row, const CaseOutcome& outcome) {
+    json inputs = json::object();
+    for (std::size_t c = 1; c < case_columns.size(); ++c) inputs[case_columns[c]] = row.cells[c];
+    json object = outcome.ok() ? run_fields(outcome.profile) : json::object();
+    object["id"] = row.id();
+    object["inputs"] = inputs;
+    object["status"] = outcome.ok() ? std::string("ok") : outcome.error;
+    return object.dump() + '\n';
+}
+
+int batch_command(const BatchOptions& o) {
+    const Shard shard = parse_shard(o.shard);
+    const long max_steps = o.max_steps.empty() ? StepLimit::default_bound : *parse_whole(o.max_steps);
+    const CaseTable table = read_case_table(o.cases);
+    const std::vector<std::size_t> rows = shard_rows(table.rows.size(), shard.k, shard.n);
+
+    ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "cases");
+    StudyControl control;
+    control.threads = o.threads.empty() ? 0u : static_cast<unsigned>(*parse_whole(o.threads));
+    control.on_progress = [&bar](std::size_t done, std::size_t total) {
+        bar.update(gauge_value(100.0 * static_cast<double>(done) / static_cast<double>(total)),
+                   static_cast<long>(done));
+    };
+    ReadWarnings warnings;
+    const std::vector<CaseOutcome> outcomes = run_case_table(table, rows, control, max_steps, warnings);
+    bar.finish();
+    print_warnings(warnings);
+
+    const bool as_json = json_lines(o.out);
+    std::string content = as_json ? std::string() : csv_heading();
+    int status = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CaseRow& row = table.rows[rows[i]];
+        const CaseOutcome& outcome = outcomes[i];
+        content += as_json ? json_line(row, outcome) : csv_row(row, outcome);
+        if (!outcome.ok()) {
+            print_line("case " + (row.id().empty() ? "on line " + std::to_string(row.line) : row.id()) + ": " +
+                       outcome.error);
+            status = 1;
+        }
+    }
+    if (o.out == standard_output) {
+        emit(content);
+    } else {
+        write_file_safely(o.out, content);
+    }
+    return status;
+}
+
+}  // namespace
+
+void add_batch_command(CLI::App& app, Commands& commands) {
+    auto o = std::make_shared<BatchOptions>();
+    CLI::App* c = app.add_subcommand("batch", "Run a table of cases, one run per row (a shard of it with --shard)");
+    c->add_option("--cases", o->cases, "Case table (CSV): id,grade,quenchant,radius,heating,quench_temp,geometry,"
+                                       "stop,stop_at,hardness")
+        ->required()
+        ->check(file_name)
+        ->type_name("FILE");
+    c->add_option("--shard", o->shard, "Run rows K, K+N, K+2N, … only (K from 0)")->type_name("K/N")->capture_default_str();
+    c->add_option("--out", o->out, "Results: FILE.csv, FILE.jsonl (JSON Lines), or - for CSV on standard output")
+        ->check(file_name)
+        ->type_name("FILE")
+        ->capture_default_str();
+    c->add_option("--threads", o->threads, "Worker threads (default: every core)")->check(step_count)->type_name("N");
+    c->add_option("--max-steps", o->max_steps,
+                  "Fail a case whose stop condition is not met after N steps (default " +
+                      std::to_string(StepLimit::default_bound) + ")")
+        ->check(step_count)
+        ->type_name("N");
+    commands.push_back({c,
+                        [=] {
+                            parse_shard(o->shard);
+                            refuse_same_files({{"--out", o->out == standard_output ? std::string() : o->out}},
+                                              {{"--cases", o->cases}});
+                        },
+                        [=] { return batch_command(*o); }});
+}
+
+}  // namespace varkon::cli

@@ -1,0 +1,555 @@
+// varkon-cli study sizes | composition | quenchants: many runs of one bar on
+// every core, reported as a table, JSON or CSV. Every output records the
+// inputs that produced it; a case that fails is reported and the command
+// ends with status 1 after writing the others.
+
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "checks.h"
+#include "command.h"
+#include "number_text.h"
+#include "open_case.h"
+#include "progress.h"
+#include "run_json.h"
+#include "safe_file.h"
+#include "study.h"
+
+namespace varkon::cli {
+namespace {
+
+using nlohmann::json;
+
+// The most cases one list or range of radii may hold.
+constexpr std::size_t most_radii = 10000;
+
+struct StudyCommon {
+    RunOptions run;
+    std::string threads;  // empty: every core
+    std::string require_hrc, at_depth;
+    bool json = false;
+    std::string csv;
+};
+
+void add_common_options(CLI::App& command, StudyCommon& o, bool with_requirement) {
+    command.add_option("--threads", o.threads, "Worker threads (default: every core)")->check(step_count)->type_name("N");
+    if (with_requirement) {
+        command.add_option("--require-hrc", o.require_hrc, "Required hardness at --at-depth")
+            ->check(finite_number)
+            ->type_name("HRC");
+        command.add_option("--at-depth", o.at_depth, "Depth below the surface of the required hardness")
+            ->check(finite_number)
+            ->type_name("MM");
+    }
+    command.add_flag("--json", o.json, "Print one JSON object instead of the table");
+    command.add_option("--csv", o.csv, "Write the table as CSV")->check(file_name)->type_name("FILE");
+}
+
+std::optional<Requirement> requirement_from(const StudyCommon& o) {
+    if (o.require_hrc.empty() != o.at_depth.empty()) {
+        throw UsageError("--require-hrc and --at-depth go together: give both or neither");
+    }
+    if (o.require_hrc.empty()) return std::nullopt;
+    const double depth = *parse_decimal(o.at_depth);
+    if (depth < 0) throw UsageError("--at-depth " + o.at_depth + " lies above the surface: give a depth of 0 or more");
+    return Requirement{*parse_decimal(o.require_hrc), depth};
+}
+
+// The list "5,10,20" or the range "5:60:5" (first:last:step, last included).
+std::vector<double> parse_radii(const std::string& text) {
+    const auto refuse = [&](const std::string& why) { throw UsageError("--radii " + text + ": " + why); };
+    std::vector<double> radii;
+    if (text.find(':') != std::string::npos) {
+        std::vector<double> parts;
+        std::size_t from = 0;
+        for (std::size_t colon; from <= text.size(); from = colon + 1) {
+            colon = std::min(text.find(':', from), text.size());
+            const auto v = parse_decimal(std::string_view(text).substr(from, colon - from));
+            if (!v) refuse("a range is first:last:step, three numbers");
+            parts.push_back(*v);
+        }
+        if (parts.size() != 3) refuse("a range is first:last:step, three numbers");
+        const double first = parts[0], last = parts[1], step = parts[2];
+        if (!(step > 0)) refuse("the step must be above zero");
+        if (last < first) refuse("the last radius lies below the first");
+        const double count = std::floor((last - first) / step * (1 + 1e-12)) + 1;
+        if (count > static_cast<double>(most_radii)) refuse("more than 10000 radii");
+        for (long k = 0; k < static_cast<long>(count); ++k) radii.push_back(first + static_cast<double>(k) * step);
+    } else {
+        std::size_t from = 0;
+        for (std::size_t comma; from <= text.size(); from = comma + 1) {
+            comma = std::min(text.find(',', from), text.size());
+            const auto v = parse_decimal(std::string_view(text).substr(from, comma - from));
+            if (!v) refuse("'" + text.substr(from, comma - from) + "' is not a number");
+            radii.push_back(*v);
+        }
+        if (radii.size() > most_radii) refuse("more than 10000 radii");
+    }
+    for (const double r : radii) {
+        if (!(r > 0)) refuse("every radius must be above zero");
+    }
+    return radii;
+}
+
+StudyControl control_for(const StudyCommon& o, ProgressBar& bar) {
+    StudyControl control;
+    control.threads = o.threads.empty() ? 0u : static_cast<unsigned>(*parse_whole(o.threads));
+    control.on_progress = [&bar](std::size_t done, std::size_t total) {
+        bar.update(gauge_value(100.0 * static_cast<double>(done) / static_cast<double>(total)),
+                   static_cast<long>(done));
+    };
+    return control;
+}
+
+CaseSettings case_from(const RunOptions& o, const RunSettings& settings) {
+    CaseSettings c;
+    c.run = settings;
+    if (!o.max_steps.empty()) c.max_steps = *parse_whole(o.max_steps);
+    return c;
+}
+
+Grade open_grade_value(const std::string& file, const RunSettings& settings) {
+    ReadWarnings warnings;
+    Grade grade = read_grade(file, warnings);
+    print_warnings(warnings);
+    const auto state = std::make_unique<SimulationState>();
+    state->composition = grade.composition;
+    if (const auto warning = heating_warning(*state, settings)) print_line("warning: " + *warning);
+    return grade;
+}
+
+Quenchant open_quenchant_value(const std::string& file) {
+    ReadWarnings warnings;
+    Quenchant q = read_quenchant(file, warnings);
+    print_warnings(warnings);
+    return q;
+}
+
+json inputs_json(const RunOptions& o, const CaseSettings& c) {
+    return json{{"grade", o.grade},         {"quenchant", o.quenchant}, {"radius", c.run.radius},
+                {"heating", c.run.heating_temp}, {"quench_temp", c.run.quench_temp},
+                {"geometry", o.geometry},   {"stop", o.stop},           {"stop_at", o.stop_at},
+                {"max_steps", c.max_steps}};
+}
+
+json requirement_json(const std::optional<Requirement>& r) {
+    if (!r) return nullptr;
+    return json{{"hardness_hrc", r->hardness}, {"depth_mm", r->depth}};
+}
+
+// The inputs as the first line of a text report.
+std::string inputs_line(const RunOptions& o, const CaseSettings& c, const std::string& quenchant) {
+    return o.grade + " in " + quenchant + ": " + o.geometry + ", " + shortest_text(c.run.heating_temp) + " °C into " +
+           shortest_text(c.run.quench_temp) + " °C, stop " + o.stop + " at " + o.stop_at + "\n";
+}
+
+std::string number(double v) { return std::isfinite(v) ? shortest_text(v) : std::string(); }
+
+// Columns two spaces apart, each cell right-aligned under its heading.
+std::string aligned(const std::vector<std::string>& headings, const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const std::size_t width = c < headings.size() ? headings[c].size() : 0;
+        if (c) line += "  ";
+        if (cells[c].size() < width) line.append(width - cells[c].size(), ' ');
+        line += cells[c];
+    }
+    return line + '\n';
+}
+
+std::string heading_line(const std::vector<std::string>& headings) {
+    std::string line;
+    for (const std::string& h : headings) line += (line.empty() ? "" : "  ") + h;
+    return line + '\n';
+}
+
+// Failed cases on stderr, one line each; the exit status.
+int report_failures(const std::vector<std::pair<std::string, std::string>>& failed, bool cancelled) {
+    for (const auto& [which, message] : failed) print_line(which + ": " + message);
+    return failed.empty() && !cancelled ? 0 : 1;
+}
+
+void write_output(const StudyCommon& o, const std::string& text, const std::string& csv) {
+    if (!o.csv.empty()) write_file_safely(o.csv, csv);
+    emit(text);
+}
+
+// --- Bar sizes -------------------------------------------------------------------
+
+struct SizesOptions {
+    StudyCommon common;
+    std::string radii, limit_hrc;
+};
+
+int sizes_command(const SizesOptions& o, const RunSettings& settings) {
+    SizeStudyRequest request;
+    request.radii = parse_radii(o.radii);
+    request.base = case_from(o.common.run, settings);
+    request.requirement = requirement_from(o.common);
+    if (!o.limit_hrc.empty()) request.limit_hardness = *parse_decimal(o.limit_hrc);
+    const Grade grade = open_grade_value(o.common.run.grade, settings);
+    const Quenchant quenchant = open_quenchant_value(o.common.run.quenchant);
+
+    ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "runs");
+    const SizeStudy study = run_size_study(grade, quenchant, request, control_for(o.common, bar));
+    bar.finish();
+
+    std::vector<std::pair<std::string, std::string>> failed;
+    std::ostringstream text;
+    std::string csv = "grade,quenchant,geometry,heating,quench_temp,stop,stop_at,radius,status,centre_hrc,"
+                      "half_radius_hrc,surface_hrc,martensite50_depth_mm,limit_hrc,limit_depth_mm,meets\n";
+    const std::string csv_inputs = csv_cell(o.common.run.grade) + ',' + csv_cell(o.common.run.quenchant) + ',' +
+                                   o.common.run.geometry + ',' + number(request.base.run.heating_temp) + ',' +
+                                   number(request.base.run.quench_temp) + ',' + o.common.run.stop + ',' +
+                                   o.common.run.stop_at + ',';
+    json rows = json::array();
+    std::vector<std::string> headings{"radius [mm]",          "centre [HRC]", "half radius [HRC]", "surface [HRC]",
+                                      "50 % martensite [mm]", "limit [HRC]",  "to limit [mm]"};
+    if (request.requirement) headings.emplace_back("meets");
+    text << "Bar sizes: " << inputs_line(o.common.run, request.base, o.common.run.quenchant) << '\n'
+         << heading_line(headings);
+    for (const SizeRow& row : study.rows) {
+        const bool ok = row.outcome.ok();
+        if (!ok) failed.emplace_back("radius " + shortest_text(row.radius) + " mm", row.outcome.error);
+        json r{{"radius", row.radius}, {"status", ok ? std::string("ok") : row.outcome.error}};
+        if (ok) {
+            r.update(json{{"centre_hrc", row.centre},
+                          {"half_radius_hrc", row.half_radius},
+                          {"surface_hrc", row.surface},
+                          {"martensite50_depth_mm", row.martensite_depth},
+                          {"limit_hrc", row.limit_hardness},
+                          {"limit_depth_mm", row.limit_depth},
+                          {"run", run_fields(row.outcome.profile)}});
+            if (request.requirement) r["meets"] = row.meets;
+            std::vector<std::string> cells{fixed_text(row.radius, 3),         fixed_text(row.centre, 2),
+                                           fixed_text(row.half_radius, 2),    fixed_text(row.surface, 2),
+                                           fixed_text(row.martensite_depth, 2), fixed_text(row.limit_hardness, 2),
+                                           fixed_text(row.limit_depth, 2)};
+            if (request.requirement) cells.emplace_back(row.meets ? "yes" : "no");
+            text << aligned(headings, cells);
+            csv += csv_inputs + number(row.radius) + ",ok," + number(row.centre) + ',' + number(row.half_radius) +
+                   ',' + number(row.surface) + ',' + number(row.martensite_depth) + ',' +
+                   number(row.limit_hardness) + ',' + number(row.limit_depth) + ',' +
+                   (request.requirement ? row.meets ? "yes" : "no" : "") + '\n';
+        } else {
+            text << aligned(headings, {fixed_text(row.radius, 3), row.outcome.error});
+            csv += csv_inputs + number(row.radius) + ',' + csv_cell(row.outcome.error) + ",,,,,,,\n";
+        }
+        rows.push_back(std::move(r));
+    }
+    json ruling = nullptr;
+    if (study.ruling) {
+        const RulingSection& r = *study.ruling;
+        const Requirement& q = *request.requirement;
+        text << "\nRuling section for " << shortest_text(q.hardness) << " HRC at " << shortest_text(q.depth)
+             << " mm below the surface: ";
+        switch (r.kind) {
+            case RulingSection::Kind::found:
+                text << fixed_text(r.radius, 2) << " mm (" << fixed_text(r.failing, 2) << " mm falls short; "
+                     << r.runs << " more runs)\n";
+                ruling = json{{"kind", "found"}, {"radius", r.radius}, {"failing_radius", r.failing}, {"runs", r.runs}};
+                break;
+            case RulingSection::Kind::every_radius_meets:
+                text << "above " << shortest_text(r.radius) << " mm, every listed radius meets it\n";
+                ruling = json{{"kind", "every_radius_meets"}, {"radius", r.radius}};
+                break;
+            case RulingSection::Kind::no_radius_meets:
+                text << "below " << shortest_text(r.radius) << " mm, no listed radius meets it\n";
+                ruling = json{{"kind", "no_radius_meets"}, {"radius", r.radius}};
+                break;
+        }
+    }
+    if (study.cancelled) text << "Cancelled.\n";
+    if (o.common.json) {
+        json inputs = inputs_json(o.common.run, request.base);
+        inputs.erase("radius");
+        inputs["radii"] = request.radii;
+        inputs["requirement"] = requirement_json(request.requirement);
+        inputs["limit_hrc"] = request.limit_hardness ? json(*request.limit_hardness) : json(nullptr);
+        text.str("");
+        text << json{{"inputs", inputs}, {"rows", rows}, {"ruling_section", ruling}}.dump(2) << '\n';
+    }
+    write_output(o.common, text.str(), csv);
+    return report_failures(failed, study.cancelled);
+}
+
+// --- Composition band -------------------------------------------------------------
+
+struct CompositionOptions {
+    StudyCommon common;
+    std::string samples, seed = "1", samples_csv;
+};
+
+int composition_command(const CompositionOptions& o, const RunSettings& settings) {
+    CompositionStudyRequest request;
+    request.samples = static_cast<std::size_t>(*parse_whole(o.samples));
+    request.seed = static_cast<std::uint64_t>(*parse_whole(o.seed));
+    request.base = case_from(o.common.run, settings);
+    request.requirement = requirement_from(o.common);
+    const Grade grade = open_grade_value(o.common.run.grade, settings);
+    const Quenchant quenchant = open_quenchant_value(o.common.run.quenchant);
+
+    ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "runs");
+    const CompositionStudy study = run_composition_study(grade, quenchant, request, control_for(o.common, bar));
+    bar.finish();
+
+    std::vector<std::pair<std::string, std::string>> failed;
+    if (!study.nominal.ok()) failed.emplace_back("nominal composition", study.nominal.error);
+    std::string samples_csv = "sample";
+    for (const char* e : element_names) samples_csv += std::string(",") + e;
+    samples_csv += ",a1_temp,a3_temp,bs_temp,ms_temp,status,meets";
+    for (int i = 0; i < node_count; ++i) samples_csv += ",hrc" + std::to_string(i);
+    samples_csv += '\n';
+    json samples = json::array();
+    for (std::size_t s = 0; s < study.samples.size(); ++s) {
+        const CaseOutcome& outcome = study.outcomes[s];
+        const bool ok = outcome.ok();
+        if (!ok) failed.emplace_back("sample " + std::to_string(s), outcome.error);
+        // The contents the run used: as the composition fields show them.
+        const Composition k = ok ? grade_with_composition(grade, study.samples[s]).composition : study.samples[s];
+        json contents = json::object();
+        samples_csv += std::to_string(s);
+        for (int e = 1; e <= Composition::size; ++e) {
+            contents[element_names[static_cast<std::size_t>(e - 1)]] = k[e];
+            samples_csv += ',' + number(k[e]);
+        }
+        json entry{{"sample", s}, {"composition", contents}, {"status", ok ? std::string("ok") : outcome.error}};
+        const RunProfile& p = outcome.profile;
+        const bool meets_it = ok && request.requirement && meets(p, *request.requirement);
+        if (ok) {
+            json hardness = json::array();
+            for (const NodeProfile& n : p.nodes) hardness.push_back(n.hardness);
+            entry.update(json{{"a1_temp", p.temps.a1},
+                              {"a3_temp", p.temps.a3},
+                              {"bs_temp", p.temps.bs},
+                              {"ms_temp", p.temps.ms},
+                              {"hardness", hardness}});
+            if (request.requirement) entry["meets"] = meets_it;
+            samples_csv += ',' + number(p.temps.a1) + ',' + number(p.temps.a3) + ',' + number(p.temps.bs) + ',' +
+                           number(p.temps.ms) + ",ok," + (request.requirement ? meets_it ? "yes" : "no" : "");
+            for (const NodeProfile& n : p.nodes) samples_csv += ',' + number(n.hardness);
+        } else {
+            samples_csv += ",,,,," + csv_cell(outcome.error) + ',' + std::string(node_count, ',');
+        }
+        samples_csv += '\n';
+        samples.push_back(std::move(entry));
+    }
+    if (!o.samples_csv.empty()) write_file_safely(o.samples_csv, samples_csv);
+
+    std::ostringstream text;
+    std::string csv = "node,x_mm,p5_hrc,p50_hrc,p95_hrc,min_hrc,max_hrc,nominal_hrc\n";
+    json spread = json::array();
+    text << "Composition band: " << request.samples << " samples (seed " << request.seed << ") of "
+         << inputs_line(o.common.run, request.base, o.common.run.quenchant) << "radius "
+         << shortest_text(request.base.run.radius) << " mm; " << study.failed << " failed\n";
+    if (study.share_meeting) {
+        text << "Share meeting " << shortest_text(request.requirement->hardness) << " HRC at "
+             << shortest_text(request.requirement->depth) << " mm: " << fixed_text(100 * *study.share_meeting, 1)
+             << " %\n";
+    }
+    const std::vector<std::string> headings{"node",      "x [mm]",    "P5 [HRC]",  "P50 [HRC]",
+                                            "P95 [HRC]", "min [HRC]", "max [HRC]", "nominal [HRC]"};
+    text << '\n' << heading_line(headings);
+    for (int i = 0; i < node_count; ++i) {
+        const NodeSpread& s = study.spread[static_cast<std::size_t>(i)];
+        const double x = study.nominal.profile.nodes[static_cast<std::size_t>(i)].x * 1000;
+        const double nominal = study.nominal.ok() ? study.nominal.profile.nodes[static_cast<std::size_t>(i)].hardness
+                                                  : std::nan("");
+        text << aligned(headings, {std::to_string(i), fixed_text(x, 3), fixed_text(s.p5, 2), fixed_text(s.p50, 2),
+                                   fixed_text(s.p95, 2), fixed_text(s.min, 2), fixed_text(s.max, 2),
+                                   fixed_text(nominal, 2)});
+        csv += std::to_string(i) + ',' + number(x) + ',' + number(s.p5) + ',' + number(s.p50) + ',' + number(s.p95) +
+               ',' + number(s.min) + ',' + number(s.max) + ',' + number(nominal) + '\n';
+        const auto finite_or_null = [](double v) { return std::isfinite(v) ? json(v) : json(nullptr); };
+        spread.push_back(json{{"node", i},
+                              {"x_mm", x},
+                              {"p5_hrc", finite_or_null(s.p5)},
+                              {"p50_hrc", finite_or_null(s.p50)},
+                              {"p95_hrc", finite_or_null(s.p95)},
+                              {"min_hrc", finite_or_null(s.min)},
+                              {"max_hrc", finite_or_null(s.max)}});
+    }
+    if (study.cancelled) text << "Cancelled.\n";
+    if (o.common.json) {
+        json inputs = inputs_json(o.common.run, request.base);
+        inputs.update(json{{"samples", request.samples},
+                           {"seed", request.seed},
+                           {"requirement", requirement_json(request.requirement)},
+                           {"transformation_table", "the grade's own"}});
+        text.str("");
+        text << json{{"inputs", inputs},
+                     {"failed", study.failed},
+                     {"share_meeting", study.share_meeting ? json(*study.share_meeting) : json(nullptr)},
+                     {"spread", spread},
+                     {"nominal", study.nominal.ok() ? run_fields(study.nominal.profile) : json(nullptr)},
+                     {"samples", samples}}
+                    .dump(2)
+             << '\n';
+    }
+    write_output(o.common, text.str(), csv);
+    return report_failures(failed, study.cancelled);
+}
+
+// --- Quenchants --------------------------------------------------------------------
+
+struct QuenchantsOptions {
+    StudyCommon common;
+    std::vector<std::string> quenchants;
+};
+
+int quenchants_command(const QuenchantsOptions& o, const RunSettings& settings) {
+    const CaseSettings base = case_from(o.common.run, settings);
+    const Grade grade = open_grade_value(o.common.run.grade, settings);
+    std::vector<Quenchant> opened;
+    opened.reserve(o.quenchants.size());
+    for (const std::string& file : o.quenchants) opened.push_back(open_quenchant_value(file));
+    std::vector<const Quenchant*> pointers;
+    for (const Quenchant& q : opened) pointers.push_back(&q);
+
+    ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "runs");
+    bool cancelled = false;
+    const auto outcomes = run_quenchant_study(grade, pointers, base, control_for(o.common, bar), &cancelled);
+    bar.finish();
+
+    std::vector<std::pair<std::string, std::string>> failed;
+    std::string csv = "grade,quenchant,radius,geometry,heating,quench_temp,stop,stop_at,status,node,x_mm,"
+                      "temperature_C,ferrite_pearlite,bainite,martensite,hardness_hrc\n";
+    json runs = json::array();
+    std::ostringstream text;
+    std::string list;
+    for (const std::string& q : o.quenchants) list += (list.empty() ? "" : ", ") + q;
+    text << "Quenchants: " << inputs_line(o.common.run, base, list) << "radius " << shortest_text(base.run.radius)
+         << " mm\n\n";
+    std::vector<std::string> headings{"node", "x [mm]"};
+    for (const std::string& q : o.quenchants) headings.push_back("HRC in " + q);
+    text << heading_line(headings);
+    for (int i = 0; i < node_count; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        std::vector<std::string> cells{std::to_string(i), fixed_text(base.run.radius * i / last_node, 3)};
+        for (const CaseOutcome& outcome : outcomes) {
+            cells.push_back(outcome.ok() ? fixed_text(outcome.profile.nodes[n].hardness, 2) : std::string("-"));
+        }
+        text << aligned(headings, cells);
+    }
+    for (std::size_t q = 0; q < outcomes.size(); ++q) {
+        const CaseOutcome& outcome = outcomes[q];
+        const std::string status = outcome.ok() ? std::string("ok") : outcome.error;
+        if (!outcome.ok()) failed.emplace_back(o.quenchants[q], outcome.error);
+        runs.push_back(json{{"quenchant", o.quenchants[q]},
+                            {"status", status},
+                            {"run", outcome.ok() ? run_fields(outcome.profile) : json(nullptr)}});
+        const std::string inputs = csv_cell(o.common.run.grade) + ',' + csv_cell(o.quenchants[q]) + ',' +
+                                   number(base.run.radius) + ',' + o.common.run.geometry + ',' +
+                                   number(base.run.heating_temp) + ',' + number(base.run.quench_temp) + ',' +
+                                   o.common.run.stop + ',' + o.common.run.stop_at + ',' + csv_cell(status) + ',';
+        if (!outcome.ok()) {
+            csv += inputs + ",,,,,,\n";
+            continue;
+        }
+        for (int i = 0; i < node_count; ++i) {
+            const NodeProfile& n = outcome.profile.nodes[static_cast<std::size_t>(i)];
+            csv += inputs + std::to_string(i) + ',' + number(n.x * 1000) + ',' + number(n.end_temp) + ',' +
+                   number(n.ferrite_pearlite) + ',' + number(n.bainite) + ',' + number(n.martensite) + ',' +
+                   number(n.hardness) + '\n';
+        }
+    }
+    if (cancelled) text << "Cancelled.\n";
+    if (o.common.json) {
+        json inputs = inputs_json(o.common.run, base);
+        inputs.erase("quenchant");
+        inputs["quenchants"] = o.quenchants;
+        text.str("");
+        text << json{{"inputs", inputs}, {"runs", runs}}.dump(2) << '\n';
+    }
+    write_output(o.common, text.str(), csv);
+    return report_failures(failed, cancelled);
+}
+
+// Outputs that would replace an input, or each other.
+void check_outputs(const StudyCommon& o, std::vector<NamedFile> outputs, const std::vector<std::string>& quenchants) {
+    std::vector<NamedFile> inputs{{"--grade", o.run.grade}};
+    if (!o.run.quenchant.empty()) inputs.push_back({"--quenchant", o.run.quenchant});
+    for (const std::string& q : quenchants) inputs.push_back({"--quenchants", q});
+    outputs.insert(outputs.begin(), {"--csv", o.csv});
+    refuse_same_files(outputs, inputs);
+    requirement_from(o);
+}
+
+}  // namespace
+
+void add_study_command(CLI::App& app, Commands& commands) {
+    CLI::App* study = app.add_subcommand("study", "Many runs of one bar on every core: sizes, composition, quenchants");
+    study->require_subcommand(1);
+
+    {
+        auto o = std::make_shared<SizesOptions>();
+        auto settings = std::make_shared<RunSettings>();
+        CLI::App* c = study->add_subcommand("sizes", "Hardness across bar sizes (mass effect) and the ruling section");
+        add_run_options(*c, o->common.run);
+        c->add_option("--radii", o->radii, "Radii in mm: a list 5,10,20 or a range first:last:step")
+            ->required()
+            ->type_name("LIST|A:B:S");
+        c->add_option("--limit-hrc", o->limit_hrc, "Limit hardness of the depth column (default: 80 % of the surface)")
+            ->check(finite_number)
+            ->type_name("HRC");
+        add_common_options(*c, o->common, true);
+        commands.push_back({c,
+                            [=] {
+                                *settings = settings_from(o->common.run);
+                                parse_radii(o->radii);
+                                check_outputs(o->common, {}, {});
+                            },
+                            [=] { return sizes_command(*o, *settings); }});
+    }
+    {
+        auto o = std::make_shared<CompositionOptions>();
+        auto settings = std::make_shared<RunSettings>();
+        CLI::App* c = study->add_subcommand(
+            "composition", "Hardness of samples across the grade's composition limits (Latin hypercube)");
+        add_run_options(*c, o->common.run);
+        c->add_option("--samples", o->samples, "Number of compositions")->required()->check(step_count)->type_name("N");
+        c->add_option("--seed", o->seed, "Seed of the sampling")->check(step_count)->type_name("S")->capture_default_str();
+        c->add_option("--samples-csv", o->samples_csv, "Write the sample table as CSV")
+            ->check(file_name)
+            ->type_name("FILE");
+        add_common_options(*c, o->common, true);
+        commands.push_back({c,
+                            [=] {
+                                *settings = settings_from(o->common.run);
+                                check_outputs(o->common, {{"--samples-csv", o->samples_csv}}, {});
+                            },
+                            [=] { return composition_command(*o, *settings); }});
+    }
+    {
+        auto o = std::make_shared<QuenchantsOptions>();
+        auto settings = std::make_shared<RunSettings>();
+        CLI::App* c = study->add_subcommand("quenchants", "The same bar in several quenchants, side by side");
+        c->add_option("--grade", o->common.run.grade, "Steel grade file (.gam)")
+            ->required()
+            ->check(file_name)
+            ->type_name("FILE");
+        c->add_option("--quenchants", o->quenchants, "Quenchant files, separated by commas")
+            ->required()
+            ->delimiter(',')
+            ->check(file_name)
+            ->type_name("Q1,Q2,…");
+        add_run_options(*c, o->common.run, false);
+        add_common_options(*c, o->common, false);
+        commands.push_back({c,
+                            [=] {
+                                *settings = settings_from(o->common.run);
+                                check_outputs(o->common, {}, o->quenchants);
+                            },
+                            [=] { return quenchants_command(*o, *settings); }});
+    }
+}
+
+}  // namespace varkon::cli

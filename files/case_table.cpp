@@ -1,0 +1,287 @@
+#include "case_table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <variant>
+
+#include "open_case.h"
+#include "safe_file.h"
+
+namespace varkon {
+
+namespace {
+
+constexpr std::size_t largest_table = 16u << 20;  // as for every other text the program reads
+
+// Defaults of the optional columns, as varkon-cli run takes them.
+constexpr std::array<const char*, 10> defaults{"", "", "", "20", "850", "20", "cylinder", "centerline", "ms", "yes"};
+enum Column : std::size_t { id, grade, quenchant, radius, heating, quench_temp, geometry, stop, stop_at, hardness };
+
+std::string read_text(const std::string& file_name) {
+    errno = 0;
+    const FilePtr f(std::fopen(file_name.c_str(), "rb"));
+    if (!f) throw_system_error(errno, file_name);
+    std::string text;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) {
+        text.append(buffer, got);
+        if (text.size() > largest_table) throw FileError(file_name + ": larger than 16 MiB, not a case table", file_name);
+    }
+    if (std::ferror(f.get())) throw_system_error(errno, file_name);
+    return text;
+}
+
+// The cells of one line: commas separate, double quotes enclose a cell that
+// holds commas or quotes ("" for a quote), spaces around a cell are dropped.
+std::optional<std::vector<std::string>> split_cells(std::string_view line) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c != '"') {
+                cells.back() += c;
+            } else if (i + 1 < line.size() && line[i + 1] == '"') {
+                cells.back() += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    if (quoted) return std::nullopt;
+    for (std::string& cell : cells) {
+        const auto first = cell.find_first_not_of(" \t"), last = cell.find_last_not_of(" \t");
+        cell = first == std::string::npos ? std::string() : cell.substr(first, last - first + 1);
+    }
+    return cells;
+}
+
+std::optional<double> decimal(const std::string& text) {
+    const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+    double value = 0;
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string where(const std::string& file, int line, std::size_t column) {
+    return file + " line " + std::to_string(line) + ", column " + case_columns[column];
+}
+
+// The first thing wrong with a row's values, or nothing.
+std::string check_row(const CaseTable& table, const CaseRow& row) {
+    const auto& v = row.cells;
+    const auto bad = [&](std::size_t column, const std::string& what) {
+        return where(table.file, row.line, column) + ": '" + v[column] + "' " + what;
+    };
+    for (const Column c : {id, grade, quenchant}) {
+        if (v[c].empty()) return where(table.file, row.line, c) + ": empty";
+    }
+    const auto r = decimal(v[radius]);
+    if (!r || *r <= 0) return bad(radius, "is not a number above zero");
+    for (const Column c : {heating, quench_temp}) {
+        if (!decimal(v[c])) return bad(c, "is not a finite number");
+    }
+    if (v[geometry] != "cylinder" && v[geometry] != "plate") return bad(geometry, "is neither cylinder nor plate");
+    if (v[stop] != "centerline" && v[stop] != "surface" && v[stop] != "time") {
+        return bad(stop, "is none of centerline, surface, time");
+    }
+    if (v[stop_at] == "ms") {
+        if (v[stop] == "time") return bad(stop_at, "is no time: a stop of time needs seconds");
+    } else if (!decimal(v[stop_at])) {
+        return bad(stop_at, "is neither ms nor a number");
+    }
+    if (v[hardness] != "yes" && v[hardness] != "no") return bad(hardness, "is neither yes nor no");
+    return {};
+}
+
+}  // namespace
+
+CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder) {
+    if (contents.find('\0') != std::string_view::npos) {
+        throw FileError(file_name + ": holds a NUL byte, not a text file", file_name);
+    }
+    if (contents.starts_with("\xEF\xBB\xBF")) contents.remove_prefix(3);
+    CaseTable table;
+    table.file = file_name;
+    table.folder = folder;
+
+    std::array<std::optional<std::size_t>, 10> position{};  // cell index of each column
+    std::size_t header_cells = 0;
+    std::set<std::string> ids;
+    int line_number = 0;
+    for (std::size_t from = 0; from <= contents.size();) {
+        std::size_t end = contents.find('\n', from);
+        if (end == std::string_view::npos) end = contents.size();
+        std::string_view line = contents.substr(from, end - from);
+        from = end + 1;
+        ++line_number;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+        const auto cells = split_cells(line);
+        if (header_cells == 0) {
+            if (!cells) throw FileError(file_name + " line 1: an unclosed quote in the heading", file_name, line_number);
+            for (std::size_t i = 0; i < cells->size(); ++i) {
+                const std::string& name = (*cells)[i];
+                const auto known = std::find(case_columns.begin(), case_columns.end(), name);
+                if (known == case_columns.end()) {
+                    throw FileError(file_name + " line " + std::to_string(line_number) + ": unknown column '" + name +
+                                        "' (the columns are id, grade, quenchant, radius, heating, quench_temp, "
+                                        "geometry, stop, stop_at, hardness)",
+                                    file_name, line_number);
+                }
+                auto& at = position[static_cast<std::size_t>(known - case_columns.begin())];
+                if (at) {
+                    throw FileError(file_name + " line " + std::to_string(line_number) + ": column '" + name +
+                                        "' appears twice",
+                                    file_name, line_number);
+                }
+                at = i;
+            }
+            for (const Column c : {id, grade, quenchant}) {
+                if (!position[c]) {
+                    throw FileError(file_name + " line " + std::to_string(line_number) + ": no column '" +
+                                        case_columns[c] + "'",
+                                    file_name, line_number);
+                }
+            }
+            header_cells = cells->size();
+            continue;
+        }
+        CaseRow row;
+        row.line = line_number;
+        if (!cells || cells->size() != header_cells) {
+            row.error = file_name + " line " + std::to_string(line_number) + ": " +
+                        (cells ? std::to_string(cells->size()) + " cells where the heading has " +
+                                     std::to_string(header_cells)
+                               : std::string("an unclosed quote"));
+            if (cells && !cells->empty() && position[id] && *position[id] < cells->size()) {
+                row.cells[id] = (*cells)[*position[id]];
+            }
+            table.rows.push_back(std::move(row));
+            continue;
+        }
+        for (std::size_t c = 0; c < case_columns.size(); ++c) {
+            row.cells[c] = position[c] ? (*cells)[*position[c]] : std::string();
+            if (row.cells[c].empty()) row.cells[c] = defaults[c];
+        }
+        row.error = check_row(table, row);
+        if (row.error.empty() && !ids.insert(row.id()).second) {
+            row.error = where(file_name, line_number, id) + ": '" + row.id() + "' names an earlier row too";
+        }
+        table.rows.push_back(std::move(row));
+    }
+    if (header_cells == 0) throw FileError(file_name + ": no heading line, not a case table", file_name);
+    return table;
+}
+
+CaseTable read_case_table(const std::string& file_name) {
+    const std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
+    return parse_case_table(read_text(file_name), file_name, folder.string());
+}
+
+CaseSettings case_settings(const CaseRow& row, long max_steps) {
+    const auto& v = row.cells;
+    CaseSettings settings;
+    RunSettings& run = settings.run;
+    run.radius = *decimal(v[radius]);
+    run.heating_temp = *decimal(v[heating]);
+    run.quench_temp = *decimal(v[quench_temp]);
+    run.geometry = v[geometry] == "plate" ? Geometry::plate : Geometry::cylinder;
+    run.stop_quantity = v[stop] == "surface" ? StopQuantity::surface_temperature
+                        : v[stop] == "time"  ? StopQuantity::cooling_time
+                                             : StopQuantity::centerline_temperature;
+    if (v[stop_at] == "ms") {
+        run.stop_source = StopSource::ms_temperature;
+    } else {
+        run.stop_source = StopSource::certain_temperature;
+        run.stop_field = *decimal(v[stop_at]);
+    }
+    settings.hardness = v[hardness] == "yes";
+    settings.max_steps = max_steps;
+    return settings;
+}
+
+std::vector<std::size_t> shard_rows(std::size_t count, std::size_t k, std::size_t n) {
+    std::vector<std::size_t> rows;
+    for (std::size_t i = k; i < count; i += n) rows.push_back(i);
+    return rows;
+}
+
+std::vector<CaseOutcome> run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows,
+                                        const StudyControl& control, long max_steps, ReadWarnings& warnings) {
+    // Every file once, in the order the rows first name it, so warnings come in a fixed order.
+    std::map<std::string, std::variant<Grade, std::string>> grades;
+    std::map<std::string, std::variant<Quenchant, std::string>> quenchants;
+    const auto path = [&](const std::string& name) {
+        const std::filesystem::path p(name);
+        return p.is_absolute() || table.folder.empty() ? name : (std::filesystem::path(table.folder) / p).string();
+    };
+    struct Prepared {
+        const Grade* grade = nullptr;
+        const Quenchant* quenchant = nullptr;
+        CaseSettings settings;
+        std::string error;
+    };
+    std::vector<Prepared> prepared(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const CaseRow& row = table.rows.at(rows[i]);
+        Prepared& p = prepared[i];
+        if (!row.error.empty()) {
+            p.error = row.error;
+            continue;
+        }
+        const std::string grade_file = path(row.cells[grade]), quenchant_file = path(row.cells[quenchant]);
+        if (!grades.contains(grade_file)) {
+            try {
+                grades.emplace(grade_file, read_grade(grade_file, warnings));
+            } catch (const Error& e) {
+                grades.emplace(grade_file, std::string(e.what()));
+            }
+        }
+        if (!quenchants.contains(quenchant_file)) {
+            try {
+                quenchants.emplace(quenchant_file, read_quenchant(quenchant_file, warnings));
+            } catch (const Error& e) {
+                quenchants.emplace(quenchant_file, std::string(e.what()));
+            }
+        }
+        const auto& g = grades.at(grade_file);
+        const auto& q = quenchants.at(quenchant_file);
+        if (const auto* message = std::get_if<std::string>(&g)) {
+            p.error = *message;
+        } else if (const auto* q_message = std::get_if<std::string>(&q)) {
+            p.error = *q_message;
+        } else {
+            p.grade = &std::get<Grade>(g);
+            p.quenchant = &std::get<Quenchant>(q);
+            p.settings = case_settings(row, max_steps);
+        }
+    }
+    std::vector<CaseOutcome> outcomes;
+    run_cases(
+        rows.size(),
+        [&](std::size_t i, Grade&) {
+            const Prepared& p = prepared[i];
+            if (!p.error.empty()) throw Error(p.error);
+            return CaseInput{p.grade, p.quenchant, p.settings};
+        },
+        outcomes, control);
+    return outcomes;
+}
+
+}  // namespace varkon

@@ -1,0 +1,55 @@
+#pragma once
+// A table of cases, one run per row, for batch jobs and clusters:
+//   id,grade,quenchant,radius,heating,quench_temp,geometry,stop,stop_at,hardness
+// Paths are relative to the table's folder; every column but id, grade and
+// quenchant may be left out or empty for the default. A row that cannot run
+// gets its own message and leaves every other row alone.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "study.h"
+#include "vk_file.h"
+
+namespace varkon {
+
+// The columns of a case table, in the order results repeat them.
+inline constexpr std::array<const char*, 10> case_columns{"id",          "grade",    "quenchant", "radius", "heating",
+                                                          "quench_temp", "geometry", "stop",      "stop_at", "hardness"};
+
+struct CaseRow {
+    int line = 0;                      // 1-based line of the table
+    std::array<std::string, 10> cells; // by case_columns, defaults filled in for empty cells
+    std::string error;                 // why the row cannot run, naming the line and column; empty: it can
+    const std::string& id() const { return cells[0]; }
+};
+
+struct CaseTable {
+    std::string file;  // as given, for messages
+    std::string folder;  // the paths of the rows are relative to this
+    std::vector<CaseRow> rows;
+};
+
+// Reads the table. A missing id, grade or quenchant column, an unknown or
+// repeated column, or a file that is no text is a FileError; a row with the
+// wrong number of cells, an empty or repeated id, or a value out of place
+// gets its error.
+CaseTable read_case_table(const std::string& file_name);
+CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder);
+
+// The settings of a row without error; `max_steps` bounds every run.
+CaseSettings case_settings(const CaseRow& row, long max_steps);
+
+// Rows k, k + n, k + 2n, … of `count` rows (k from 0): shard k of n.
+std::vector<std::size_t> shard_rows(std::size_t count, std::size_t k, std::size_t n);
+
+// Runs the given rows, outcome i for rows[i]. Each grade and quenchant is
+// opened once, all-or-nothing; a file that cannot be opened fails the rows
+// that name it with its message. Reader warnings are added to `warnings`.
+std::vector<CaseOutcome> run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows,
+                                        const StudyControl& control, long max_steps, ReadWarnings& warnings);
+
+}  // namespace varkon

@@ -1,0 +1,265 @@
+// varkon-cli study and batch against the same cases run one by one through
+// varkon-cli run: the same bits, shards that reunite to the whole table, and
+// a bad row that fails alone.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli_runner.h"
+#include "number_text.h"
+#include "open_case.h"
+#include "vk_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using varkon::test::CliResult;
+using varkon::test::read_all;
+
+const std::string examples = VARKON_EXAMPLES_DIR;
+
+class StudyCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "varkon-study-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    CliResult cli(const std::vector<std::string>& args) { return varkon::test::run_program(VARKON_CLI_PATH, args, dir); }
+
+    json run_json(std::vector<std::string> args) {
+        args.insert(args.begin(), "run");
+        args.push_back("--json");
+        const CliResult r = cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return json::parse(r.out);
+    }
+
+    std::string write(const std::string& name, const std::string& content) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    fs::path dir;
+};
+
+const std::vector<std::string> crmo_oil{"--grade", examples + "/42CrMo4.gam", "--quenchant",
+                                        examples + "/quench_oil.scm", "--quench-temp", "40"};
+
+// Every field of a study's run holds what `run --json` prints in that field.
+void expect_run_fields(const json& study_run, const json& run) {
+    EXPECT_EQ(study_run.size(), 13u);
+    for (const auto& [field, value] : study_run.items()) EXPECT_EQ(value, run[field]) << field;
+}
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(StudyCli, SizeStudyRowsAreTheRunsOfEachRadiusBitForBit) {
+    const CliResult r = cli(with(with({"study", "sizes"}, crmo_oil), {"--radii", "8,30", "--threads", "2", "--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json study = json::parse(r.out);
+    ASSERT_EQ(study["rows"].size(), 2u);
+    EXPECT_EQ(study["inputs"]["radii"], json({8.0, 30.0}));
+    for (const json& row : study["rows"]) {
+        const std::string radius = varkon::short_text(row["radius"].get<double>());
+        SCOPED_TRACE(radius);
+        expect_run_fields(row["run"], run_json(with(crmo_oil, {"--radius", radius})));
+        EXPECT_EQ(row["surface_hrc"], row["run"]["hardness"][20]);
+        EXPECT_EQ(row["centre_hrc"], row["run"]["hardness"][0]);
+        EXPECT_EQ(row["half_radius_hrc"], row["run"]["hardness"][10]);
+    }
+}
+
+TEST_F(StudyCli, QuenchantStudyRunsAreTheRunsInEachQuenchantBitForBit) {
+    const std::vector<std::string> quenchants{examples + "/water.scm", examples + "/polymer_5pct.scm"};
+    const CliResult r = cli({"study", "quenchants", "--grade", examples + "/C45.gam", "--quenchants",
+                             quenchants[0] + "," + quenchants[1], "--radius", "15", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json study = json::parse(r.out);
+    ASSERT_EQ(study["runs"].size(), 2u);
+    for (std::size_t q = 0; q < 2; ++q) {
+        EXPECT_EQ(study["runs"][q]["quenchant"], quenchants[q]);
+        expect_run_fields(study["runs"][q]["run"], run_json({"--grade", examples + "/C45.gam", "--quenchant",
+                                                             quenchants[q], "--radius", "15"}));
+    }
+}
+
+// A sample written out as a grade of its own and run alone gives the sample's bits.
+TEST_F(StudyCli, CompositionSamplesAreTheRunsOfTheirOwnGradeFiles) {
+    const CliResult r = cli(with(with({"study", "composition"}, crmo_oil),
+                                 {"--radius", "40", "--samples", "6", "--seed", "11", "--require-hrc", "50",
+                                  "--at-depth", "5", "--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json study = json::parse(r.out);
+    ASSERT_EQ(study["samples"].size(), 6u);
+    varkon::ReadWarnings warnings;
+    const varkon::Grade nominal = varkon::read_grade(examples + "/42CrMo4.gam", warnings);
+    std::size_t meeting = 0;
+    for (const std::size_t s : {0u, 5u}) {
+        const json& sample = study["samples"][s];
+        varkon::GradeTable data = nominal.data;
+        for (int k = 1; k <= 10; ++k) data[3 * k] = sample["composition"][varkon::element_names[k - 1]].get<double>();
+        const std::string file = write("sample.gam", varkon::format_grade_text("sample.gam", 1, 150, data));
+        const json run = run_json({"--grade", file, "--quenchant", examples + "/quench_oil.scm", "--quench-temp", "40",
+                                   "--radius", "40"});
+        EXPECT_EQ(sample["hardness"], run["hardness"]) << s;
+        EXPECT_EQ(sample["ms_temp"], run["ms_temp"]) << s;
+    }
+    for (const json& sample : study["samples"]) meeting += sample["meets"].get<bool>();
+    EXPECT_EQ(study["share_meeting"].get<double>(), static_cast<double>(meeting) / 6);
+    const json nominal_run = run_json(with(crmo_oil, {"--radius", "40"}));
+    expect_run_fields(study["nominal"], nominal_run);
+}
+
+// The options of `run` a row of examples/cases.csv stands for.
+std::vector<std::string> run_options(const json& inputs) {
+    std::vector<std::string> args{"--grade",  examples + "/" + inputs["grade"].get<std::string>(),
+                                  "--quenchant", examples + "/" + inputs["quenchant"].get<std::string>()};
+    for (const char* column : {"radius", "heating", "quench_temp", "geometry", "stop", "stop_at"}) {
+        std::string option = std::string("--") + column;
+        for (char& c : option) c = c == '_' ? '-' : c;
+        args.push_back(option);
+        args.push_back(inputs[column].get<std::string>());
+    }
+    if (inputs["hardness"] == "no") args.emplace_back("--no-hardness");
+    return args;
+}
+
+TEST_F(StudyCli, BatchRowsAreTheRunsOfTheirCasesBitForBit) {
+    const std::string out = (dir / "all.jsonl").string();
+    const CliResult r = cli({"batch", "--cases", examples + "/cases.csv", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(read_all(out));
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        json row = json::parse(line);
+        SCOPED_TRACE(row["id"].get<std::string>());
+        EXPECT_EQ(row["status"], "ok");
+        const json expected = run_json(run_options(row["inputs"]));
+        json fields = row;
+        for (const char* added : {"id", "inputs", "status"}) fields.erase(added);
+        expect_run_fields(fields, expected);
+    }
+    EXPECT_EQ(count, 8u);
+}
+
+TEST_F(StudyCli, ShardsReuniteToTheWholeTableRowForRow) {
+    for (const std::string extension : {".csv", ".jsonl"}) {
+        SCOPED_TRACE(extension);
+        const std::string whole = (dir / ("whole" + extension)).string();
+        ASSERT_EQ(cli({"batch", "--cases", examples + "/cases.csv", "--out", whole, "--threads", "3"}).status, 0);
+        std::vector<std::vector<std::string>> shards;
+        for (int k = 0; k < 3; ++k) {
+            const std::string out = (dir / ("shard" + std::to_string(k) + extension)).string();
+            const CliResult r = cli({"batch", "--cases", examples + "/cases.csv", "--shard", std::to_string(k) + "/3",
+                                     "--out", out, "--threads", "1"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::istringstream in(read_all(out));
+            shards.emplace_back();
+            for (std::string line; std::getline(in, line);) shards.back().push_back(line);
+        }
+        std::istringstream in(read_all(whole));
+        std::vector<std::string> rows;
+        for (std::string line; std::getline(in, line);) rows.push_back(line);
+        const std::size_t heading = extension == ".csv" ? 1 : 0;
+        ASSERT_EQ(rows.size(), 8 + heading);
+        // Row i of the table is line i / 3 of shard i % 3, each shard under its own heading.
+        for (std::size_t i = 0; i < 8; ++i) {
+            const auto& shard = shards[i % 3];
+            ASSERT_LT(heading + i / 3, shard.size());
+            EXPECT_EQ(shard[heading + i / 3], rows[heading + i]) << i;
+            if (heading) {
+                EXPECT_EQ(shard[0], rows[0]);
+            }
+        }
+        EXPECT_EQ(shards[0].size() + shards[1].size() + shards[2].size(), 8 + 3 * heading);
+    }
+}
+
+TEST_F(StudyCli, ABadRowFailsAloneWithItsReasonAndTheExitStatusSaysSo) {
+    fs::copy_file(examples + "/C45.gam", dir / "C45.gam");
+    fs::copy_file(examples + "/water.scm", dir / "water.scm");
+    const std::string table = write("cases.csv",
+                                    "id,grade,quenchant,radius,stop,stop_at\n"
+                                    "good,C45.gam,water.scm,12,,\n"
+                                    "radius,C45.gam,water.scm,abc,,\n"
+                                    "missing,none.gam,water.scm,10,,\n"
+                                    "stop,C45.gam,water.scm,10,time,ms\n"
+                                    "cold,C45.gam,water.scm,10,centerline,5\n"
+                                    "good,C45.gam,water.scm,14,,\n"
+                                    "short,C45.gam\n");
+    const CliResult r = cli({"batch", "--cases", table, "--out", (dir / "out.jsonl").string()});
+    EXPECT_EQ(r.status, 1);
+    std::vector<json> rows;
+    std::istringstream in(read_all(dir / "out.jsonl"));
+    for (std::string line; std::getline(in, line);) rows.push_back(json::parse(line));
+    ASSERT_EQ(rows.size(), 7u);
+    const std::vector<std::string> expected_status{
+        "ok",
+        table + " line 3, column radius: 'abc' is not a number above zero",
+        "File not found: " + (dir / "none.gam").string(),
+        table + " line 5, column stop_at: 'ms' is no time: a stop of time needs seconds",
+        "The stop temperature must lie above the quenchant temperature.",
+        table + " line 7, column id: 'good' names an earlier row too",
+        table + " line 8: 2 cells where the heading has 6"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["status"], expected_status[i]) << i;
+        EXPECT_NE(r.err.find(expected_status[i] == "ok" ? "varkon-cli" : expected_status[i]), std::string::npos) << i;
+    }
+    EXPECT_EQ(rows[0]["hardness"], run_json({"--grade", (dir / "C45.gam").string(), "--quenchant",
+                                             (dir / "water.scm").string(), "--radius", "12"})["hardness"]);
+    EXPECT_FALSE(rows[1].contains("hardness"));
+}
+
+TEST_F(StudyCli, SameBytesWhateverTheThreadCount) {
+    const auto output = [&](const std::string& threads) {
+        const CliResult r = cli(with(with({"study", "composition"}, crmo_oil),
+                                     {"--radius", "30", "--samples", "12", "--threads", threads, "--json"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const std::string one = output("1");
+    EXPECT_EQ(output("5"), one);
+    EXPECT_EQ(output("16"), one);
+}
+
+TEST_F(StudyCli, UsageErrorsNameTheOption) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string cases = examples + "/cases.csv";
+    for (const Case& c : {
+             Case{{"batch", "--cases", cases, "--shard", "3/3"}, "--shard 3/3: give K/N with 0 <= K < N"},
+             Case{{"batch", "--cases", cases, "--shard", "1"}, "--shard 1: give K/N"},
+             Case{{"batch", "--cases", cases, "--out", cases}, "--out and --cases name the same file"},
+             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "5:1:1"}), "the last radius lies below the first"},
+             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "5,x"}), "--radii 5,x: 'x' is not a number"},
+             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "0,5"}), "every radius must be above zero"},
+             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "5", "--require-hrc", "50"}),
+                  "--require-hrc and --at-depth go together"},
+             Case{with(with({"study", "composition"}, crmo_oil), {"--samples", "0"}), "--samples"},
+         }) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const CliResult r = cli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
