@@ -1,0 +1,315 @@
+#include "refined_conduction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Vk_calc.h"
+#include "number_text.h"
+
+namespace varkon {
+
+const char* conduction_name(Conduction c) { return c == Conduction::refined ? "refined" : "specified"; }
+
+namespace {
+
+// As node_properties looks the coefficient up: whole degree, halves to even, 1..1000 °C.
+int htc_degree(double T) {
+    const double k = std::nearbyint(T);
+    if (std::isnan(k)) throw RunError("The calculation met a temperature that is not a number.");
+    return static_cast<int>(std::clamp(k, 1.0, 1000.0));
+}
+
+double largest_htc(const SimulationState& s, double low, double high) {
+    double largest = 0;
+    for (int k = htc_degree(low); k <= htc_degree(high); ++k) largest = std::max(largest, s.quench_htc.at_unchecked(k));
+    return largest;
+}
+
+// With no heat leaving the bar (coefficient 0 over every degree the field
+// spans), the field stays inside its present range for good: a stop below
+// its coldest node can never be met.
+void check_still_cooling(const RefinedBar& bar, const RunSettings& settings, double stop) {
+    if (bar.surface_htc() != 0 || settings.stop_quantity == StopQuantity::cooling_time) return;
+    const auto temps = bar.temperatures();
+    const auto [coldest, hottest] = std::minmax_element(temps.begin(), temps.end());
+    if (!(*coldest > stop) || largest_htc(bar.grade(), *coldest, *hottest) != 0) return;
+    throw RunError("The bar no longer cools towards the stop value (" + short_text(stop) +
+                   " °C): the quenchant's coefficient is 0 at " + fixed_text(std::nearbyint(temps.back()), 0) +
+                   " °C and over the whole range the bar spans (" + fixed_text(*coldest, 1) + " to " +
+                   fixed_text(*hottest, 1) + " °C).");
+}
+
+}  // namespace
+
+RefinedBar::RefinedBar(const SimulationState& grade, const RefinedOptions& options, double radius_mm,
+                       Geometry geometry, double quench_temp)
+    : grade_(grade), props_(options.properties), latent_heat_(options.latent_heat), quench_temp_(quench_temp) {
+    const int n = options.nodes;
+    const double R = radius_mm * 0.001;
+    spacing_ = R / (n - 1);
+    const bool cylinder = geometry == Geometry::cylinder;
+    x_.resize(static_cast<std::size_t>(n));
+    volume_.resize(x_.size());
+    face_area_.resize(x_.size());
+    for (int i = 0; i < n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        x_[u] = i == n - 1 ? R : i * spacing_;
+        const double inner = i == 0 ? 0.0 : x_[u] - spacing_ / 2;
+        const double outer = i == n - 1 ? R : x_[u] + spacing_ / 2;
+        // Per radian and unit length for the cylinder, per unit face for the plate.
+        volume_[u] = cylinder ? (outer * outer - inner * inner) / 2 : outer - inner;
+        face_area_[u] = cylinder ? outer : 1.0;
+    }
+    temp_.resize(x_.size());
+    enthalpy_.resize(x_.size());
+    flux_.resize(x_.size());
+    node_.resize(x_.size());
+}
+
+void RefinedBar::fill(double T) {
+    std::fill(temp_.begin(), temp_.end(), T);
+    std::fill(enthalpy_.begin(), enthalpy_.end(), specific_enthalpy(props_, T));
+    std::fill(node_.begin(), node_.end(), NodeState{});
+}
+
+double RefinedBar::surface_htc() const { return grade_.quench_htc.at_unchecked(htc_degree(temp_.back())); }
+
+double RefinedBar::stable_step() const {
+    // Node i's new temperature weighs its own by 1 − dt·ΣG/(ρ·cp·V): that
+    // weight stays positive while dt < ρ·cp·V/ΣG, G the conductances of its faces.
+    const std::size_t last = temp_.size() - 1;
+    double smallest = INFINITY;
+    double inner_conductance = 0;
+    for (std::size_t i = 0; i <= last; ++i) {
+        double outer_conductance;
+        if (i < last) {
+            outer_conductance = props_.conductivity((temp_[i] + temp_[i + 1]) / 2) * face_area_[i] / spacing_;
+        } else {
+            outer_conductance = surface_htc() * face_area_[i];
+        }
+        const double capacity = props_.density * props_.heat_capacity(temp_[i]) * volume_[i];
+        const double conductance = inner_conductance + outer_conductance;
+        if (conductance > 0) smallest = std::min(smallest, capacity / conductance);
+        inner_conductance = i < last ? outer_conductance : 0;
+    }
+    return refined_step_margin * smallest;
+}
+
+void RefinedBar::step(double dt) {
+    const std::size_t last = temp_.size() - 1;
+    for (std::size_t i = 0; i < last; ++i) {
+        flux_[i] = props_.conductivity((temp_[i] + temp_[i + 1]) / 2) * face_area_[i] * (temp_[i] - temp_[i + 1]) /
+                   spacing_;
+    }
+    flux_[last] = surface_htc() * face_area_[last] * (temp_[last] - quench_temp_);
+
+    for (std::size_t i = 0; i <= last; ++i) {
+        NodeState& node = node_[i];
+        const double ferrite_pearlite = node.ferrite_pearlite, bainite = node.bainite, martensite = node.martensite;
+        transform_node_state(grade_, node, temp_[i], dt, static_cast<int>(i));
+        double released = 0;
+        if (latent_heat_) {
+            // Where the pearlite and bainite bands overlap one increment counts in
+            // both: no more than the untransformed rest can release heat.
+            const double d_fp = node.ferrite_pearlite - ferrite_pearlite, d_b = node.bainite - bainite;
+            const double before = std::min(ferrite_pearlite + bainite, 1.0);
+            const double formed = std::min(node.ferrite_pearlite + node.bainite, 1.0) - before;
+            if (d_fp + d_b > 0) {
+                released += formed * (props_.latent_ferrite_pearlite * d_fp + props_.latent_bainite * d_b) / (d_fp + d_b);
+            }
+            released += props_.latent_martensite * (node.martensite - martensite);
+        }
+        const double inflow = (i == 0 ? 0.0 : flux_[i - 1]) - flux_[i];
+        enthalpy_[i] += dt * inflow / (props_.density * volume_[i]) + released;
+        settle_martensite(i);
+    }
+}
+
+// Martensite follows the temperature itself, not time: released a step late
+// its heat would feed back on the temperature that set it, with a gain
+// L·dM/dT / cp near 2 just below Ms whatever the step, and oscillate. So the
+// law is met at the temperature the step ends at, which solves
+//   h(T) − L·M(T) = h_predicted − L·M_now,
+// and the kinetics of the next step, starting there, find nothing to add.
+void RefinedBar::settle_martensite(std::size_t i) {
+    NodeState& node = node_[i];
+    const double predicted = enthalpy_[i];
+    double T = temperature_of_enthalpy(props_, predicted, temp_[i]);
+    const double ms = grade_.ms_temp;
+    if (node.diffusional >= 0.999 || !(T < ms)) {
+        temp_[i] = T;
+        return;
+    }
+    const double L = latent_heat_ ? props_.latent_martensite : 0.0;
+    TransformWork work;
+    work.X = node.diffusional;
+    work.node = static_cast<int>(i);
+    const auto level = [&](double at) {
+        work.T = at;
+        return martensite_step(grade_, work);
+    };
+    const double target = predicted - L * node.martensite_level;
+    // g rises with T (cp > 0, M falls towards 0 at Ms): bracket the root and
+    // narrow it by Newton steps kept inside the bracket.
+    const auto g = [&](double at) { return specific_enthalpy(props_, at) - L * level(at) - target; };
+    double new_level = 0;
+    if (g(ms) <= 0) {
+        // Heated back to Ms: the law holds no martensite there.
+        T = temperature_of_enthalpy(props_, target, T);
+    } else {
+        double lo = g(T) <= 0 ? T : absolute_zero, hi = g(T) <= 0 ? ms : T;
+        for (int k = 0; k < 100 && hi - lo > 1e-12 * (1 + std::fabs(hi)); ++k) {
+            const double value = g(T);
+            if (value == 0) break;
+            (value < 0 ? lo : hi) = T;
+            const double delta = 1e-6 * (1 + std::fabs(T));
+            const double slope = (g(T) - g(T - delta)) / delta;
+            const double next = T - value / slope;
+            T = next > lo && next < hi ? next : (lo + hi) / 2;
+        }
+        new_level = level(T);
+    }
+    const double formed = new_level - node.martensite_level;
+    node.martensite += formed;
+    node.martensite_level = new_level;
+    enthalpy_[i] = predicted + L * formed;
+    temp_[i] = T;
+}
+
+RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings& settings,
+                          const RefinedOptions& options, const RefinedCallbacks& callbacks) {
+    if (!(options.nodes >= fewest_refined_nodes && options.nodes <= most_refined_nodes)) {
+        throw RunError("The refined conduction takes " + std::to_string(fewest_refined_nodes) + " to " +
+                       std::to_string(most_refined_nodes) + " nodes, not " + std::to_string(options.nodes) + ".");
+    }
+    // run_quench refuses what no run can do and prepares the grade (critical
+    // temperatures, product hardness, transition band, stop value) exactly as
+    // for a specified run; cancelled before its first step, it computes nothing.
+    RefinedResult result;
+    result.grade = std::make_unique<SimulationState>(case_inputs);
+    SimulationState& grade = *result.grade;
+    RunCallbacks prepare;
+    prepare.cancel_requested = [] { return true; };
+    run_quench(grade, settings, prepare);
+    check_thermal_properties(options.properties, settings.quench_temp, settings.heating_temp);
+    result.temps = {grade.a1_temp, grade.a3_temp, grade.bs_temp, grade.ms_temp};
+
+    RefinedBar bar(grade, options, settings.radius, settings.geometry, settings.quench_temp);
+    bar.fill(settings.heating_temp);
+    const int n = bar.size();
+    result.cool_down_step = bar.stable_step();
+    if (n == node_count) {
+        result.record = std::make_unique<SimulationState>(grade);
+        result.record->sim_time = 0;
+        result.record->history_count = 0;
+    }
+
+    const double stop = grade.stop_value;
+    const auto temps = bar.temperatures();
+    double time = 0;
+    const auto stop_not_met = [&] {
+        if (!settings.stop_quantity) return false;
+        switch (*settings.stop_quantity) {
+            case StopQuantity::centerline_temperature: return temps.front() >= stop;
+            case StopQuantity::surface_temperature: return temps.back() >= stop;
+            case StopQuantity::cooling_time: return time < stop;
+        }
+        return false;
+    };
+    const auto progress = [&] {
+        switch (*settings.stop_quantity) {
+            case StopQuantity::centerline_temperature: return 100 * stop / temps.front();
+            case StopQuantity::surface_temperature: return 100 * stop / temps.back();
+            case StopQuantity::cooling_time: break;
+        }
+        return 100 * time / stop;
+    };
+    const double tolerance = 1e-9 * (1 + std::fabs(settings.heating_temp) + std::fabs(settings.quench_temp));
+
+    while (stop_not_met()) {
+        if (callbacks.cancel_requested && callbacks.cancel_requested()) {
+            result.cancelled = true;
+            break;
+        }
+        double dt = bar.stable_step();
+        if (settings.stop_quantity == StopQuantity::cooling_time) dt = std::min(dt, stop - time);
+        if (!(dt > 0 && std::isfinite(dt))) {
+            throw RunError("Invalid floating point operation: the refined time step at step " +
+                           std::to_string(result.steps + 1) + " is " + short_text(dt) + " s, not a positive time.");
+        }
+        bar.step(dt);
+        time += dt;
+        ++result.steps;
+        result.smallest_step = result.steps == 1 ? dt : std::min(result.smallest_step, dt);
+        result.largest_step = std::max(result.largest_step, dt);
+        result.cool_down_step = dt;
+        for (int i = 0; i < n; ++i) {
+            const double T = temps[static_cast<std::size_t>(i)];
+            const NodeState& node = bar.nodes()[static_cast<std::size_t>(i)];
+            if (!std::isfinite(T) || !std::isfinite(node.diffusional + node.martensite + node.hardness)) {
+                throw RunError("The calculation became numerically invalid at step " + std::to_string(result.steps) +
+                               ": the temperature or microstructure of node " + std::to_string(i) +
+                               " is not a finite number.");
+            }
+            if (T < settings.quench_temp - tolerance || T > settings.heating_temp + tolerance) {
+                throw RunError("The refined calculation left the range between the quenchant and heating temperatures (" +
+                               short_text(settings.quench_temp) + " to " + short_text(settings.heating_temp) +
+                               " °C): node " + std::to_string(i) + " reached " + fixed_text(T, 1) + " °C at step " +
+                               std::to_string(result.steps) + ".");
+            }
+        }
+        check_still_cooling(bar, settings, stop);
+        if (callbacks.on_step) callbacks.on_step({result.steps, time, dt, temps, bar.nodes()});
+        if (callbacks.on_gauge) callbacks.on_gauge(gauge_value(progress()));
+        if (result.record) {
+            SimulationState& r = *result.record;
+            r.sim_time = time;
+            r.time_step = dt;
+            std::copy(temps.begin(), temps.end(), r.node_temp.begin());
+            std::copy(bar.nodes().begin(), bar.nodes().end(), r.node_state.begin());
+            szamol_kiir_eltesz(r);
+        }
+    }
+
+    result.sim_time = time;
+    result.x.assign(bar.x().begin(), bar.x().end());
+    result.end_temp.assign(temps.begin(), temps.end());
+    result.nodes.assign(bar.nodes().begin(), bar.nodes().end());
+    if (result.record) {
+        SimulationState& r = *result.record;
+        r.node_temp_old = r.node_temp;
+        // The final state is kept unless the history is full, as in run_quench.
+        if (r.history_count < last_history_record) {
+            ++r.history_count;
+            Snapshot& snap = r.history[r.history_count];
+            snap.time = time;
+            for (int i = 0; i < node_count; ++i) {
+                const NodeState& node = r.node_state[i];
+                snap.nodes[i] = {r.node_temp[i], node.ferrite_pearlite, node.bainite, node.martensite};
+            }
+        }
+        r.results_ready = true;
+        r.hardness_pending = true;
+    }
+    return result;
+}
+
+void refined_hardness(RefinedResult& result) {
+    if (result.hardness_computed || !result.grade) return;
+    const SimulationState& grade = *result.grade;
+    const double hm = martensite_hardness(grade.composition[Element::C]);
+    const double dt = result.cool_down_step;
+    for (std::size_t i = 0; i < result.nodes.size(); ++i) {
+        const int index = static_cast<int>(i);
+        cool_down_node(grade, result.nodes[i], result.end_temp[i], dt, index);
+        result.nodes[i].hardness = hardness_of_node(grade, result.nodes[i], hm, index);
+    }
+    if (result.record) {
+        std::copy(result.nodes.begin(), result.nodes.end(), result.record->node_state.begin());
+        result.record->hardness_pending = false;
+    }
+    result.hardness_computed = true;
+}
+
+}  // namespace varkon

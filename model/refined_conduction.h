@@ -1,0 +1,137 @@
+#pragma once
+// The refined conduction: an opt-in alternative to the 21-node scheme of
+// conduction_step. One global time step for all nodes, conductivity and heat
+// capacity that follow the temperature, latent heat released by every
+// transformation increment, and any number of nodes. The kinetics are those
+// of a run (transform_node_state), called with the global step; the hardness
+// step is the specified one, node by node.
+//
+// Scheme: explicit finite volumes on the enthalpy. Node i sits at
+// x = i·R/(n − 1) and owns the cell between the midpoints to its neighbours
+// (half cells on the centreline and at the surface); each face carries
+// k((Tᵢ + Tᵢ₊₁)/2)·(Tᵢ − Tᵢ₊₁)/Δr, the surface h(T_surface)·(T_surface − T_q).
+// Every flux leaves one cell and enters the next, so the bar's enthalpy
+// changes by exactly the heat through the surface. Explicit rather than
+// implicit: the kinetics and the latent heat then see each step's field
+// without an iteration, and the stable step (below) is larger than the
+// specified scheme's anyway.
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "Vk_calc.h"
+#include "glob_var.h"
+#include "quench_run.h"
+#include "thermal_properties.h"
+
+namespace varkon {
+
+enum class Conduction { specified, refined };
+// "specified" or "refined", as the options and every output name them.
+const char* conduction_name(Conduction c);
+
+inline constexpr int fewest_refined_nodes = 3;
+inline constexpr int most_refined_nodes = 2001;
+// The step is this share of the largest at which every node's new enthalpy
+// is a positive mix of its own and its neighbours' temperatures; the rest
+// covers the heat capacity's change within the step.
+inline constexpr double refined_step_margin = 0.8;
+
+struct RefinedOptions {
+    int nodes = node_count;
+    bool latent_heat = true;
+    ThermalProperties properties = default_thermal_properties();
+};
+
+// A bar on n nodes. `grade` holds the prepared grade and quenchant (critical
+// temperatures, product hardness, transition band and divisor as a run sets
+// them) and must outlive the bar.
+class RefinedBar {
+public:
+    RefinedBar(const SimulationState& grade, const RefinedOptions& options, double radius_mm, Geometry geometry,
+               double quench_temp);
+
+    // Every node at T, untransformed.
+    void fill(double T);
+    // The largest stable step for the present field, times refined_step_margin.
+    double stable_step() const;
+    // Kinetics over dt at the temperatures the step starts from, then the
+    // conduction and the latent heat of what formed.
+    void step(double dt);
+
+    int size() const { return static_cast<int>(x_.size()); }
+    std::span<const double> x() const { return x_; }              // m from the centreline
+    std::span<const double> temperatures() const { return temp_; }  // °C
+    std::span<const NodeState> nodes() const { return node_; }
+    std::span<NodeState> nodes() { return node_; }
+    // The quenchant's coefficient at the surface temperature (rounded and
+    // clamped to 1..1000 °C as in the specified scheme).
+    double surface_htc() const;
+    const SimulationState& grade() const { return grade_; }
+
+private:
+    void settle_martensite(std::size_t i);
+
+    const SimulationState& grade_;
+    ThermalProperties props_;
+    bool latent_heat_;
+    double quench_temp_, spacing_;
+    std::vector<double> x_, volume_, face_area_;  // face_area_[i]: between nodes i and i + 1, then the surface
+    std::vector<double> temp_, enthalpy_, flux_;  // enthalpy J/kg, flux W per unit of face
+    std::vector<NodeState> node_;
+};
+
+// A step as the run left it, for traces and figures.
+struct RefinedStepView {
+    long step = 0;
+    double time = 0;  // s since immersion
+    double dt = 0;    // s, the step just taken
+    std::span<const double> temperatures;
+    std::span<const NodeState> nodes;
+};
+
+struct RefinedCallbacks {
+    std::function<void(int gauge)> on_gauge;
+    std::function<bool()> cancel_requested;  // a cancelled run ends as if its stop had been met
+    std::function<void(const RefinedStepView&)> on_step;
+};
+
+struct RefinedResult {
+    long steps = 0;
+    bool cancelled = false;
+    double sim_time = 0;
+    double smallest_step = 0, largest_step = 0;  // s
+    // The step of the cool-down in the hardness step: the last one taken, or
+    // for a run of no steps the one it would have taken first.
+    double cool_down_step = 0;
+    std::vector<double> x;         // m
+    std::vector<double> end_temp;  // °C when the run stopped
+    std::vector<NodeState> nodes;  // hardness: HRC after refined_hardness
+    bool hardness_computed = false;
+    CriticalTemps temps;
+    // At 21 nodes, the state a specified run would leave (history by the
+    // snapshot rule, fields, flags), so that the result file and the history
+    // CSV hold the refined run in their fixed formats. Empty otherwise.
+    std::unique_ptr<SimulationState> record;
+    // The prepared grade the run used; refined_hardness needs it.
+    std::unique_ptr<SimulationState> grade;
+};
+
+// One refined run of the case in `case_inputs` (grade, quenchant, Ms field)
+// with `settings`. Refuses what run_quench refuses, in its words, and also a
+// node count outside fewest_refined_nodes..most_refined_nodes and properties
+// that check_thermal_properties refuses. A cooling-time stop ends exactly at
+// that time. Stops with RunError when a temperature leaves the range between
+// the quenchant and heating temperatures, when a value stops being finite,
+// and when a temperature stop can no longer be met because the coefficient
+// is 0 over the whole range the field spans.
+RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings& settings,
+                          const RefinedOptions& options, const RefinedCallbacks& callbacks = {});
+
+// The specified hardness step on every node: the cool-down to 20 °C one
+// degree per cool_down_step, then the hardness. Once per result.
+void refined_hardness(RefinedResult& result);
+
+}  // namespace varkon

@@ -1,0 +1,250 @@
+// The refined conduction against numbers it does not compute itself: the
+// exact series of a cooling cylinder with constant properties, the heat
+// balance of the whole bar from the property fits integrated here by hand,
+// and a field that has nothing to exchange.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Vk_calc.h"
+#include "model_fixture.h"
+#include "quench_run.h"
+#include "refined_conduction.h"
+
+namespace varkon {
+namespace {
+
+// k = 25, ρ = 7800, cp = 600, as the published 20 mm example.
+ThermalProperties constant_properties() {
+    ThermalProperties p;
+    p.conductivity = {{25.0}, 1};
+    p.heat_capacity = {{600.0}, 1};
+    p.density = 7800;
+    p.source = "constant test properties";
+    return p;
+}
+
+RunSettings cooling_time(double seconds, Geometry g = Geometry::cylinder) {
+    RunSettings settings;
+    settings.stop_quantity = StopQuantity::cooling_time;
+    settings.stop_field = seconds;
+    settings.radius = 20;
+    settings.heating_temp = 850;
+    settings.quench_temp = 20;
+    settings.geometry = g;
+    return settings;
+}
+
+// Rows of cylinder_analytic_example_R20mm.csv: (h, t) → 21 node temperatures.
+std::map<std::pair<double, double>, std::vector<double>> published_example() {
+    std::ifstream in(std::string(VARKON_ANALYTIC_DIR) + "/cylinder_analytic_example_R20mm.csv");
+    EXPECT_TRUE(in) << "cannot open the published example";
+    std::map<std::pair<double, double>, std::vector<double>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#' || line[0] == 'h') continue;
+        std::vector<double> v;
+        std::stringstream fields(line);
+        for (std::string f; std::getline(fields, f, ',');) v.push_back(std::stod(f));
+        rows[{v[0], v[2]}] = std::vector<double>(v.begin() + 3, v.end());
+    }
+    return rows;
+}
+
+TEST(RefinedConduction, ConvergesToTheExactSeriesAtOrderTwo) {
+    const auto exact = published_example();
+    ASSERT_EQ(exact.size(), 20u);
+    for (const double h : {1000.0, 5000.0}) {
+        for (const double t : {20.0, 60.0}) {
+            SCOPED_TRACE(testing::Message() << "h " << h << " t " << t);
+            const std::vector<double>& reference = exact.at({h, t});
+            auto s = test::make_run_state(h);
+            RefinedOptions options;
+            options.latent_heat = false;
+            options.properties = constant_properties();
+            std::vector<double> errors;
+            // Each count holds the 2 mm positions 0, 2, …, 20 mm of the example's nodes 0, 2, …, 20.
+            for (const int nodes : {11, 21, 41, 81}) {
+                options.nodes = nodes;
+                const RefinedResult r = run_refined(*s, cooling_time(t), options);
+                ASSERT_DOUBLE_EQ(r.sim_time, t);
+                const int stride = (nodes - 1) / 10;
+                double worst = 0;
+                for (int k = 0; k <= 10; ++k) {
+                    const double got = r.end_temp[static_cast<std::size_t>(k * stride)];
+                    worst = std::max(worst, std::abs(got - reference[static_cast<std::size_t>(2 * k)]));
+                }
+                errors.push_back(worst);
+            }
+            EXPECT_LT(errors[1], 1.0) << "21 nodes";
+            for (std::size_t i = 1; i < errors.size(); ++i) {
+                const double order = std::log2(errors[i - 1] / errors[i]);
+                EXPECT_NEAR(order, 2.0, 0.25) << "errors " << errors[i - 1] << " → " << errors[i];
+            }
+        }
+    }
+}
+
+// Disjoint bands (Bs 457 °C below the transition top 502.6 °C), so every
+// node's products sum to at most 1 and the heat they released is L·fraction.
+constexpr std::array<double, 10> disjoint_bands = {0.45, 0.25, 1.5, 0.02, 0.02, 1.5, 0.2, 0.05, 0, 0.2};
+
+// ∫₀^T cp of the published cubic fit, integrated by hand.
+double fit_enthalpy(double T) {
+    return 436.57 * T + 0.642 / 2 * T * T - 0.001 / 3 * T * T * T + 6e-7 / 4 * T * T * T * T;
+}
+
+TEST(RefinedConduction, HeatThroughTheSurfaceEqualsTheDropInEnthalpy) {
+    struct Case {
+        Geometry geometry;
+        bool latent;
+        int nodes;
+    };
+    const std::vector<Case> cases{{Geometry::cylinder, true, 21}, {Geometry::cylinder, false, 21},
+                                  {Geometry::cylinder, true, 41}, {Geometry::plate, true, 21},
+                                  {Geometry::plate, false, 41}};
+    constexpr double h = 3000, rho = 7850, L = 82e3, Tq = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.geometry == Geometry::plate ? "plate" : "cylinder") << " latent "
+                                        << c.latent << " nodes " << c.nodes);
+        auto s = test::make_run_state(h);
+        test::set_composition(*s, disjoint_bands);
+        RefinedOptions options;
+        options.nodes = c.nodes;
+        options.latent_heat = c.latent;
+        RunSettings settings = cooling_time(120, c.geometry);
+        settings.radius = 10;
+        const double R = 0.010, dr = R / (c.nodes - 1);
+        const bool cylinder = c.geometry == Geometry::cylinder;
+        const double surface = cylinder ? R : 1.0;  // per radian, as the cells below
+
+        double lost = 0, previous_surface = settings.heating_temp;
+        RefinedCallbacks callbacks;
+        callbacks.on_step = [&](const RefinedStepView& v) {
+            lost += h * (previous_surface - Tq) * surface * v.dt;
+            previous_surface = v.temperatures.back();
+        };
+        const RefinedResult r = run_refined(*s, settings, options, callbacks);
+
+        double drop = 0, released = 0;
+        for (int i = 0; i < c.nodes; ++i) {
+            const double inner = i == 0 ? 0 : (i - 0.5) * dr, outer = i == c.nodes - 1 ? R : (i + 0.5) * dr;
+            const double volume = cylinder ? (outer * outer - inner * inner) / 2 : outer - inner;
+            const NodeState& n = r.nodes[static_cast<std::size_t>(i)];
+            const double fraction = n.ferrite_pearlite + n.bainite + n.martensite;
+            ASSERT_LE(n.ferrite_pearlite + n.bainite, 1.0);
+            drop += rho * volume * (fit_enthalpy(settings.heating_temp) - fit_enthalpy(r.end_temp[static_cast<std::size_t>(i)]));
+            if (c.latent) released += rho * volume * L * fraction;
+        }
+        // Heat lost = sensible drop + latent heat released inside.
+        EXPECT_NEAR(lost / (drop + released), 1.0, 1e-6);
+        if (c.latent) EXPECT_GT(released, 0.05 * drop) << "the case must transform for the check to bite";
+    }
+}
+
+TEST(RefinedConduction, UniformFieldAtTheQuenchantTemperatureStaysPut) {
+    struct Case {
+        double temp;
+        bool latent;
+        Geometry geometry;
+    };
+    // 750 °C lies above every band, so nothing forms there even with latent heat.
+    const std::vector<Case> cases{{20, false, Geometry::cylinder}, {300, false, Geometry::cylinder},
+                                  {600, false, Geometry::plate}, {750, true, Geometry::cylinder}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.temp << " °C");
+        auto s = test::make_run_state(5000);
+        calc_critical_temps(*s);
+        calc_transition_top(*s);
+        fill_product_hardness(*s);
+        s->time_scale_divisor = 10;
+        RefinedOptions options;
+        options.nodes = 41;
+        options.latent_heat = c.latent;
+        RefinedBar bar(*s, options, 20, c.geometry, c.temp);
+        bar.fill(c.temp);
+        for (int step = 0; step < 2000; ++step) bar.step(bar.stable_step());
+        for (const double T : bar.temperatures()) ASSERT_EQ(T, c.temp);
+    }
+}
+
+TEST(RefinedConduction, StableStepFollowsTheSurfaceCell) {
+    // Constant properties: the surface half cell limits the step to
+    // ρ·cp·(R² − (R − Δr/2)²)/2 / (k·(R − Δr/2)/Δr + h·R), worked out by hand.
+    auto s = test::make_run_state(5000);
+    RefinedOptions options;
+    options.properties = constant_properties();
+    RefinedBar bar(*s, options, 20, Geometry::cylinder, 20);
+    bar.fill(850);
+    const double R = 0.02, dr = 0.001, inner = R - dr / 2;
+    const double surface = 7800 * 600 * (R * R - inner * inner) / 2 / (25 * inner / dr + 5000 * R);
+    // The centreline's cell, Δr²/8 behind a face of Δr/2, allows ρ·cp·Δr²/(4k).
+    const double interior = 7800 * 600 * 1e-6 / (4 * 25);
+    EXPECT_DOUBLE_EQ(bar.stable_step(), refined_step_margin * std::min(surface, interior));
+}
+
+TEST(RefinedConduction, RefusesWhatNoRunCanDo) {
+    auto s = test::make_run_state(1000);
+    struct Case {
+        const char* what;
+        RunSettings settings;
+        RefinedOptions options;
+        const char* message_part;
+    };
+    RefinedOptions few;
+    few.nodes = 2;
+    RefinedOptions negative_cp;
+    negative_cp.properties.heat_capacity = {{600, -1.0}, 2};
+    negative_cp.properties.source = "C45.thermal";
+    RunSettings cold = cooling_time(10);
+    cold.heating_temp = 10;
+    const std::vector<Case> cases{
+        {"two nodes", cooling_time(10), few, "3 to 2001 nodes, not 2"},
+        {"heat capacity negative above 600 °C", cooling_time(10), negative_cp, "C45.thermal): at 600 °C"},
+        {"heating below the quenchant", cold, RefinedOptions{}, "must lie above the quenchant temperature"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            run_refined(*s, c.settings, c.options);
+            ADD_FAILURE() << "not refused";
+        } catch (const RunError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(RefinedConduction, TwentyOneNodesLeaveARecordForTheResultFile) {
+    auto s = test::make_run_state(3000);
+    calc_critical_temps(*s);  // the Ms field the stop takes
+    RunSettings settings;     // centreline at Ms, 20 mm
+    RefinedResult r = run_refined(*s, settings, RefinedOptions{});
+    ASSERT_TRUE(r.record);
+    const SimulationState& record = *r.record;
+    EXPECT_LT(r.end_temp.front(), record.ms_temp);
+    EXPECT_EQ(record.history[record.history_count].time, r.sim_time);
+    for (int j = 1; j <= record.history_count; ++j) EXPECT_GT(record.history[j].time, record.history[j - 1].time);
+    // The hardness step through the record (lehut, calc_hardness) and node by
+    // node must agree: both are the specified step.
+    SimulationState copy = record;
+    ASSERT_TRUE(hardness_step(copy));
+    refined_hardness(r);
+    for (int i = 0; i < node_count; ++i) {
+        EXPECT_EQ(r.nodes[static_cast<std::size_t>(i)].hardness, copy.node_state[i].hardness) << "node " << i;
+        EXPECT_EQ(r.record->node_state[i].hardness, copy.node_state[i].hardness) << "node " << i;
+    }
+    RefinedOptions options;
+    options.nodes = 41;
+    EXPECT_FALSE(run_refined(*s, settings, options).record);
+}
+
+}  // namespace
+}  // namespace varkon
