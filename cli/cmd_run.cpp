@@ -125,8 +125,11 @@ void add_run_command(CLI::App& app, Commands& commands) {
     auto options = std::make_shared<RunOptions>();
     auto outputs = std::make_shared<RunOutputs>();
     auto settings = std::make_shared<RunSettings>();
+    auto exact_math = std::make_shared<bool>(false);
     CLI::App* command = app.add_subcommand("run", "Quench a bar and print the temperatures, phases and hardness");
     add_run_options(*command, *options);
+    command->add_flag("--exact-math", *exact_math,
+                      "Scalar exp and log in the transformation law: slower, bit for bit the results of the per-node law");
     command->add_flag("--no-hardness", outputs->no_hardness, "Leave out the cool-down and hardness step");
     command->add_option("--result", outputs->result, "Write the result file")->check(file_name)->type_name("FILE");
     command->add_option("--csv", outputs->csv,
@@ -145,6 +148,7 @@ void add_run_command(CLI::App& app, Commands& commands) {
     commands.push_back({command,
                         [=] {
                             *settings = settings_from(*options);
+                            settings->exact_math = *exact_math;
                             check_run_files(*options, *outputs);
                         },
                         [=] { return run_command(*options, *outputs, *settings); }});

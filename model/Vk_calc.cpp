@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "batched_kinetics.h"
 #include "number_text.h"
 
 namespace varkon {
@@ -44,54 +45,7 @@ double surface_biot_limit(Geometry g) {
 }
 
 void conduction_step(SimulationState& s) {
-    s.conductivity = 20.0;
-    const auto& T = s.node_temp_old;
-    const auto& x = s.node_x;
-    const bool plate = s.geometry == Geometry::plate;
-
-    node_properties(s, 0);
-    transform_node(s, 0);
-    {
-        const double a = s.diffusivity, dt = s.time_step;
-        // Symmetry on the centreline: the radial operator's limit is twice the plate's.
-        const double factor = plate ? 2 : 4;
-        s.node_temp[0] = T[0] + a * dt * factor * (T[1] - T[0]) / (x[1] * x[1]);
-    }
-
-    node_properties(s, last_node);
-    transform_node(s, last_node);
-    {
-        const double a = s.diffusivity, dt = s.time_step;
-        const double h = s.surface_htc, lambda = s.conductivity, Tq = s.quench_temp;
-        const double delta = x[20] - x[19];
-        const double biot = h * delta / lambda;
-        if (biot > surface_biot_limit(s.geometry)) {
-            throw RunError("The calculation is unstable for this radius and quenchant (h·Δr/k = " +
-                           fixed_text(biot, 1) + " at " + fixed_text(std::nearbyint(T[20]), 0) + " °C exceeds " +
-                           fixed_text(surface_biot_limit(s.geometry), 2) + "): use a smaller radius.");
-        }
-        // Fictitious node outside the surface carries the convective condition.
-        const double G = T[19] - 2 * delta * h * (T[20] - Tq) / lambda;
-        if (plate) {
-            s.node_temp[20] = T[20] + a * dt * (T[19] - 2 * T[20] + G) / (delta * delta);
-        } else {
-            s.node_temp[20] = T[20] + a * dt * ((T[19] - 2 * T[20] + G) / (delta * delta) +
-                                                 (G - T[19]) / (2 * x[20] * delta));
-        }
-    }
-
-    for (int i = 1; i < last_node; ++i) {
-        node_properties(s, i);
-        transform_node(s, i);
-        const double a = s.diffusivity, dt = s.time_step;
-        const double second = 2 / (x[i + 1] - x[i - 1]) *
-                              ((T[i + 1] - T[i]) / (x[i + 1] - x[i]) - (T[i] - T[i - 1]) / (x[i] - x[i - 1]));
-        if (plate) {
-            s.node_temp[i] = T[i] + a * dt * second;
-        } else {
-            s.node_temp[i] = T[i] + a * dt * (second + (T[i + 1] - T[i - 1]) / (x[i] * (x[i + 1] - x[i - 1])));
-        }
-    }
+    batched_conduction_step(s, s.exact_math ? scalar_math() : fast_math());
 }
 
 // --- Critical temperatures -------------------------------------------------
@@ -258,7 +212,10 @@ bool cool_down_node(const SimulationState& s, NodeState& node, double temp, doub
         throw RunError(std::string(range_check_error) + ": the temperature of node " + std::to_string(index) + " (" +
                        fixed_text(temp, 1) + " °C) is too high to cool down.");
     }
-    for (int theta = static_cast<int>(start); theta >= 20; --theta) transform_node_state(s, node, theta, dt, index);
+    const DegreeMartensiteLaw& martensite_law = degree_martensite_law(s.ms_temp);
+    for (int theta = static_cast<int>(start); theta >= 20; --theta) {
+        transform_node_at_degree(s, node, theta, dt, index, martensite_law);
+    }
     if (!std::isfinite(node.diffusional + node.martensite + node.martensite_level + node.hardness)) {
         throw RunError(std::string(invalid_float_operation) + ": the cool-down of node " + std::to_string(index) +
                        " to 20 °C leaves a microstructure that is not a finite number.");

@@ -29,7 +29,9 @@ double surface_biot_limit(Geometry g);
 // node_temp_old; transform_node runs for each node before its update. Leaves
 // node 19's step length in time_step. Cylinder (radial) or plate (Cartesian)
 // by s.geometry. Throws RunError, before the surface update, when the
-// coefficient at the surface temperature exceeds surface_biot_limit.
+// coefficient at the surface temperature exceeds surface_biot_limit. The law
+// runs batched across the nodes (batched_kinetics.h), with vector exp and log
+// unless s.exact_math.
 void conduction_step(SimulationState& s);
 
 // --- Critical temperatures -------------------------------------------------

@@ -130,6 +130,9 @@ struct SimulationState {
     double conductivity = 0;     // W/(m·K)
     double surface_htc = 0;      // W/(m²·K)
     double diffusivity = 0;      // m²/s
+    // exp and log of the transformation law by the C library's scalar routines
+    // (results bit-identical to the per-node routines) instead of vector ones.
+    bool exact_math = false;
 
     // Snapshot history: records 0..history_count are valid.
     std::array<Snapshot, history_capacity> history{};

@@ -188,6 +188,7 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
     s.heating_temp = settings.heating_temp;
     s.quench_temp = settings.quench_temp;
     s.geometry = settings.geometry;
+    s.exact_math = settings.exact_math;
     // Until this run finishes, nothing from an earlier one is valid to show.
     s.results_ready = false;
     s.hardness_pending = false;

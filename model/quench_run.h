@@ -24,6 +24,7 @@ struct RunSettings {
     double quench_temp = 20;     // °C
     Geometry geometry = Geometry::cylinder;
     bool show_results = false;   // report live values after every tenth step
+    bool exact_math = false;     // scalar exp and log: the per-node routines' results bit for bit
 };
 
 struct LiveValues {

@@ -1,0 +1,45 @@
+#pragma once
+// The conduction step with the transformation law evaluated one formula step
+// at a time across all nodes of the step, instead of the whole law node by
+// node. Each node's law depends only on that node's temperature, state and
+// time step, so the batch computes exactly what the per-node routines do;
+// the side effects (node and band order, the sums, the messages) are then
+// applied node by node in the order of conduction_step.
+
+#include <array>
+
+#include "glob_var.h"
+#include "vector_math.h"
+
+namespace varkon {
+
+// conduction_step with exp and log taken from `math`: scalar_math() gives the
+// per-node results bit for bit.
+void batched_conduction_step(SimulationState& s, const BatchMath& math);
+
+// The martensite law's factor 1 − exp(−0.011·(Ms − θ)) for the whole degrees
+// θ a cool-down passes below Ms, computed once per Ms instead of once per node
+// and degree; the same expression as martensite_step at T = θ, so exact.
+class DegreeMartensiteLaw {
+public:
+    explicit DegreeMartensiteLaw(double ms);
+    double ms() const { return ms_; }
+    double factor(int theta) const;
+
+private:
+    static constexpr int lowest = 20;
+    static constexpr int capacity = 1000;
+    double ms_;
+    int top_;  // highest tabulated degree
+    std::array<double, capacity> factor_{};
+};
+
+// The table for `ms`, kept per thread and rebuilt when Ms changes, so that
+// cool-downs allocate nothing and share it across nodes and runs.
+const DegreeMartensiteLaw& degree_martensite_law(double ms);
+
+// transform_node_state at the whole degree `theta`, the martensite level from `law`.
+void transform_node_at_degree(const SimulationState& s, NodeState& node, int theta, double dt, int index,
+                              const DegreeMartensiteLaw& law);
+
+}  // namespace varkon

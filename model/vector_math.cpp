@@ -1,0 +1,83 @@
+#include "vector_math.h"
+
+#include <cmath>
+
+#if defined(VARKON_HAVE_LIBMVEC) && defined(__x86_64__)
+#include <immintrin.h>
+#define VARKON_VECTOR_MATH 1
+#endif
+
+namespace varkon {
+
+namespace {
+
+void scalar_exp(const double* in, double* out, int count) {
+    for (int k = 0; k < count; ++k) out[k] = std::exp(in[k]);
+}
+void scalar_log(const double* in, double* out, int count) {
+    for (int k = 0; k < count; ++k) out[k] = std::log(in[k]);
+}
+
+constexpr BatchMath scalar_routines{scalar_exp, scalar_log};
+
+#ifdef VARKON_VECTOR_MATH
+
+}  // namespace
+}  // namespace varkon
+
+// glibc's libmvec AVX2 entry points, declared directly under their vector
+// ABI names: the header route (#pragma omp simd and -ffast-math) would also
+// let the compiler reorder the surrounding arithmetic.
+extern "C" __m256d _ZGVdN4v_exp(__m256d);
+extern "C" __m256d _ZGVdN4v_log(__m256d);
+
+namespace varkon {
+namespace {
+
+// A partial last vector is padded with 1.0, a harmless argument for both
+// routines, so that no lane takes libmvec's slow path for special values.
+template <__m256d (*routine)(__m256d)>
+__attribute__((target("avx2,fma"))) void vector_apply(const double* in, double* out, int count) {
+    int k = 0;
+    for (; k + 4 <= count; k += 4) _mm256_storeu_pd(out + k, routine(_mm256_loadu_pd(in + k)));
+    if (k < count) {
+        alignas(32) double tail[4] = {1.0, 1.0, 1.0, 1.0};
+        for (int j = k; j < count; ++j) tail[j - k] = in[j];
+        _mm256_store_pd(tail, routine(_mm256_load_pd(tail)));
+        for (int j = k; j < count; ++j) out[j] = tail[j - k];
+    }
+}
+
+void vector_exp(const double* in, double* out, int count) { vector_apply<_ZGVdN4v_exp>(in, out, count); }
+void vector_log(const double* in, double* out, int count) { vector_apply<_ZGVdN4v_log>(in, out, count); }
+
+constexpr BatchMath vector_routines{vector_exp, vector_log};
+
+bool cpu_has_vector_math() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+#else
+
+bool cpu_has_vector_math() { return false; }
+
+#endif
+
+}  // namespace
+
+const BatchMath& scalar_math() { return scalar_routines; }
+
+bool vector_math_active() {
+    static const bool active = cpu_has_vector_math();
+    return active;
+}
+
+const BatchMath& fast_math() {
+#ifdef VARKON_VECTOR_MATH
+    if (vector_math_active()) return vector_routines;
+#endif
+    return scalar_routines;
+}
+
+}  // namespace varkon

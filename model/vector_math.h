@@ -1,0 +1,28 @@
+#pragma once
+// Elementwise exp and log over a batch of doubles, for the transformation law
+// evaluated one formula step at a time across the nodes of a step.
+//
+// scalar_math() calls std::exp / std::log per element: the results of the
+// per-node routines, bit for bit. fast_math() uses glibc's libmvec AVX2
+// routines (4 lanes) when the CPU has AVX2 and FMA, and is scalar_math()
+// otherwise; libmvec is accurate to a few ulp, so its results differ from the
+// scalar ones in the last digits.
+
+namespace varkon {
+
+struct BatchMath {
+    // out[k] = exp(in[k]) (log(in[k])) for k < count. `in` and `out` hold
+    // batch_capacity doubles each and may be the same array.
+    void (*exp)(const double* in, double* out, int count);
+    void (*log)(const double* in, double* out, int count);
+};
+
+// Lanes every batch array holds: the 21 nodes rounded up to whole vectors.
+inline constexpr int batch_capacity = 24;
+
+const BatchMath& scalar_math();
+const BatchMath& fast_math();
+// Whether fast_math() runs the vector routines on this CPU.
+bool vector_math_active();
+
+}  // namespace varkon

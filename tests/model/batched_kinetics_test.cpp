@@ -1,0 +1,270 @@
+// The conduction step evaluates the transformation law one formula step at a
+// time across the nodes. These tests hold it to the per-node routines
+// (node_properties and transform_node in the step's node order): the same
+// bits on the scalar path, the same messages for the same faults, and within
+// 1e-9 relative on the vector path.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <functional>
+#include <string>
+
+#include "Vk_calc.h"
+#include "batched_kinetics.h"
+#include "model_fixture.h"
+#include "quench_run.h"
+#include "vector_math.h"
+
+namespace varkon {
+namespace {
+
+// C-curves with a pearlite nose near 650 °C and a bainite nose near 425 °C,
+// finish 18.66 × start: the law's exponent is 2.09 everywhere.
+void set_c_curve_table(SimulationState& s) {
+    for (int row = 0; row < 20; ++row) {
+        const double T = 725 - 25.0 * row;
+        const double pearlite = 2.0 * std::exp(((T - 650) / 60) * ((T - 650) / 60));
+        const double bainite = 4.0 * std::exp(((T - 425) / 70) * ((T - 425) / 70));
+        const double start = std::min({pearlite, bainite, 1e6});
+        s.grade_data[85 + 3 * row] = start;
+        s.grade_data[86 + 3 * row] = 18.66 * start;
+        s.grade_data[87 + 3 * row] = T > 550 ? 200 + (725 - T) * 0.4 : 260 + (550 - T) * 0.5;
+    }
+}
+
+struct StepCase {
+    const char* name;
+    std::array<double, 10> composition;
+    Geometry geometry;
+    double htc;
+    bool uniform_table;  // 10 s / 100 s everywhere instead of the C-curves
+};
+
+// c45: Bs 624 above the transition top 576.55, so pearlite and bainite
+// overlap. Mn 6 %: Bs 148 below Ms 200, so transition and martensite overlap.
+constexpr std::array<double, 10> high_manganese = {0.45, 0.25, 6.0, 0.02, 0.02, 0.2, 0.2, 0.05, 0, 0.2};
+
+const StepCase step_cases[] = {
+    {"c45 cylinder, C-curves", test::c45, Geometry::cylinder, 3000, false},
+    {"c45 plate, C-curves", test::c45, Geometry::plate, 3000, false},
+    {"c45 cylinder, uniform table", test::c45, Geometry::cylinder, 1000, true},
+    {"Mn 6 % cylinder, C-curves", high_manganese, Geometry::cylinder, 2000, false},
+    {"Mn 6 % plate, C-curves", high_manganese, Geometry::plate, 5000, false},
+};
+
+std::unique_ptr<SimulationState> prepared(const StepCase& c) {
+    auto s = test::make_run_state(c.htc);
+    test::set_composition(*s, c.composition);
+    if (!c.uniform_table) set_c_curve_table(*s);
+    s->geometry = c.geometry;
+    s->time_scale_divisor = 10;
+    build_mesh(*s);
+    reset_node_state(*s);
+    calc_critical_temps(*s);
+    calc_transition_top(*s);
+    init_temperature_field(*s);
+    fill_product_hardness(*s);
+    return s;
+}
+
+// The law node by node in the step's order: nodes 0, 20, then 1..19.
+void per_node_transform(SimulationState& s) {
+    for (int i : {0, 20}) {
+        node_properties(s, i);
+        transform_node(s, i);
+    }
+    for (int i = 1; i < last_node; ++i) {
+        node_properties(s, i);
+        transform_node(s, i);
+    }
+}
+
+TEST(BatchedKinetics, ScalarPathGivesThePerNodeBitsEveryStep) {
+    for (const StepCase& c : step_cases) {
+        SCOPED_TRACE(c.name);
+        auto s = prepared(c);
+        auto reference = std::make_unique<SimulationState>();
+        bool met_martensite = false, met_diffusional = false;
+        for (int step = 0; step < 20000 && s->node_temp[0] > 60; ++step) {
+            *reference = *s;
+            batched_conduction_step(*s, scalar_math());
+            per_node_transform(*reference);
+            ASSERT_TRUE(s->node_state == reference->node_state) << "step " << step;
+            ASSERT_EQ(s->time_step, reference->time_step) << "step " << step;
+            ASSERT_EQ(s->diffusivity, reference->diffusivity) << "step " << step;
+            s->node_temp_old = s->node_temp;
+            for (const NodeState& n : s->node_state) {
+                met_martensite = met_martensite || n.martensite > 0;
+                met_diffusional = met_diffusional || n.diffusional > 0;
+            }
+        }
+        EXPECT_TRUE(met_diffusional);
+        EXPECT_TRUE(met_martensite);
+    }
+}
+
+// Every field the run leaves, compared with a relative bound.
+void expect_close(const SimulationState& fast, const SimulationState& exact, double bound) {
+    double worst = 0;
+    const auto check = [&](double a, double b) {
+        const double scale = std::max(std::fabs(a), std::fabs(b));
+        if (scale > 0) worst = std::max(worst, std::fabs(a - b) / scale);
+    };
+    ASSERT_EQ(fast.history_count, exact.history_count);
+    check(fast.sim_time, exact.sim_time);
+    for (int i = 0; i < node_count; ++i) {
+        check(fast.node_temp[i], exact.node_temp[i]);
+        const NodeState &a = fast.node_state[i], &b = exact.node_state[i];
+        for (auto field : {&NodeState::diffusional, &NodeState::ferrite_pearlite, &NodeState::transition,
+                           &NodeState::bainite, &NodeState::martensite, &NodeState::martensite_level,
+                           &NodeState::hardness}) {
+            check(a.*field, b.*field);
+        }
+    }
+    for (int r = 0; r <= exact.history_count; ++r) {
+        check(fast.history[r].time, exact.history[r].time);
+        for (int i = 0; i < node_count; ++i) {
+            const SnapshotNode &a = fast.history[r].nodes[i], &b = exact.history[r].nodes[i];
+            check(a.temp, b.temp);
+            check(a.ferrite_pearlite, b.ferrite_pearlite);
+            check(a.bainite, b.bainite);
+            check(a.martensite, b.martensite);
+        }
+    }
+    EXPECT_LE(worst, bound);
+}
+
+TEST(BatchedKinetics, VectorPathStaysWithinOneBillionthOfTheScalarPath) {
+    for (const StepCase& c : step_cases) {
+        SCOPED_TRACE(c.name);
+        for (double stop : {400.0, 150.0}) {
+            auto exact = prepared(c);
+            auto fast = prepared(c);
+            RunSettings settings;
+            settings.stop_source = StopSource::certain_temperature;
+            settings.stop_field = stop;
+            settings.geometry = c.geometry;
+            settings.exact_math = true;
+            const RunOutcome exact_outcome = run_quench(*exact, settings);
+            settings.exact_math = false;
+            const RunOutcome fast_outcome = run_quench(*fast, settings);
+            EXPECT_EQ(fast_outcome.steps, exact_outcome.steps);
+            hardness_step(*exact);
+            hardness_step(*fast);
+            expect_close(*fast, *exact, 1e-9);
+        }
+    }
+}
+
+// Nodes 0..20 held at 700 − 20·i °C, kinetics at their start.
+std::unique_ptr<SimulationState> graded_field() {
+    auto s = prepared(step_cases[0]);
+    for (int i = 0; i < node_count; ++i) s->node_temp[i] = s->node_temp_old[i] = 700 - 20.0 * i;
+    return s;
+}
+
+std::string message_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const RunError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(BatchedKinetics, FaultOfTheFirstNodeInStepOrderIsReported) {
+    struct Case {
+        const char* name;
+        int first_bad_row;  // table rows from here down get a finish before the start
+        double time_scale;  // both times scaled so that the rate constant overflows
+    };
+    // Node i sits at 700 − 20·i: row 0 holds nodes 0..1, row 8 (525 °C) from node 9 down.
+    const Case cases[] = {
+        {"every row unusable: node 0", 0, 1},
+        {"rows below 525 °C: node 20 before node 9", 8, 1},
+        {"rate constant out of range everywhere: node 0", 20, 1e-300},
+    };
+    for (const bool exact : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (exact ? ", scalar" : ", vector"));
+            auto s = graded_field();
+            for (int row = 0; row < 20; ++row) {
+                s->grade_data[85 + 3 * row] *= c.time_scale;
+                s->grade_data[86 + 3 * row] *= c.time_scale;
+                if (row >= c.first_bad_row) s->grade_data[86 + 3 * row] = 0.5 * s->grade_data[85 + 3 * row];
+            }
+            auto reference = std::make_unique<SimulationState>(*s);
+            const std::string expected = message_of([&] { per_node_transform(*reference); });
+            ASSERT_NE(expected, "no error");
+            EXPECT_EQ(message_of([&] { batched_conduction_step(*s, exact ? scalar_math() : fast_math()); }),
+                      expected);
+        }
+    }
+}
+
+TEST(BatchedKinetics, SurfaceBoundIsCheckedAfterNodesZeroAndTwentyBeforeTheOthers) {
+    // Bi = 9500·0.001/20 = 0.475 at 20 mm is fine; at 400 mm it is 9.5.
+    auto s = graded_field();
+    s->radius = 400;
+    build_mesh(*s);
+    s->quench_htc.fill(9500);
+    for (int row = 8; row < 20; ++row) s->grade_data[86 + 3 * row] = 0.5 * s->grade_data[85 + 3 * row];
+    const std::string message = message_of([&] { batched_conduction_step(*s, fast_math()); });
+    EXPECT_EQ(message.rfind("The calculation is unstable for this radius and quenchant (h·Δr/k = 9.5", 0), 0u)
+        << message;
+    // Node 20 faults before the bound is checked.
+    for (int row = 0; row < 20; ++row) s->grade_data[86 + 3 * row] = 0.5 * s->grade_data[85 + 3 * row];
+    EXPECT_EQ(message_of([&] { batched_conduction_step(*s, fast_math()); }).rfind("Transformation table", 0), 0u);
+}
+
+TEST(DegreeMartensiteLaw, TabulatesTheLawPerDegreeAndFollowsMs) {
+    for (double ms : {300.0, 350.0, 20.0, 1200.0}) {
+        SCOPED_TRACE(ms);
+        const DegreeMartensiteLaw& law = degree_martensite_law(ms);
+        EXPECT_EQ(law.ms(), ms);
+        for (int theta : {20, 21, 100, 299, 1019, 1100}) {
+            if (theta >= ms) continue;
+            EXPECT_EQ(law.factor(theta), 1 - std::exp(-0.011 * (ms - theta))) << theta;
+        }
+    }
+}
+
+TEST(DegreeMartensiteLaw, CoolDownReachesTheLawAtTwentyDegrees) {
+    // A node with no diffusional product cooled from 40 °C: only the martensite
+    // band, so its level at 20 °C is 1 − exp(−0.011·(Ms − 20)).
+    for (const double ms : {300.0, 250.0}) {
+        auto s = test::make_run_state();
+        s->ms_temp = ms;
+        s->bs_temp = ms + 100;
+        s->transition_top = ms + 200;
+        NodeState node;
+        ASSERT_TRUE(cool_down_node(*s, node, 40, 0.1, 3));
+        EXPECT_DOUBLE_EQ(node.martensite_level, 1 - std::exp(-0.011 * (ms - 20)));
+        EXPECT_DOUBLE_EQ(node.martensite, 1 - std::exp(-0.011 * (ms - 20)));
+    }
+}
+
+TEST(VectorMath, AgreesWithTheCLibraryOnEveryLaneAndTail) {
+    alignas(32) double in[batch_capacity * 3], out[batch_capacity * 3];
+    for (int count : {1, 3, 4, 7, 21, 72}) {
+        SCOPED_TRACE(count);
+        for (int k = 0; k < count; ++k) in[k] = -700 + 1400.0 * k / count;
+        fast_math().exp(in, out, count);
+        for (int k = 0; k < count; ++k) EXPECT_NEAR(out[k] / std::exp(in[k]), 1, 1e-15) << in[k];
+        for (int k = 0; k < count; ++k) in[k] = std::ldexp(1.0 + k, k * 13 - 300);
+        fast_math().log(in, out, count);
+        for (int k = 0; k < count; ++k) EXPECT_NEAR(out[k], std::log(in[k]), 1e-15 * std::fabs(std::log(in[k])));
+        // In place.
+        fast_math().log(in, in, count);
+        for (int k = 0; k < count; ++k) EXPECT_EQ(in[k], out[k]);
+    }
+    double x = 1.5, y = 0;
+    scalar_math().exp(&x, &y, 1);
+    EXPECT_EQ(y, std::exp(1.5));
+}
+
+}  // namespace
+}  // namespace varkon
