@@ -85,5 +85,7 @@ void add_study_command(CLI::App& app, Commands& commands);
 void add_batch_command(CLI::App& app, Commands& commands);
 void add_ttt_command(CLI::App& app, Commands& commands);
 void add_cct_command(CLI::App& app, Commands& commands);
+// grade new (under grade, which must be added first), jominy and calibrate.
+void add_hardenability_commands(CLI::App& app, Commands& commands);
 
 }  // namespace varkon::cli

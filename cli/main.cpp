@@ -30,6 +30,7 @@ int run_app(int argc, char** argv) {
     add_batch_command(app, commands);
     add_ttt_command(app, commands);
     add_cct_command(app, commands);
+    add_hardenability_commands(app, commands);
 
     const Command* chosen = nullptr;
     try {

@@ -126,7 +126,8 @@ CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& m
         for (std::size_t i = 1; i < nv; ++i)
             for (int k = 0; k < dims; ++k)
                 size = std::max(size, std::fabs(simplex[i][static_cast<std::size_t>(k)] - simplex[0][static_cast<std::size_t>(k)]));
-        if (size < 1e-4 && value[nv - 1] - value[0] < 1e-6 * (1 + value[0])) {
+        // 0.2 % on a factor is far below what a measured curve can tell apart.
+        if (size < 2e-3 && value[nv - 1] - value[0] < 1e-4 * (1 + value[0])) {
             converged = true;
             break;
         }

@@ -1,0 +1,248 @@
+// varkon-cli grade new, jominy and calibrate: a grade from its analysis, the
+// simulated end-quench test of a grade, and the fit of a grade's table to a
+// measured end-quench curve.
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "calibration.h"
+#include "checks.h"
+#include "command.h"
+#include "hardenability_files.h"
+#include "jominy.h"
+#include "number_text.h"
+#include "open_case.h"
+#include "report.h"
+#include "safe_file.h"
+
+namespace varkon::cli {
+namespace {
+
+struct NewGradeOptions {
+    std::string composition, grain_size = "7", range_from, save;
+    Composition parsed{};
+};
+
+struct JominyOptions {
+    std::string grade, heating, csv;  // empty: not given
+    bool astm = false, json = false;
+};
+
+struct CalibrateOptions {
+    std::string grade, jominy, save, heating;
+    bool json = false, split = false;
+};
+
+double grain_size_of(const std::string& text) {
+    const auto g = parse_decimal(text);
+    if (!g || *g < 1 || *g > 15) throw UsageError("--grain-size: '" + text + "' is not an ASTM grain size of 1 to 15");
+    return *g;
+}
+
+// The grade as the window opens it, with its warnings on standard error.
+std::unique_ptr<SimulationState> opened_grade(const std::string& file) {
+    auto s = std::make_unique<SimulationState>();
+    init_state(*s);
+    print_warnings(open_grade(*s, file));
+    return s;
+}
+
+void warn_heating(const SimulationState& s, double heating) {
+    RunSettings settings;
+    settings.heating_temp = heating;
+    settings.quench_temp = jet_temp;
+    if (const auto warning = heating_warning(s, settings)) print_line("warning: " + *warning);
+}
+
+int new_grade_command(const NewGradeOptions& o) {
+    const GradeTable g = new_grade(o.parsed, grain_size_of(o.grain_size), o.range_from);
+    write_grade_file(o.save, 1, 150, g);
+    auto s = std::make_unique<SimulationState>();
+    init_state(*s);
+    print_warnings(open_grade_text(*s, format_grade_text(o.save, 1, 150, g), o.save));
+    std::ostringstream out;
+    out << "New steel grade: " << o.save << " (generated from the composition, ASTM grain size "
+        << short_text(g[grain_size_item]) << ")\n\n";
+    print_grade(out, *s);
+    emit(out.str());
+    return 0;
+}
+
+int jominy_command(const JominyOptions& o) {
+    const auto s = opened_grade(o.grade);
+    JominySettings settings;
+    if (!o.heating.empty()) settings.heating_temp = *parse_decimal(o.heating);
+    if (o.astm) settings.distances = astm_distances();
+    const JominyResult r = run_jominy(*s, settings);
+    warn_heating(*s, r.heating_temp);
+    if (o.csv == standard_output) {
+        emit(jominy_csv(r, o.grade));
+        return 0;
+    }
+    if (!o.csv.empty()) write_file_safely(o.csv, jominy_csv(r, o.grade));
+    if (o.json) {
+        nlohmann::json j;
+        j["grade"] = o.grade;
+        j["heating"] = r.heating_temp;
+        j["distances"] = o.astm ? "astm" : "iso";
+        j["jet_htc"] = settings.end_htc;
+        j["jet_temp"] = settings.ambient;
+        j["spacing_mm"] = settings.spacing_mm;
+        j["distance_mm"] = r.distance_mm;
+        j["hardness"] = r.hardness;
+        j["cooling_rate_700"] = r.cooling_rate_700;
+        j["steps"] = r.steps;
+        j["time"] = r.end_time;
+        emit(j.dump(2) + "\n");
+        return 0;
+    }
+    std::ostringstream out;
+    out << "End-quench test: " << o.grade << "\nHeating " << short_text(r.heating_temp) << " °C, water jet "
+        << short_text(jet_temp) << " °C (" << short_text(jet_htc) << " W/(m²·K)), " << r.steps << " steps, "
+        << fixed_text(r.end_time, 1) << " s\n\n  distance [mm]   HRC   rate at 700 °C [°C/s]\n";
+    for (std::size_t i = 0; i < r.distance_mm.size(); ++i) {
+        std::string d = fixed_text(r.distance_mm[i], o.astm ? 2 : 1);
+        out << std::string(15 - std::min<std::size_t>(15, d.size()), ' ') << d << "  " << fixed_text(r.hardness[i], 1)
+            << "  " << fixed_text(r.cooling_rate_700[i], 1) << "\n";
+    }
+    emit(out.str());
+    return 0;
+}
+
+int calibrate_command(const CalibrateOptions& o) {
+    const MeasuredCurve measured = read_measured_curve(o.jominy);
+    const auto s = opened_grade(o.grade);
+    CalibrationSettings settings;
+    settings.split_at_bs = o.split;
+    if (!o.heating.empty()) settings.jominy.heating_temp = *parse_decimal(o.heating);
+    const CalibrationResult fit = calibrate(*s, measured, settings);
+    warn_heating(*s, fit.fitted.heating_temp);
+    if (!fit.converged) print_line("warning: the fit stopped after " + std::to_string(fit.runs) + " simulated tests without converging");
+    write_grade_file(o.save, 1, 150, fit.calibrated);
+    const JominyResult before = jominy_with_factors(*s, TableFactors{}, [&] {
+        JominySettings j = settings.jominy;
+        j.distances = measured.distance_mm;
+        return j;
+    }());
+    if (o.json) {
+        nlohmann::json j;
+        j["grade"] = o.grade;
+        j["jominy"] = o.jominy;
+        j["saved"] = o.save;
+        j["heating"] = fit.fitted.heating_temp;
+        j["split_at_bs"] = o.split;
+        j["time_factor"] = fit.factors.time;
+        j["ratio_factor"] = fit.factors.ratio;
+        if (o.split) {
+            j["time_factor_below_bs"] = fit.factors.time_below_bs;
+            j["ratio_factor_below_bs"] = fit.factors.ratio_below_bs;
+        }
+        j["rms"] = fit.rms;
+        j["max_error"] = fit.max_error;
+        j["runs"] = fit.runs;
+        j["converged"] = fit.converged;
+        j["distance_mm"] = measured.distance_mm;
+        j["measured"] = measured.hrc;
+        j["before"] = before.hardness;
+        j["fitted"] = fit.fitted.hardness;
+        emit(j.dump(2) + "\n");
+        return 0;
+    }
+    std::ostringstream out;
+    out << "Calibration of " << o.grade << " to " << o.jominy << " (heating " << short_text(fit.fitted.heating_temp)
+        << " °C)\n";
+    if (o.split) {
+        out << "Above Bs: time factor " << fixed_text(fit.factors.time, 4)
+            << ", ratio factor " << fixed_text(fit.factors.ratio, 4) << "\nBelow Bs: time factor "
+            << fixed_text(fit.factors.time_below_bs, 4) << ", ratio factor " << fixed_text(fit.factors.ratio_below_bs, 4)
+            << "\n";
+    } else {
+        out << "Time factor " << fixed_text(fit.factors.time, 4) << ", ratio factor " << fixed_text(fit.factors.ratio, 4)
+            << "\n";
+    }
+    out << "RMS " << fixed_text(fit.rms, 2) << " HRC, largest error " << fixed_text(fit.max_error, 2) << " HRC ("
+        << fit.runs << " simulated tests)\nSaved: " << o.save
+        << "\n\n  distance [mm]  measured  before  fitted [HRC]\n";
+    for (std::size_t i = 0; i < measured.hrc.size(); ++i) {
+        const std::string d = fixed_text(measured.distance_mm[i], 1);
+        out << std::string(15 - std::min<std::size_t>(15, d.size()), ' ') << d << "  " << fixed_text(measured.hrc[i], 1)
+            << "  " << fixed_text(before.hardness[i], 1) << "  " << fixed_text(fit.fitted.hardness[i], 1) << "\n";
+    }
+    emit(out.str());
+    return 0;
+}
+
+}  // namespace
+
+void add_hardenability_commands(CLI::App& app, Commands& commands) {
+    // grade new: a subcommand of grade, whose GRADE file it does not need.
+    CLI::App* grade = app.get_subcommand("grade");
+    CLI::Option* grade_file = grade->get_option("GRADE");
+    grade_file->required(false);
+    for (Command& c : commands) {
+        if (c.app != grade) continue;
+        c.check = [grade_file, check = c.check] {
+            if (grade_file->count() == 0) throw UsageError("GRADE is required (or use grade new)");
+            if (check) check();
+        };
+    }
+    auto fresh = std::make_shared<NewGradeOptions>();
+    CLI::App* create = grade->add_subcommand("new", "Generate a steel grade from its composition");
+    create->add_option("--composition", fresh->composition, "Contents in mass %, e.g. C=0.41,Si=0.23,Mn=0.63")
+        ->required()
+        ->type_name("EL=PCT,...");
+    create->add_option("--grain-size", fresh->grain_size, "ASTM grain size")->type_name("G")->capture_default_str();
+    create->add_option("--range-from", fresh->range_from, "Take the minimum and maximum contents from this grade")
+        ->check(file_name)
+        ->type_name("FILE");
+    create->add_option("--save", fresh->save, "The new grade file (.gam)")->required()->check(file_name)->type_name("FILE");
+    commands.push_back({create,
+                        [=] {
+                            try {
+                                fresh->parsed = parse_composition_text(fresh->composition, "--composition");
+                            } catch (const Error& e) {
+                                throw UsageError(e.what());
+                            }
+                            grain_size_of(fresh->grain_size);
+                            refuse_same_files({{"--save", fresh->save}}, {{"--range-from", fresh->range_from}});
+                        },
+                        [=] { return new_grade_command(*fresh); }});
+
+    auto jominy = std::make_shared<JominyOptions>();
+    CLI::App* test = app.add_subcommand("jominy", "Simulate the end-quench (Jominy) test of a grade");
+    test->add_option("--grade", jominy->grade, "Steel grade file (.gam)")->required()->check(file_name)->type_name("FILE");
+    test->add_option("--heating", jominy->heating, "Austenitising temperature in °C (default: by carbon, ASTM A255)")
+        ->check(finite_number)
+        ->type_name("C");
+    test->add_flag("--astm", jominy->astm, "Read at every 1/16 in instead of the ISO 642 distances");
+    test->add_flag("--json", jominy->json, "Print one JSON object");
+    test->add_option("--csv", jominy->csv, "Write the curve as CSV (-: to standard output)")->check(file_name)->type_name("FILE");
+    commands.push_back({test,
+                        [=] {
+                            if (jominy->csv == standard_output && jominy->json) {
+                                throw UsageError("--csv - and --json both print to standard output: write one of them to a file");
+                            }
+                            refuse_same_files({{"--csv", jominy->csv == standard_output ? std::string() : jominy->csv}},
+                                              {{"--grade", jominy->grade}});
+                        },
+                        [=] { return jominy_command(*jominy); }});
+
+    auto cal = std::make_shared<CalibrateOptions>();
+    CLI::App* fit = app.add_subcommand("calibrate", "Fit a grade's table to a measured end-quench curve");
+    fit->add_option("--grade", cal->grade, "Steel grade file (.gam)")->required()->check(file_name)->type_name("FILE");
+    fit->add_option("--jominy", cal->jominy, "Measured curve, CSV distance_mm,hrc")->required()->check(file_name)->type_name("FILE");
+    fit->add_option("--save", cal->save, "The calibrated grade (.gam)")->required()->check(file_name)->type_name("FILE");
+    fit->add_option("--heating", cal->heating, "Austenitising temperature of the measured test in °C (default: by carbon)")
+        ->check(finite_number)
+        ->type_name("C");
+    fit->add_flag("--split-bs", cal->split, "Fit the rows above and below Bs separately (four factors)");
+    fit->add_flag("--json", cal->json, "Print one JSON object");
+    commands.push_back({fit,
+                        [=] { refuse_same_files({{"--save", cal->save}}, {{"--grade", cal->grade}, {"--jominy", cal->jominy}}); },
+                        [=] { return calibrate_command(*cal); }});
+}
+
+}  // namespace varkon::cli

@@ -1,0 +1,261 @@
+#include "hardenability_files.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "number_text.h"
+#include "safe_file.h"
+#include "vk_file.h"
+
+namespace varkon {
+
+namespace {
+
+constexpr std::size_t max_text_size = std::size_t{16} << 20;
+
+std::string read_text(const std::string& file_name) {
+    errno = 0;
+    FilePtr file(std::fopen(file_name.c_str(), "rb"));
+    if (!file) throw_system_error(errno != 0 ? errno : ENOENT, file_name);
+    std::string contents;
+    char buffer[65536];
+    while (contents.size() <= max_text_size) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        contents.append(buffer, got);
+        if (got < sizeof buffer) {
+            if (std::ferror(file.get())) throw_system_error(errno != 0 ? errno : EIO, file_name);
+            break;
+        }
+    }
+    if (contents.size() > max_text_size) throw FileError(file_name + ": larger than 16 MiB, not a text file", file_name);
+    if (contents.find('\0') != std::string::npos) throw FileError(file_name + ": holds a NUL byte, not a text file", file_name);
+    if (contents.rfind("\xEF\xBB\xBF", 0) == 0) contents.erase(0, 3);
+    return contents;
+}
+
+std::string trim(std::string_view s) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::optional<double> number(const std::string& text) {
+    double v = 0;
+    const char* begin = text.data();
+    if (!text.empty() && text[0] == '+') ++begin;
+    const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || begin == text.data() + text.size() || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// Cells of one CSV line; double quotes enclose cells that hold commas.
+std::vector<std::string> cells(std::string_view line) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                out.back() += '"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == ',' && !quoted) {
+            out.emplace_back();
+        } else {
+            out.back() += c;
+        }
+    }
+    for (std::string& cell : out) cell = trim(cell);
+    return out;
+}
+
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        out.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+[[noreturn]] void fail_at(const std::string& file, int line, const std::string& what) {
+    throw FileError(file + ", line " + std::to_string(line) + ": " + what, file, line);
+}
+
+}  // namespace
+
+Composition parse_composition_text(std::string_view text, const std::string& source) {
+    Composition c{};
+    std::array<bool, 10> seen{};
+    const std::string all(text);
+    if (trim(all).empty()) throw Error(source + ": no contents given");
+    std::size_t from = 0;
+    double sum = 0;
+    for (;;) {
+        const std::size_t comma = all.find(',', from);
+        const std::string entry = trim(std::string_view(all).substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string::npos) throw Error(source + ": '" + entry + "' is not ELEMENT=CONTENT");
+        const std::string symbol = trim(std::string_view(entry).substr(0, eq));
+        const std::string value = trim(std::string_view(entry).substr(eq + 1));
+        int element = 0;
+        for (int e = 1; e <= Composition::size; ++e) {
+            if (lower(symbol) == lower(element_names[static_cast<std::size_t>(e - 1)])) element = e;
+        }
+        if (element == 0) {
+            throw Error(source + ": unknown element '" + symbol + "' (the elements are C, Si, Mn, P, S, Cr, Ni, Mo, V, Cu)");
+        }
+        const std::string name = element_names[static_cast<std::size_t>(element - 1)];
+        if (seen[static_cast<std::size_t>(element - 1)]) throw Error(source + ": " + name + " is given twice");
+        seen[static_cast<std::size_t>(element - 1)] = true;
+        const auto content = number(value);
+        if (!content) throw Error(source + ": the content of " + name + " ('" + value + "') is not a number");
+        if (*content < 0 || *content > 100) {
+            throw Error(source + ": the content of " + name + " (" + value + " %) lies outside 0-100 %");
+        }
+        c[element] = *content;
+        sum += *content;
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    if (sum > 100) throw Error(source + ": the contents sum to " + short_text(sum) + " %, above 100 %");
+    return c;
+}
+
+MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::string& file_name) {
+    MeasuredCurve curve;
+    std::vector<int> line_of;
+    int line_number = 0;
+    bool header_allowed = true;
+    for (const std::string_view raw : lines(contents)) {
+        ++line_number;
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        const auto c = cells(line);
+        const auto d = c.size() == 2 ? number(c[0]) : std::nullopt;
+        const auto h = c.size() == 2 ? number(c[1]) : std::nullopt;
+        if (!d || !h) {
+            if (header_allowed && !number(c[0])) {
+                header_allowed = false;
+                continue;
+            }
+            fail_at(file_name, line_number, "expected two numbers, distance_mm,hrc, not '" + line + "'");
+        }
+        header_allowed = false;
+        curve.distance_mm.push_back(*d);
+        curve.hrc.push_back(*h);
+        line_of.push_back(line_number);
+    }
+    try {
+        check_measured_curve(curve);
+    } catch (const Error& e) {
+        // Name the line of the point the check is about, when it names one.
+        const std::string what = e.what();
+        const std::size_t at = what.find("point ");
+        int line = 0;
+        if (at != std::string::npos) {
+            const std::size_t index = static_cast<std::size_t>(std::stoul(what.substr(at + 6))) - 1;
+            if (index < line_of.size()) line = line_of[index];
+        }
+        if (line > 0) fail_at(file_name, line, what);
+        throw FileError(file_name + ": " + what, file_name);
+    }
+    return curve;
+}
+
+MeasuredCurve read_measured_curve(const std::string& file_name) {
+    return parse_measured_curve_text(read_text(file_name), file_name);
+}
+
+std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const std::string& file_name) {
+    std::vector<HardenabilityBand> bands;
+    int line_number = 0;
+    std::optional<std::size_t> grade_col, distance_col, min_col, max_col;
+    bool header = false;
+    for (const std::string_view raw : lines(contents)) {
+        ++line_number;
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        const auto c = cells(line);
+        if (!header) {
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                const std::string name = lower(c[i]);
+                if (name == "grade") grade_col = i;
+                if (name == "j_mm" || name == "distance_mm") distance_col = i;
+                if (name == "hrc_min") min_col = i;
+                if (name == "hrc_max") max_col = i;
+            }
+            if (!distance_col || !min_col || !max_col) {
+                fail_at(file_name, line_number, "the header must name J_mm (or distance_mm), HRC_min and HRC_max");
+            }
+            header = true;
+            continue;
+        }
+        const std::size_t needed = std::max({*distance_col, *min_col, *max_col, grade_col.value_or(0)}) + 1;
+        if (c.size() < needed) fail_at(file_name, line_number, "fewer cells than the header names");
+        const auto d = number(c[*distance_col]), lo = number(c[*min_col]), hi = number(c[*max_col]);
+        if (!d || !lo || !hi) fail_at(file_name, line_number, "the distance and both hardness values must be numbers");
+        if (*lo > *hi) fail_at(file_name, line_number, "the band's minimum lies above its maximum");
+        const std::string grade = grade_col ? c[*grade_col] : std::string();
+        auto band = std::find_if(bands.begin(), bands.end(), [&](const HardenabilityBand& b) { return b.grade == grade; });
+        if (band == bands.end()) {
+            bands.push_back({grade, {}, {}, {}});
+            band = bands.end() - 1;
+        }
+        if (!band->distance_mm.empty() && !(*d > band->distance_mm.back())) {
+            fail_at(file_name, line_number, "the distances of a band must increase");
+        }
+        band->distance_mm.push_back(*d);
+        band->hrc_min.push_back(*lo);
+        band->hrc_max.push_back(*hi);
+    }
+    if (bands.empty()) throw FileError(file_name + ": no band in the file", file_name);
+    return bands;
+}
+
+std::vector<HardenabilityBand> read_bands(const std::string& file_name) {
+    return parse_bands_text(read_text(file_name), file_name);
+}
+
+GradeTable new_grade(const Composition& nominal, double grain_size, const std::string& range_file) {
+    if (range_file.empty()) return generate_grade(nominal, grain_size);
+    GradeTable range{};
+    Composition ignored{};
+    read_grade_file(range_file, 1, 150, range, ignored);
+    Composition minimum{}, maximum{};
+    for (int e = 1; e <= Composition::size; ++e) {
+        minimum[e] = range[3 * e - 2];
+        maximum[e] = range[3 * e - 1];
+    }
+    return generate_grade(nominal, grain_size, minimum, maximum);
+}
+
+std::string jominy_csv(const JominyResult& r, const std::string& grade_name) {
+    std::string out = "# end-quench test of " + grade_name + ", heating " + short_text(r.heating_temp) +
+                      " C, jet " + short_text(jet_temp) + " C\ndistance_mm,hrc,cooling_rate_700_c_per_s\n";
+    for (std::size_t i = 0; i < r.distance_mm.size(); ++i) {
+        out += short_text(r.distance_mm[i]) + "," + fixed_text(r.hardness[i], 2) + "," +
+               fixed_text(r.cooling_rate_700[i], 2) + "\n";
+    }
+    return out;
+}
+
+}  // namespace varkon

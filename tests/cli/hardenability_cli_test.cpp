@@ -1,0 +1,133 @@
+// varkon-cli grade new, jominy and calibrate from the outside: what they
+// write and print, and the one line and exit status of what they refuse.
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli_runner.h"
+#include "hardenability_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using varkon::test::CliResult;
+using varkon::test::in_folder;
+using varkon::test::read_all;
+using varkon::test::run_program;
+
+class HardenabilityCli : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "varkon-hardenability-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    CliResult cli(const std::vector<std::string>& args) { return run_program(VARKON_CLI_PATH, args, folder, in_folder(folder)); }
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+    }
+    fs::path folder;
+};
+
+const std::string heat = "C=0.41,Si=0.23,Mn=0.63,Cr=1.01,Ni=0.28,Mo=0.20,Cu=0.14";
+
+TEST_F(HardenabilityCli, NewGradeWritesTheGeneratedTableAndTakesRangesFromAnotherGrade) {
+    const CliResult r = cli({"grade", "new", "--composition", heat, "--grain-size", "7", "--range-from",
+                             std::string(VARKON_EXAMPLES_DIR) + "/42CrMo4.gam", "--save", "heat.gam"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("0.410"), std::string::npos);
+    const std::string saved = read_all(folder / "heat.gam");
+    // Line 1 is the carbon minimum of EN 10083-3 as the example grade holds it, line 3 the nominal.
+    EXPECT_EQ(saved.substr(0, 25), " 3.80000000000000E-0001\r\n");
+    EXPECT_NE(saved.find(" 4.10000000000000E-0001\r\n"), std::string::npos);
+}
+
+TEST_F(HardenabilityCli, RefusesCompositionsThatCannotBe) {
+    const struct {
+        std::string composition, message;
+    } cases[] = {
+        {"C=0.4,Xx=1", "unknown element 'Xx'"},
+        {"C=-0.1", "outside 0-100 %"},
+        {"C=101", "outside 0-100 %"},
+        {"C=0.4,Mn=60,Cr=50", "above 100 %"},
+        {"C=0.4,c=0.5", "C is given twice"},
+        {"C=abc", "is not a number"},
+        {"C", "is not ELEMENT=CONTENT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.composition);
+        const CliResult r = cli({"grade", "new", "--composition", c.composition, "--save", "x.gam"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+        EXPECT_FALSE(fs::exists(folder / "x.gam"));
+    }
+    const CliResult g = cli({"grade", "new", "--composition", "C=0.4", "--grain-size", "40", "--save", "x.gam"});
+    EXPECT_EQ(g.status, 2);
+    EXPECT_NE(g.err.find("--grain-size"), std::string::npos);
+    EXPECT_EQ(cli({"grade"}).status, 2);
+}
+
+TEST_F(HardenabilityCli, JominyPrintsJsonAtTheAstmDistancesAndWritesCsv) {
+    const CliResult r = cli({"jominy", "--grade", std::string(VARKON_EXAMPLES_DIR) + "/42CrMo4.gam", "--astm",
+                             "--heating", "850", "--json", "--csv", "curve.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["heating"], 850);
+    ASSERT_EQ(j["distance_mm"].size(), 32u);
+    EXPECT_EQ(j["hardness"].size(), 32u);
+    EXPECT_DOUBLE_EQ(j["distance_mm"][0].get<double>(), 25.4 / 16);
+    const std::string csv = read_all(folder / "curve.csv");
+    EXPECT_NE(csv.find("distance_mm,hrc"), std::string::npos);
+    EXPECT_NE(csv.find("heating 850"), std::string::npos);
+}
+
+TEST_F(HardenabilityCli, CalibrateRefusesCurvesNoFitCanUse) {
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {"distance_mm,hrc\n1.5,58\n3,57\n", "at least three"},
+        {"distance_mm,hrc\n1.5,58\n5,57\n3,50\n", "line 4"},
+        {"distance_mm,hrc\n1.5,58\n3,x\n5,50\n", "line 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write("measured.csv", c.text);
+        const CliResult r = cli({"calibrate", "--grade", std::string(VARKON_EXAMPLES_DIR) + "/42CrMo4.gam",
+                                 "--jominy", "measured.csv", "--save", "out.gam"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("measured.csv"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(folder / "out.gam"));
+    }
+    const CliResult same = cli({"calibrate", "--grade", "a.gam", "--jominy", "m.csv", "--save", "a.gam"});
+    EXPECT_EQ(same.status, 2);
+}
+
+TEST(HardenabilityBands, ReadsTheBandsOfEveryGradeInOneFile) {
+    const auto bands = varkon::parse_bands_text(
+        "grade,variant,composition,J_mm,HRC_max,HRC_min,source\n"
+        "42CrMo4,H,\"C 0.38-0.45, Mn 0.6-0.9\",1.5,61,53,\"a, b\"\n"
+        "42CrMo4,H,x,5,61,52,s\n"
+        "25CrMo4,H,x,1.5,52,44,s\n",
+        "bands.csv");
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].grade, "42CrMo4");
+    EXPECT_EQ(bands[0].distance_mm, (std::vector<double>{1.5, 5}));
+    EXPECT_EQ(bands[0].hrc_min, (std::vector<double>{53, 52}));
+    EXPECT_EQ(bands[0].hrc_max, (std::vector<double>{61, 61}));
+    EXPECT_EQ(bands[1].grade, "25CrMo4");
+    EXPECT_THROW(varkon::parse_bands_text("J_mm,HRC_max\n1.5,60\n", "b.csv"), varkon::FileError);
+    EXPECT_THROW(varkon::parse_bands_text("J_mm,HRC_max,HRC_min\n1.5,50,60\n", "b.csv"), varkon::FileError);
+}
+
+}  // namespace
