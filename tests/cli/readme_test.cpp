@@ -2,6 +2,7 @@
 // written from a folder that holds examples/: each must succeed and write the
 // files it names, so the README cannot drift from the program.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,10 +21,11 @@ using varkon::test::read_all;
 using varkon::test::run_program;
 
 const std::string section_heading = "## The command line: `varkon-cli`";
+const std::string studies_heading = "## Studies and case tables";
 
 // The text of every ```sh block of the section, continuation lines joined.
-std::vector<std::string> section_commands(const std::string& readme) {
-    const std::size_t start = readme.find(section_heading);
+std::vector<std::string> section_commands(const std::string& readme, const std::string& heading = section_heading) {
+    const std::size_t start = readme.find(heading);
     if (start == std::string::npos) return {};
     const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
     std::vector<std::string> commands;
@@ -75,8 +77,23 @@ std::vector<std::string> words(const std::string& command) {
 }
 
 TEST(Readme, CommandLineExamplesRunAsWritten) {
-    const std::vector<std::string> commands = section_commands(read_all(VARKON_README));
+    std::vector<std::string> commands = section_commands(read_all(VARKON_README));
     ASSERT_GE(commands.size(), 3u) << "the section or its examples were not found";
+    // "parallel COMMAND ::: A B …" runs COMMAND once for each value, in place of {}.
+    for (const std::string& command : section_commands(read_all(VARKON_README), studies_heading)) {
+        const std::size_t values = command.find(" ::: ");
+        if (!command.starts_with("parallel ") || values == std::string::npos) {
+            commands.push_back(command);
+            continue;
+        }
+        const std::string body = command.substr(9, values - 9);
+        for (const std::string& value : words(command.substr(values + 5))) {
+            std::string one = body;
+            for (std::size_t at; (at = one.find("{}")) != std::string::npos;) one.replace(at, 2, value);
+            commands.push_back(one);
+        }
+    }
+    ASSERT_GE(commands.size(), 13u) << "the studies section or its examples were not found";
 
     std::string pattern = (fs::temp_directory_path() / "varkon-readme-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -95,10 +112,13 @@ TEST(Readme, CommandLineExamplesRunAsWritten) {
         const CliResult r = run_program(VARKON_CLI_PATH, args, folder, in_folder(folder / "work"));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_FALSE(r.out.empty());
+        const auto out = std::find(args.begin(), args.end(), "--out");
+        if (out == args.end() || out + 1 == args.end() || out[1] == "-") {
+            EXPECT_FALSE(r.out.empty());
+        }
         for (std::size_t i = 0; i + 1 < args.size(); ++i) {
             const bool output = args[i] == "--result" || args[i] == "--csv" || args[i] == "--save" ||
-                                args[i] == "--figures";
+                                args[i] == "--figures" || args[i] == "--out";
             if (output && args[i + 1] != "-") {
                 EXPECT_TRUE(fs::is_regular_file(folder / "work" / args[i + 1])) << args[i + 1];
             }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,6 +190,29 @@ TEST_F(StudyCli, ShardsReuniteToTheWholeTableRowForRow) {
         }
         EXPECT_EQ(shards[0].size() + shards[1].size() + shards[2].size(), 8 + 3 * heading);
     }
+}
+
+// The job-array script of examples/, as Slurm runs it: one task per shard.
+TEST_F(StudyCli, SlurmScriptTasksTogetherWriteTheWholeTable) {
+    const std::string whole = (dir / "whole.jsonl").string();
+    ASSERT_EQ(cli({"batch", "--cases", examples + "/cases.csv", "--out", whole}).status, 0);
+    setenv("VARKON_CLI", VARKON_CLI_PATH, 1);
+    setenv("SLURM_ARRAY_TASK_COUNT", "4", 1);
+    std::multiset<std::string> joined;
+    for (int task = 0; task < 4; ++task) {
+        setenv("SLURM_ARRAY_TASK_ID", std::to_string(task).c_str(), 1);
+        const CliResult r = varkon::test::run_program("/bin/sh", {examples + "/slurm_batch.sh", examples + "/cases.csv"},
+                                                      dir, varkon::test::in_folder(dir));
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream in(read_all(dir / ("results-" + std::to_string(task) + ".jsonl")));
+        for (std::string line; std::getline(in, line);) joined.insert(line);
+    }
+    for (const char* name : {"VARKON_CLI", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_ID"}) unsetenv(name);
+    std::istringstream in(read_all(whole));
+    std::multiset<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.insert(line);
+    EXPECT_EQ(rows.size(), 8u);
+    EXPECT_TRUE(joined == rows);
 }
 
 TEST_F(StudyCli, ABadRowFailsAloneWithItsReasonAndTheExitStatusSaysSo) {
