@@ -8,6 +8,7 @@
 
 #include "checks.h"
 #include "command.h"
+#include "conduction_options.h"
 #include "figures_report.h"
 #include "open_case.h"
 #include "progress.h"
@@ -41,18 +42,8 @@ void check_run_files(const RunOptions& o, const RunOutputs& out) {
                       {{"--grade", o.grade}, {"--quenchant", o.quenchant}});
 }
 
-// The run refuses a temperature stop it can never reach in words of the
-// model; on the command line, say which options make it so.
-void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const SimulationState& s,
-                         const RunError& e) {
-    if (std::string_view(e.what()) != unreachable_stop_message) return;
-    const bool at_ms = settings.stop_source == StopSource::ms_temperature;
-    const std::string stop = at_ms ? "--stop-at ms (the grade's Ms, " + shortest_text(s.ms_temp) + " °C)"
-                                   : "--stop-at " + o.stop_at;
-    throw RunError(stop + " is not above --quench-temp " + shortest_text(settings.quench_temp) + ": " + e.what());
-}
-
-int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& settings) {
+int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& settings,
+                const ConductionOptions& conduction) {
     const StepLimit limit(o.max_steps.empty() ? std::nullopt : parse_whole(o.max_steps));
     const auto state = std::make_unique<SimulationState>();
     SimulationState& s = *state;
@@ -67,7 +58,11 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
     callbacks.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
     callbacks.cancel_requested = [&] { return limit.reached(steps_done); };
     StudyRecorder recorder(s, settings);
-    callbacks.on_step = [&](const SimulationState& step) { recorder.add_step(step); };
+    SpecifiedTrace trace(conduction, settings);
+    callbacks.on_step = [&](const SimulationState& step) {
+        recorder.add_step(step);
+        trace.add(step);
+    };
     RunOutcome outcome;
     try {
         outcome = run_quench(s, settings, callbacks);
@@ -90,6 +85,7 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
     report.figures = &figures;
     if (!out.figures.empty()) write_file_safely(out.figures, figures_csv(s, figures));
 
+    trace.write(o);
     if (!out.result.empty()) write_result_file(out.result, s);
     // CSV on standard output stands alone there, so that it can be piped on.
     if (out.csv == standard_output) {
@@ -100,9 +96,11 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
     std::ostringstream text;
     if (out.json) {
         print_json(text, s, report);
-    } else {
-        print_summary(text, s, report);
+        emit(with_conduction(text.str(), conduction, ""));
+        return 0;
     }
+    print_summary(text, s, report);
+    text << conduction_line(conduction, "") << '\n';
     emit(text.str());
     return 0;
 }
@@ -128,6 +126,9 @@ void add_run_command(CLI::App& app, Commands& commands) {
     auto exact_math = std::make_shared<bool>(false);
     CLI::App* command = app.add_subcommand("run", "Quench a bar and print the temperatures, phases and hardness");
     add_run_options(*command, *options);
+    auto conduction = std::make_shared<ConductionOptions>();
+    add_conduction_options(*command, *conduction);
+    add_trace_options(*command, *conduction);
     command->add_flag("--exact-math", *exact_math,
                       "Scalar exp and log in the transformation law: slower, bit for bit the results of the per-node law");
     command->add_flag("--no-hardness", outputs->no_hardness, "Leave out the cool-down and hardness step");
@@ -150,8 +151,20 @@ void add_run_command(CLI::App& app, Commands& commands) {
                             *settings = settings_from(*options);
                             settings->exact_math = *exact_math;
                             check_run_files(*options, *outputs);
+                            std::vector<std::string> specified_only;
+                            if (!outputs->figures.empty()) specified_only.emplace_back("--figures");
+                            if (!outputs->limit_hrc.empty()) specified_only.emplace_back("--limit-hrc");
+                            check_conduction_options(*conduction, *options,
+                                                     {{"--result", outputs->result}, {"--csv", outputs->csv}},
+                                                     specified_only);
                         },
-                        [=] { return run_command(*options, *outputs, *settings); }});
+                        [=] {
+                            if (conduction->refined()) {
+                                return run_refined_command(*options, *conduction, outputs->no_hardness, outputs->json,
+                                                           outputs->result, outputs->csv, *settings);
+                            }
+                            return run_command(*options, *outputs, *settings, *conduction);
+                        }});
 }
 
 void add_grade_command(CLI::App& app, Commands& commands) {

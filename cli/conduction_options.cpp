@@ -1,0 +1,281 @@
+#include "conduction_options.h"
+
+#include <unistd.h>
+
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "checks.h"
+#include "number_text.h"
+#include "open_case.h"
+#include "progress.h"
+#include "report.h"
+#include "safe_file.h"
+#include "thermal_file.h"
+#include "vk_file.h"
+
+namespace varkon::cli {
+
+namespace {
+
+const CLI::Validator node_count_option(
+    [](std::string& text) -> std::string {
+        const auto n = parse_whole(text);
+        if (!n || *n < fewest_refined_nodes || *n > most_refined_nodes) {
+            return "needs a whole number of nodes from " + std::to_string(fewest_refined_nodes) + " to " +
+                   std::to_string(most_refined_nodes) + ", not '" + text + "'";
+        }
+        return {};
+    },
+    "N");
+
+int nodes_of(const ConductionOptions& o) { return static_cast<int>(*parse_whole(o.nodes)); }
+
+// The inputs in the words of the options, for every output.
+std::string inputs_text(const RunOptions& run, const ConductionOptions& c) {
+    std::string text = "varkon-cli run --grade " + run.grade + " --quenchant " + run.quenchant + " --radius " +
+                       run.radius + " --heating " + run.heating + " --quench-temp " + run.quench_temp + " --geometry " +
+                       run.geometry + " --stop " + run.stop + " --stop-at " + run.stop_at + " --conduction " +
+                       c.conduction;
+    if (c.refined()) text += " --nodes " + c.nodes + " --latent-heat " + c.latent_heat;
+    return text;
+}
+
+ThermalProperties properties_for(const RunOptions& run) {
+    if (auto side = read_side_thermal_file(run.grade)) return *side;
+    return default_thermal_properties();
+}
+
+void write_trace(const TemperatureTrace& trace, const RunOptions& run, const ConductionOptions& c,
+                 const std::string& properties_source) {
+    write_file_safely(c.trace, trace.csv({inputs_text(run, c), conduction_line(c, properties_source),
+                                          "every " + c.trace_every + " s of simulated time from immersion"}));
+}
+
+void print_refined_summary(std::ostream& out, const RefinedResult& r, const ConductionOptions& c,
+                           const std::string& source) {
+    out << "Steps: " << r.steps << '\n';
+    if (r.steps == 0) out << "The stop condition held before the first step, so the bar did not cool: 0 steps.\n";
+    out << "Simulated time: " << fixed_text(r.sim_time, 3) << " s\n"
+        << conduction_line(c, source) << '\n';
+    if (r.steps > 0) {
+        out << "Time step: " << fixed_text(r.smallest_step, 5) << " to " << fixed_text(r.largest_step, 5) << " s (one for all nodes)\n";
+    }
+    out << "Critical temperatures: A1 " << fixed_text(r.temps.a1, 3) << " °C, A3 " << fixed_text(r.temps.a3, 3)
+        << " °C, Bs " << fixed_text(r.temps.bs, 3) << " °C, Ms " << fixed_text(r.temps.ms, 3) << " °C\n"
+        << "Temperatures and phase fractions as the run stopped"
+        << (r.hardness_computed ? ", hardness after cooling on to 20 °C" : "") << ".\n\n";
+    out << "node    x [mm]       T [°C]  ferrite-pearlite [%]  bainite [%]  martensite [%]"
+        << (r.hardness_computed ? "  hardness [HRC]" : "") << '\n';
+    const auto cell = [&](const std::string& text, std::size_t width) {
+        out << std::string(width > text.size() ? width - text.size() : 0, ' ') << text;
+    };
+    for (std::size_t i = 0; i < r.nodes.size(); ++i) {
+        const NodeState& n = r.nodes[i];
+        cell(std::to_string(i), 4);
+        cell(fixed_text(r.x[i] * 1000, 3), 10);
+        cell(fixed_text(r.end_temp[i], 3), 13);
+        cell(fixed_text(100 * n.ferrite_pearlite, 3), 22);
+        cell(fixed_text(100 * n.bainite, 3), 13);
+        cell(fixed_text(100 * n.martensite, 3), 16);
+        if (r.hardness_computed) cell(fixed_text(n.hardness, 3), 16);
+        out << '\n';
+    }
+}
+
+std::string refined_json(const RefinedResult& r, const RunOptions& run, const RunSettings& settings) {
+    using nlohmann::json;
+    json x = json::array(), temperature = json::array(), fp = json::array(), bainite = json::array(),
+         martensite = json::array(), hardness = json::array();
+    for (std::size_t i = 0; i < r.nodes.size(); ++i) {
+        x.push_back(r.x[i]);
+        temperature.push_back(r.end_temp[i]);
+        fp.push_back(r.nodes[i].ferrite_pearlite);
+        bainite.push_back(r.nodes[i].bainite);
+        martensite.push_back(r.nodes[i].martensite);
+        hardness.push_back(r.nodes[i].hardness);
+    }
+    const json result{{"steps", r.steps},
+                      {"sim_time", r.sim_time},
+                      {"a1_temp", r.temps.a1},
+                      {"a3_temp", r.temps.a3},
+                      {"bs_temp", r.temps.bs},
+                      {"ms_temp", r.temps.ms},
+                      {"node_x", x},
+                      {"temperature", temperature},
+                      {"ferrite_pearlite", fp},
+                      {"bainite", bainite},
+                      {"martensite", martensite},
+                      {"hardness", r.hardness_computed ? hardness : json(nullptr)},
+                      {"smallest_step", r.smallest_step},
+                      {"largest_step", r.largest_step},
+                      {"inputs",
+                       {{"grade", run.grade},
+                        {"quenchant", run.quenchant},
+                        {"radius", settings.radius},
+                        {"heating_temp", settings.heating_temp},
+                        {"quench_temp", settings.quench_temp},
+                        {"geometry", run.geometry},
+                        {"stop", run.stop},
+                        {"stop_at", run.stop_at}}}};
+    return result.dump(2) + '\n';
+}
+
+}  // namespace
+
+void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const SimulationState& s,
+                         const RunError& e) {
+    if (std::string_view(e.what()) != unreachable_stop_message) return;
+    const bool at_ms = settings.stop_source == StopSource::ms_temperature;
+    const std::string stop = at_ms ? "--stop-at ms (the grade's Ms, " + shortest_text(s.ms_temp) + " °C)"
+                                   : "--stop-at " + o.stop_at;
+    throw RunError(stop + " is not above --quench-temp " + shortest_text(settings.quench_temp) + ": " + e.what());
+}
+
+void add_conduction_options(CLI::App& command, ConductionOptions& options) {
+    command.add_option("--conduction", options.conduction,
+                       "specified: the 21-node scheme of the model; refined: one global stable step, k(T), cp(T), "
+                       "latent heat, any node count")
+        ->check(CLI::IsMember({"specified", "refined"}))
+        ->capture_default_str();
+    command.add_option("--nodes", options.nodes, "Nodes from the centreline to the surface (refined conduction)")
+        ->check(node_count_option)
+        ->capture_default_str();
+    command.add_option("--latent-heat", options.latent_heat,
+                       "Heat released by every transformation increment (refined conduction)")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->capture_default_str();
+}
+
+void add_trace_options(CLI::App& command, ConductionOptions& options) {
+    command.add_option("--trace", options.trace,
+                       "Write time_s and every node's temperature at fixed intervals of simulated time as CSV")
+        ->check(file_name)
+        ->type_name("FILE");
+    command.add_option("--trace-every", options.trace_every, "Interval of the trace in seconds")
+        ->check(positive_number)
+        ->type_name("S")
+        ->capture_default_str();
+}
+
+void check_conduction_options(const ConductionOptions& o, const RunOptions& run, const std::vector<NamedFile>& outputs,
+                              const std::vector<std::string>& specified_only) {
+    if (!o.refined()) {
+        if (nodes_of(o) != node_count) {
+            throw UsageError("--nodes " + o.nodes + " needs --conduction refined: the specified conduction has 21 nodes");
+        }
+        if (o.latent_heat == "off") {
+            throw UsageError("--latent-heat off needs --conduction refined: the specified conduction has no latent heat");
+        }
+    } else {
+        for (const std::string& option : specified_only) {
+            throw UsageError(option + " is made by --conduction specified only");
+        }
+        if (nodes_of(o) != node_count) {
+            for (const NamedFile& f : outputs) {
+                if (!f.name.empty() && (f.option == "--result" || f.option == "--csv")) {
+                    throw UsageError(f.option + " holds 21 nodes, not --nodes " + o.nodes +
+                                     ": use --trace for the temperatures of every node");
+                }
+            }
+        }
+    }
+    if (o.trace == standard_output) throw UsageError("--trace needs a file name, not standard output");
+    std::vector<NamedFile> all = outputs;
+    all.push_back({"--trace", o.trace});
+    refuse_same_files(all, {{"--grade", run.grade}, {"--quenchant", run.quenchant}});
+}
+
+std::string conduction_line(const ConductionOptions& o, const std::string& properties_source) {
+    if (!o.refined()) return "Conduction: specified, 21 nodes";
+    return "Conduction: refined, " + o.nodes + " nodes, latent heat " + o.latent_heat + ", properties " +
+           properties_source;
+}
+
+std::string with_conduction(const std::string& json_text, const ConductionOptions& o,
+                            const std::string& properties_source) {
+    using nlohmann::json;
+    json j = json::parse(json_text);
+    j["conduction"] = {{"mode", o.conduction},
+                       {"nodes", nodes_of(o)},
+                       {"latent_heat", o.refined() ? json(o.latent_heat == "on") : json(false)},
+                       {"properties", o.refined() ? json(properties_source) : json(nullptr)}};
+    return j.dump(2) + '\n';
+}
+
+SpecifiedTrace::SpecifiedTrace(const ConductionOptions& o, const RunSettings& settings) : options_(o) {
+    if (o.trace.empty()) return;
+    trace_ = std::make_unique<TemperatureTrace>(*parse_decimal(o.trace_every));
+    std::array<double, node_count> start;
+    start.fill(settings.heating_temp);
+    trace_->record(0, start);
+}
+
+void SpecifiedTrace::add(const SimulationState& s) {
+    if (trace_) trace_->record(s.sim_time, s.node_temp);
+}
+
+void SpecifiedTrace::write(const RunOptions& run) const {
+    if (trace_) write_trace(*trace_, run, options_, "");
+}
+
+int run_refined_command(const RunOptions& o, const ConductionOptions& c, bool no_hardness, bool json,
+                        const std::string& result_file, const std::string& csv, const RunSettings& settings) {
+    const StepLimit limit(o.max_steps.empty() ? std::nullopt : parse_whole(o.max_steps));
+    const auto state = std::make_unique<SimulationState>();
+    SimulationState& s = *state;
+    init_state(s);
+    print_warnings(open_grade(s, o.grade));
+    print_warnings(open_quenchant(s, o.quenchant));
+    if (const auto warning = heating_warning(s, settings)) print_line("warning: " + *warning);
+
+    RefinedOptions options;
+    options.nodes = nodes_of(c);
+    options.latent_heat = c.latent_heat == "on";
+    options.properties = properties_for(o);
+    const std::string source = options.properties.source;
+
+    std::unique_ptr<TemperatureTrace> trace;
+    if (!c.trace.empty()) {
+        trace = std::make_unique<TemperatureTrace>(*parse_decimal(c.trace_every));
+        trace->record(0, std::vector<double>(static_cast<std::size_t>(options.nodes), settings.heating_temp));
+    }
+    ProgressBar bar(isatty(STDERR_FILENO) != 0);
+    long steps_done = 0;
+    RefinedCallbacks callbacks;
+    callbacks.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
+    callbacks.cancel_requested = [&] { return limit.reached(steps_done); };
+    if (trace) callbacks.on_step = [&](const RefinedStepView& v) { trace->record(v.time, v.temperatures); };
+    RefinedResult r;
+    try {
+        r = run_refined(s, settings, options, callbacks);
+    } catch (const RunError& e) {
+        refine_stop_refusal(o, settings, s, e);
+        throw;
+    }
+    bar.finish();
+    if (r.cancelled) throw RunError(limit.message());
+    if (!no_hardness) refined_hardness(r);
+
+    if (trace) write_trace(*trace, o, c, source);
+    if (!result_file.empty()) write_result_file(result_file, *r.record);
+    const std::string history = csv.empty() ? std::string()
+                                            : "# " + inputs_text(o, c) + "\n# " + conduction_line(c, source) + '\n' +
+                                                  history_csv(*r.record);
+    if (csv == standard_output) {
+        emit(history);
+        return 0;
+    }
+    if (!csv.empty()) write_file_safely(csv, history);
+    std::ostringstream text;
+    if (json) {
+        text << with_conduction(refined_json(r, o, settings), c, source);
+    } else {
+        print_refined_summary(text, r, c, source);
+    }
+    emit(text.str());
+    return 0;
+}
+
+}  // namespace varkon::cli

@@ -1,0 +1,108 @@
+#include "thermal_file.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "errors.h"
+
+namespace varkon {
+
+std::string thermal_file_for(const std::string& grade_file) {
+    return std::filesystem::path(grade_file).replace_extension(".thermal").string();
+}
+
+namespace {
+
+std::vector<std::string_view> words_of(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t\r", at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+}  // namespace
+
+ThermalProperties parse_thermal_text(std::string_view contents, const std::string& file_name) {
+    ThermalProperties p = default_thermal_properties();
+    p.source = file_name;
+    std::set<std::string, std::less<>> seen;
+    int line_number = 0;
+    for (std::size_t from = 0; from <= contents.size();) {
+        const std::size_t end = std::min(contents.find('\n', from), contents.size());
+        std::string_view line = contents.substr(from, end - from);
+        from = end + 1;
+        ++line_number;
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::vector<std::string_view> words = words_of(line);
+        if (words.empty()) continue;
+        const std::string name(words[0]);
+        const auto fail = [&](const std::string& what) {
+            throw FileError(file_name + ", line " + std::to_string(line_number) + ", " + name + ": " + what, file_name,
+                            line_number);
+        };
+        std::vector<double> numbers;
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            double value = 0;
+            const auto [ptr, ec] = std::from_chars(words[k].data(), words[k].data() + words[k].size(), value);
+            if (ec != std::errc() || ptr != words[k].data() + words[k].size()) {
+                fail("'" + std::string(words[k]) + "' is not a number");
+            }
+            numbers.push_back(value);
+        }
+        if (!seen.insert(name).second) fail("given twice");
+        const auto polynomial = [&](Polynomial& target) {
+            if (numbers.empty() || numbers.size() > Polynomial::most_terms) {
+                fail("needs 1 to " + std::to_string(Polynomial::most_terms) + " coefficients, not " +
+                     std::to_string(numbers.size()));
+            }
+            target = Polynomial{};
+            for (std::size_t k = 0; k < numbers.size(); ++k) target.c[k] = numbers[k];
+            target.terms = static_cast<int>(numbers.size());
+        };
+        const auto single = [&](double& target) {
+            if (numbers.size() != 1) fail("needs one number, not " + std::to_string(numbers.size()));
+            target = numbers[0];
+        };
+        if (name == "conductivity") {
+            polynomial(p.conductivity);
+        } else if (name == "heat_capacity") {
+            polynomial(p.heat_capacity);
+        } else if (name == "density") {
+            single(p.density);
+        } else if (name == "latent_ferrite_pearlite") {
+            single(p.latent_ferrite_pearlite);
+        } else if (name == "latent_bainite") {
+            single(p.latent_bainite);
+        } else if (name == "latent_martensite") {
+            single(p.latent_martensite);
+        } else {
+            fail("unknown entry (conductivity, heat_capacity, density, latent_ferrite_pearlite, latent_bainite, "
+                 "latent_martensite)");
+        }
+    }
+    return p;
+}
+
+std::optional<ThermalProperties> read_side_thermal_file(const std::string& grade_file) {
+    const std::string name = thermal_file_for(grade_file);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) throw FileError(name + ": cannot be read", name);
+    if (text.str().size() > (1u << 20)) throw FileError(name + ": larger than 1 MiB, no thermal property file", name);
+    return parse_thermal_text(text.str(), name);
+}
+
+}  // namespace varkon
