@@ -20,8 +20,10 @@ int degree_index(double T) {
 double austenite_diffusivity(double T) { return 4.5e-06 - 1.8e-10 * T + 1.29e-12 * (T * T); }
 double transformed_diffusivity(double T) { return 1.29e-05 - 1.3e-08 * T + 1.81e-12 * (T * T); }
 
+// Left uninitialised by default: bands_at sets every field, and a step's
+// array of them is filled only where nodes transform.
 struct Bands {
-    bool pearlite = false, transition = false, bainite = false, martensite = false;
+    bool pearlite, transition, bainite, martensite;
     bool diffusional() const { return pearlite || transition || bainite; }
 };
 
@@ -56,25 +58,44 @@ void add_increments(const SimulationState& s, NodeState& node, double T, Bands b
     if (T >= s.ms_temp) node.hardness += pearlite.hardness + transition.hardness + bainite.hardness;
 }
 
-// Structure of arrays over the nodes that evaluate the law this step.
+// Lanes from `count` up to the next whole vector get 1.0, harmless for exp
+// and log, so that the vector routines take no slow path on stale values.
+[[gnu::always_inline]] inline void pad_lanes(double* lanes, int count) {
+    for (int k = count; k % vector_lanes != 0; ++k) lanes[k] = 1.0;
+}
+
+// Structure of arrays over the nodes that evaluate the law this step. Only
+// the lanes in use (and their padding) are written and read: the arrays are
+// left uninitialised, since clearing them every step cost more than the law.
 struct LawBatch {
     int count = 0;
-    alignas(32) std::array<int, batch_capacity> node{};
-    alignas(32) std::array<double, batch_capacity> T{}, X{}, dt{};
-    alignas(32) std::array<double, batch_capacity> n{}, b{}, u{}, power{}, X_new{};
-    alignas(32) std::array<bool, batch_capacity> usable{};
+    alignas(32) std::array<double, batch_capacity> T, X, dt;
+    alignas(32) std::array<double, batch_capacity> above, ts_upper, ts_lower, tf_upper, tf_lower;
+    alignas(32) std::array<int, batch_capacity> row;
+    alignas(32) std::array<double, batch_capacity> n, b, u, power, X_new;
+    alignas(32) std::array<bool, batch_capacity> usable;
     // Three arguments side by side (tf/ts, ts, 1/(1 − X)) so that one call takes them all.
-    alignas(32) std::array<double, 3 * batch_capacity> first_args{}, first_logs{};
-    alignas(32) std::array<double, batch_capacity> args{}, results{};
+    alignas(32) std::array<double, 3 * batch_capacity> first_args, first_logs;
+    alignas(32) std::array<double, batch_capacity> args, results;
 };
 
 struct MartensiteBatch {
     int count = 0;
-    alignas(32) std::array<double, batch_capacity> X{}, args{}, results{};
+    alignas(32) std::array<double, batch_capacity> X, args, results;
+};
+
+// Per node of the step; entries are written before they are read (bands,
+// lanes and levels only where the node transforms).
+struct NodeWork {
+    alignas(32) std::array<double, batch_capacity> T, diffusional, martensite;
+    alignas(32) std::array<double, batch_capacity> diffusivity, time_step, new_temp, martensite_level;
+    std::array<Bands, node_count> bands;
+    std::array<bool, node_count> transforming;
+    std::array<int, node_count> law_lane, martensite_lane;
 };
 
 // The Avrami law with additivity, diffusional_step's formulas in its order.
-void evaluate_law(const SimulationState& s, LawBatch& L, const BatchMath& math) {
+[[gnu::always_inline]] inline void evaluate_law(const SimulationState& s, LawBatch& L, const BatchMath& math) {
     static const double ln_one_percent = std::log(0.01);
     const int m = L.count;
     if (m == 0) return;
@@ -85,25 +106,31 @@ void evaluate_law(const SimulationState& s, LawBatch& L, const BatchMath& math) 
     for (int k = 0; k < m; ++k) {
         // Rows run from 725 °C (row 0) to 250 °C (row 19), held inside as the per-node lookup holds them.
         const double T = std::clamp(L.T[k], 250.0, 750.0);
-        const int row = std::clamp(static_cast<int>((725 - T) * 0.04), 0, 18);
-        const double above = T - (700 - 25 * row);
-        const int upper = start_time_column + 3 * row;  // inside 85..142 by the clamps
-        const double ts_upper = s.grade_data.at_unchecked(upper);
-        const double ts_lower = s.grade_data.at_unchecked(upper + 3);
-        const double tf_upper = s.grade_data.at_unchecked(upper + 1);
-        const double tf_lower = s.grade_data.at_unchecked(upper + 4);
-        const double ts = (ts_lower + (ts_upper - ts_lower) * 0.04 * above) * 11 / divisor;
-        const double tf = (tf_lower + (tf_upper - tf_lower) * 0.04 * above) * 11 / divisor;
+        L.row[k] = std::clamp(static_cast<int>((725 - T) * 0.04), 0, 18);
+        L.above[k] = T - (700 - 25 * L.row[k]);
+    }
+    for (int k = 0; k < m; ++k) {
+        const int upper = start_time_column + 3 * L.row[k];  // inside 85..142 by the clamps
+        L.ts_upper[k] = s.grade_data.at_unchecked(upper);
+        L.ts_lower[k] = s.grade_data.at_unchecked(upper + 3);
+        L.tf_upper[k] = s.grade_data.at_unchecked(upper + 1);
+        L.tf_lower[k] = s.grade_data.at_unchecked(upper + 4);
+    }
+    for (int k = 0; k < m; ++k) {
+        const double ts = (L.ts_lower[k] + (L.ts_upper[k] - L.ts_lower[k]) * 0.04 * L.above[k]) * 11 / divisor;
+        const double tf = (L.tf_lower[k] + (L.tf_upper[k] - L.tf_lower[k]) * 0.04 * L.above[k]) * 11 / divisor;
         L.usable[k] = std::isfinite(ts) && std::isfinite(tf) && ts > 0 && tf > ts;
         ratio[k] = tf / ts;
         start[k] = ts;
-        retained[k] = 1 / (1 - L.X[k]);
     }
+    for (int k = 0; k < m; ++k) retained[k] = 1 / (1 - L.X[k]);
+    pad_lanes(ratio, 3 * m);
     math.log(L.first_args.data(), L.first_logs.data(), 3 * m);
     const double* ln_ratio = L.first_logs.data();
     const double* ln_start = ln_ratio + m;
     const double* ln_retained = ln_start + m;
 
+    pad_lanes(L.args.data(), m);
     for (int k = 0; k < m; ++k) {
         L.n[k] = 6.127 / ln_ratio[k];
         L.args[k] = ln_one_percent - L.n[k] * ln_start[k];
@@ -143,120 +170,169 @@ void refuse_unstable_surface(const SimulationState& s, double biot) {
     }
 }
 
-}  // namespace
+// The increment of node i from its lane of the batch; where the batch found
+// the law unusable, the per-node law names the fault (or gives the value,
+// where only the batch's last digits left the range).
+DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& law, int k, int i, double T,
+                                    double dt) {
+    DiffusionalIncrement increment;
+    if (law.usable[k]) {
+        increment.delta = law.X_new[k] - law.X[k];
+        increment.hardness = increment.delta * s.product_hardness_table.at_unchecked(degree_index(T));
+        return increment;
+    }
+    TransformWork work;
+    work.T = T;
+    work.X = law.X[k];
+    work.dt = dt;
+    work.node = i;
+    return diffusional_step(s, work);
+}
 
-void batched_conduction_step(SimulationState& s, const BatchMath& math) {
+// Everything but the side effects is computed first, across the nodes, in
+// loops the compiler can vectorise; the side effects follow in step order.
+[[gnu::always_inline]] inline void conduction_step_body(SimulationState& s, const BatchMath& math) {
     s.conductivity = 20.0;
     const auto& T = s.node_temp_old;
     const auto& x = s.node_x;
     const bool plate = s.geometry == Geometry::plate;
+    const double ms = s.ms_temp;
     const double surface_interval = x[last_node] - x[last_node - 1];
     const double fourier_area = surface_fourier * (surface_interval * surface_interval);
     // Nodes 0 and 20 see the surface before its update, the others after it.
     const double htc_before = s.quench_htc.at_unchecked(degree_index(s.node_temp[last_node]));
 
-    std::array<double, node_count> diffusivity{}, time_step{}, martensite_level{};
-    std::array<Bands, node_count> bands{};
-    std::array<bool, node_count> transforming{};
-    std::array<int, node_count> law_lane{};
+    NodeWork W;
+    for (int i = 0; i < node_count; ++i) {
+        W.T[i] = s.node_temp[i];
+        W.diffusional[i] = s.node_state[i].diffusional;
+        W.martensite[i] = s.node_state[i].martensite;
+    }
+    for (int i = 0; i < node_count; ++i) {
+        const double Ti = W.T[i];
+        // Below Ms only martensite has changed the structure the heat crosses.
+        const double w = Ti < ms ? W.martensite[i] : W.diffusional[i];
+        W.diffusivity[i] = (1 - w) * austenite_diffusivity(Ti) + w * transformed_diffusivity(Ti);
+        W.time_step[i] = fourier_area / W.diffusivity[i];
+    }
+
     LawBatch law;
     MartensiteBatch martensite;
-    std::array<int, node_count> martensite_lane{};
-
     for (int i = 0; i < node_count; ++i) {
-        const double Ti = s.node_temp[i];
-        const NodeState& node = s.node_state[i];
-        // Below Ms only martensite has changed the structure the heat crosses.
-        const double w = Ti < s.ms_temp ? node.martensite : node.diffusional;
-        diffusivity[i] = (1 - w) * austenite_diffusivity(Ti) + w * transformed_diffusivity(Ti);
-        time_step[i] = fourier_area / diffusivity[i];
-        transforming[i] = node.diffusional < 0.999;
-        if (!transforming[i]) continue;
-        bands[i] = bands_at(s, Ti);
-        if (bands[i].diffusional()) {
+        W.transforming[i] = W.diffusional[i] < 0.999;
+        if (!W.transforming[i]) continue;
+        const double Ti = W.T[i];
+        W.bands[i] = bands_at(s, Ti);
+        if (W.bands[i].diffusional()) {
             const int k = law.count++;
-            law_lane[i] = k;
-            law.node[k] = i;
+            W.law_lane[i] = k;
             law.T[k] = Ti;
-            law.X[k] = node.diffusional;
-            law.dt[k] = time_step[i];
+            law.X[k] = W.diffusional[i];
+            law.dt[k] = W.time_step[i];
         }
-        if (bands[i].martensite) {
+        if (W.bands[i].martensite) {
             const int k = martensite.count++;
-            martensite_lane[i] = k;
-            martensite.X[k] = node.diffusional;
-            martensite.args[k] = -0.011 * (s.ms_temp - Ti);
+            W.martensite_lane[i] = k;
+            martensite.X[k] = W.diffusional[i];
+            martensite.args[k] = -0.011 * (ms - Ti);
         }
     }
     evaluate_law(s, law, math);
-    math.exp(martensite.args.data(), martensite.results.data(), martensite.count);
-    for (int i = 0; i < node_count; ++i) {
-        if (transforming[i] && bands[i].martensite) {
-            const int k = martensite_lane[i];
-            martensite_level[i] = (1 - martensite.X[k]) * (1 - martensite.results[k]);
-        }
-    }
-
-    const auto transform = [&](int i) {
-        s.diffusivity = diffusivity[i];
-        s.time_step = time_step[i];
-        if (!transforming[i]) return;
-        const double Ti = s.node_temp[i];
-        DiffusionalIncrement increment;
-        if (bands[i].diffusional()) {
-            const int k = law_lane[i];
-            if (law.usable[k]) {
-                increment.delta = law.X_new[k] - law.X[k];
-                increment.hardness = increment.delta * s.product_hardness_table.at_unchecked(degree_index(Ti));
-            } else {
-                // The per-node law names the fault, or gives the value where only the batch's last digits failed.
-                TransformWork work;
-                work.T = Ti;
-                work.X = law.X[k];
-                work.dt = time_step[i];
-                work.node = i;
-                increment = diffusional_step(s, work);
+    if (martensite.count > 0) {
+        pad_lanes(martensite.args.data(), martensite.count);
+        math.exp(martensite.args.data(), martensite.results.data(), martensite.count);
+        for (int i = 0; i < node_count; ++i) {
+            if (W.transforming[i] && W.bands[i].martensite) {
+                const int k = W.martensite_lane[i];
+                W.martensite_level[i] = (1 - martensite.X[k]) * (1 - martensite.results[k]);
             }
         }
-        add_increments(s, s.node_state[i], Ti, bands[i], increment, martensite_level[i]);
-    };
-
-    s.surface_htc = htc_before;
-    transform(0);
-    {
-        const double a = diffusivity[0], dt = time_step[0];
-        // Symmetry on the centreline: the radial operator's limit is twice the plate's.
-        const double factor = plate ? 2 : 4;
-        s.node_temp[0] = T[0] + a * dt * factor * (T[1] - T[0]) / (x[1] * x[1]);
     }
 
-    transform(last_node);
     {
-        const double a = diffusivity[last_node], dt = time_step[last_node];
-        const double h = htc_before, lambda = s.conductivity, Tq = s.quench_temp;
-        const double delta = x[20] - x[19];
-        refuse_unstable_surface(s, h * delta / lambda);
+        const double a = W.diffusivity[0], dt = W.time_step[0];
+        // Symmetry on the centreline: the radial operator's limit is twice the plate's.
+        const double factor = plate ? 2 : 4;
+        W.new_temp[0] = T[0] + a * dt * factor * (T[1] - T[0]) / (x[1] * x[1]);
+    }
+    const double surface_lambda = s.conductivity, Tq = s.quench_temp;
+    const double surface_delta = x[20] - x[19];
+    {
+        const double a = W.diffusivity[last_node], dt = W.time_step[last_node];
+        const double h = htc_before, lambda = surface_lambda, delta = surface_delta;
         // Fictitious node outside the surface carries the convective condition.
         const double G = T[19] - 2 * delta * h * (T[20] - Tq) / lambda;
         if (plate) {
-            s.node_temp[20] = T[20] + a * dt * (T[19] - 2 * T[20] + G) / (delta * delta);
+            W.new_temp[20] = T[20] + a * dt * (T[19] - 2 * T[20] + G) / (delta * delta);
         } else {
-            s.node_temp[20] = T[20] + a * dt * ((T[19] - 2 * T[20] + G) / (delta * delta) +
-                                                 (G - T[19]) / (2 * x[20] * delta));
+            W.new_temp[20] = T[20] + a * dt * ((T[19] - 2 * T[20] + G) / (delta * delta) +
+                                                (G - T[19]) / (2 * x[20] * delta));
+        }
+    }
+    if (plate) {
+        for (int i = 1; i < last_node; ++i) {
+            const double a = W.diffusivity[i], dt = W.time_step[i];
+            const double second = 2 / (x[i + 1] - x[i - 1]) *
+                                  ((T[i + 1] - T[i]) / (x[i + 1] - x[i]) - (T[i] - T[i - 1]) / (x[i] - x[i - 1]));
+            W.new_temp[i] = T[i] + a * dt * second;
+        }
+    } else {
+        for (int i = 1; i < last_node; ++i) {
+            const double a = W.diffusivity[i], dt = W.time_step[i];
+            const double second = 2 / (x[i + 1] - x[i - 1]) *
+                                  ((T[i + 1] - T[i]) / (x[i + 1] - x[i]) - (T[i] - T[i - 1]) / (x[i] - x[i - 1]));
+            W.new_temp[i] = T[i] + a * dt * (second + (T[i + 1] - T[i - 1]) / (x[i] * (x[i + 1] - x[i - 1])));
         }
     }
 
+    // Side effects node by node: 0, 20, then 1..19, each node's law before its update.
+    const auto commit = [&](int i) {
+        s.diffusivity = W.diffusivity[i];
+        s.time_step = W.time_step[i];
+        if (W.transforming[i]) {
+            const double Ti = W.T[i];
+            const DiffusionalIncrement increment =
+                W.bands[i].diffusional() ? lane_increment(s, law, W.law_lane[i], i, Ti, W.time_step[i])
+                                         : DiffusionalIncrement{};
+            add_increments(s, s.node_state[i], Ti, W.bands[i], increment, W.martensite_level[i]);
+        }
+    };
+    s.surface_htc = htc_before;
+    commit(0);
+    s.node_temp[0] = W.new_temp[0];
+    commit(last_node);
+    refuse_unstable_surface(s, htc_before * surface_delta / surface_lambda);
+    s.node_temp[last_node] = W.new_temp[last_node];
     s.surface_htc = s.quench_htc.at_unchecked(degree_index(s.node_temp[last_node]));
     for (int i = 1; i < last_node; ++i) {
-        transform(i);
-        const double a = diffusivity[i], dt = time_step[i];
-        const double second = 2 / (x[i + 1] - x[i - 1]) *
-                              ((T[i + 1] - T[i]) / (x[i + 1] - x[i]) - (T[i] - T[i - 1]) / (x[i] - x[i - 1]));
-        if (plate) {
-            s.node_temp[i] = T[i] + a * dt * second;
-        } else {
-            s.node_temp[i] = T[i] + a * dt * (second + (T[i + 1] - T[i - 1]) / (x[i] * (x[i + 1] - x[i - 1])));
-        }
+        commit(i);
+        s.node_temp[i] = W.new_temp[i];
+    }
+}
+
+void portable_conduction_step(SimulationState& s, const BatchMath& math) { conduction_step_body(s, math); }
+
+// The same operations with 4-lane AVX2 arithmetic where the loops allow it:
+// the same bits, since nothing is contracted or reordered.
+__attribute__((target("avx2"))) void avx2_conduction_step(SimulationState& s, const BatchMath& math) {
+    conduction_step_body(s, math);
+}
+
+bool cpu_has_avx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+}  // namespace
+
+void batched_conduction_step(SimulationState& s, const BatchMath& math) {
+    if (cpu_has_avx2()) {
+        avx2_conduction_step(s, math);
+    } else {
+        portable_conduction_step(s, math);
     }
 }
 

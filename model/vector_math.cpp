@@ -34,18 +34,9 @@ extern "C" __m256d _ZGVdN4v_log(__m256d);
 namespace varkon {
 namespace {
 
-// A partial last vector is padded with 1.0, a harmless argument for both
-// routines, so that no lane takes libmvec's slow path for special values.
 template <__m256d (*routine)(__m256d)>
 __attribute__((target("avx2,fma"))) void vector_apply(const double* in, double* out, int count) {
-    int k = 0;
-    for (; k + 4 <= count; k += 4) _mm256_storeu_pd(out + k, routine(_mm256_loadu_pd(in + k)));
-    if (k < count) {
-        alignas(32) double tail[4] = {1.0, 1.0, 1.0, 1.0};
-        for (int j = k; j < count; ++j) tail[j - k] = in[j];
-        _mm256_store_pd(tail, routine(_mm256_load_pd(tail)));
-        for (int j = k; j < count; ++j) out[j] = tail[j - k];
-    }
+    for (int k = 0; k < count; k += vector_lanes) _mm256_storeu_pd(out + k, routine(_mm256_loadu_pd(in + k)));
 }
 
 void vector_exp(const double* in, double* out, int count) { vector_apply<_ZGVdN4v_exp>(in, out, count); }

@@ -10,15 +10,19 @@
 
 namespace varkon {
 
+// Lanes of one vector, and those every batch array holds: the 21 nodes
+// rounded up to whole vectors.
+inline constexpr int vector_lanes = 4;
+inline constexpr int batch_capacity = 24;
+
 struct BatchMath {
-    // out[k] = exp(in[k]) (log(in[k])) for k < count. `in` and `out` hold
-    // batch_capacity doubles each and may be the same array.
+    // out[k] = exp(in[k]) (log(in[k])) for k < count. `in` and `out` may be
+    // the same array and must hold `count` rounded up to whole vectors of
+    // vector_lanes: the vector routines compute the lanes past `count` too,
+    // so give them harmless values there (1.0).
     void (*exp)(const double* in, double* out, int count);
     void (*log)(const double* in, double* out, int count);
 };
-
-// Lanes every batch array holds: the 21 nodes rounded up to whole vectors.
-inline constexpr int batch_capacity = 24;
 
 const BatchMath& scalar_math();
 const BatchMath& fast_math();

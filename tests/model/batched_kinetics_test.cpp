@@ -251,6 +251,7 @@ TEST(VectorMath, AgreesWithTheCLibraryOnEveryLaneAndTail) {
     alignas(32) double in[batch_capacity * 3], out[batch_capacity * 3];
     for (int count : {1, 3, 4, 7, 21, 72}) {
         SCOPED_TRACE(count);
+        std::fill(std::begin(in), std::end(in), 1.0);  // the padding lanes
         for (int k = 0; k < count; ++k) in[k] = -700 + 1400.0 * k / count;
         fast_math().exp(in, out, count);
         for (int k = 0; k < count; ++k) EXPECT_NEAR(out[k] / std::exp(in[k]), 1, 1e-15) << in[k];
