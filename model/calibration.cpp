@@ -7,6 +7,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <vector>
 
 #include "number_text.h"
 
@@ -109,10 +110,9 @@ CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& m
     const auto nv = static_cast<std::size_t>(dims + 1);
     bool converged = false;
     while (runs < settings.max_runs) {
-        std::array<std::size_t, 5> order{};
-        std::iota(order.begin(), order.begin() + static_cast<long>(nv), std::size_t{0});
-        std::sort(order.begin(), order.begin() + static_cast<long>(nv),
-                  [&](std::size_t a, std::size_t b) { return value[a] < value[b]; });
+        std::vector<std::size_t> order(nv);
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return value[a] < value[b]; });
         std::array<Point, 5> sorted_points{};
         std::array<double, 5> sorted_values{};
         for (std::size_t i = 0; i < nv; ++i) {
