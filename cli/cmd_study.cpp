@@ -28,9 +28,6 @@ namespace {
 
 using nlohmann::json;
 
-// The most cases one list or range of radii may hold.
-constexpr std::size_t most_radii = 10000;
-
 struct StudyCommon {
     RunOptions run;
     std::string threads;  // empty: every core
@@ -63,40 +60,12 @@ std::optional<Requirement> requirement_from(const StudyCommon& o) {
     return Requirement{*parse_decimal(o.require_hrc), depth};
 }
 
-// The list "5,10,20" or the range "5:60:5" (first:last:step, last included).
 std::vector<double> parse_radii(const std::string& text) {
-    const auto refuse = [&](const std::string& why) { throw UsageError("--radii " + text + ": " + why); };
-    std::vector<double> radii;
-    if (text.find(':') != std::string::npos) {
-        std::vector<double> parts;
-        std::size_t from = 0;
-        for (std::size_t colon; from <= text.size(); from = colon + 1) {
-            colon = std::min(text.find(':', from), text.size());
-            const auto v = parse_decimal(std::string_view(text).substr(from, colon - from));
-            if (!v) refuse("a range is first:last:step, three numbers");
-            parts.push_back(*v);
-        }
-        if (parts.size() != 3) refuse("a range is first:last:step, three numbers");
-        const double first = parts[0], last = parts[1], step = parts[2];
-        if (!(step > 0)) refuse("the step must be above zero");
-        if (last < first) refuse("the last radius lies below the first");
-        const double count = std::floor((last - first) / step * (1 + 1e-12)) + 1;
-        if (count > static_cast<double>(most_radii)) refuse("more than 10000 radii");
-        for (long k = 0; k < static_cast<long>(count); ++k) radii.push_back(first + static_cast<double>(k) * step);
-    } else {
-        std::size_t from = 0;
-        for (std::size_t comma; from <= text.size(); from = comma + 1) {
-            comma = std::min(text.find(',', from), text.size());
-            const auto v = parse_decimal(std::string_view(text).substr(from, comma - from));
-            if (!v) refuse("'" + text.substr(from, comma - from) + "' is not a number");
-            radii.push_back(*v);
-        }
-        if (radii.size() > most_radii) refuse("more than 10000 radii");
+    try {
+        return radii_from_text(text);
+    } catch (const RunError& e) {
+        throw UsageError("--radii " + text + ": " + e.what());
     }
-    for (const double r : radii) {
-        if (!(r > 0)) refuse("every radius must be above zero");
-    }
-    return radii;
 }
 
 StudyControl control_for(const StudyCommon& o, ProgressBar& bar) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <thread>
 
 namespace varkon {
@@ -135,6 +137,62 @@ double percentile(const std::vector<double>& sorted, double p) {
 }
 
 // --- Bar sizes -------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t most_radii = 10000;
+
+// A decimal number, "+" allowed, nothing after it; not nan or inf.
+std::optional<double> decimal(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find(separator, from);
+        parts.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) return parts;
+        from = at + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<double> radii_from_text(const std::string& text) {
+    std::vector<double> radii;
+    if (text.find(':') != std::string::npos) {
+        const auto parts = split(text, ':');
+        std::vector<double> values;
+        for (const std::string_view part : parts) {
+            const auto v = decimal(part);
+            if (!v || parts.size() != 3) throw RunError("a range is first:last:step, three numbers");
+            values.push_back(*v);
+        }
+        const double first = values[0], last = values[1], step = values[2];
+        if (!(step > 0)) throw RunError("the step must be above zero");
+        if (last < first) throw RunError("the last radius lies below the first");
+        // The last radius counts when round-off leaves it a hair beyond the range.
+        const double count = std::floor((last - first) / step * (1 + 1e-12)) + 1;
+        if (count > static_cast<double>(most_radii)) throw RunError("more than 10000 radii");
+        for (long k = 0; k < static_cast<long>(count); ++k) radii.push_back(first + static_cast<double>(k) * step);
+    } else {
+        for (const std::string_view part : split(text, ',')) {
+            const auto v = decimal(part);
+            if (!v) throw RunError("'" + std::string(part) + "' is not a number");
+            radii.push_back(*v);
+        }
+        if (radii.size() > most_radii) throw RunError("more than 10000 radii");
+    }
+    for (const double r : radii) {
+        if (!(r > 0)) throw RunError("every radius must be above zero");
+    }
+    return radii;
+}
 
 namespace {
 

@@ -105,6 +105,11 @@ struct SizeStudy {
     bool cancelled = false;
 };
 
+// The list "5,10,20" or the range "5:60:5" (first:last:step, the last
+// included), at most 10 000 radii, each above zero. Throws RunError saying
+// what is wrong.
+std::vector<double> radii_from_text(const std::string& text);
+
 // Throws RunError for an empty list of radii or a radius that is not above zero.
 SizeStudy run_size_study(const Grade& grade, const Quenchant& quenchant, const SizeStudyRequest& request,
                          const StudyControl& control);

@@ -28,6 +28,7 @@
 
 #include "Vk_calc.h"
 #include "diagrams.h"
+#include "studies_page.h"
 #include "number_text.h"
 #include "numeric_field.h"
 #include "open_case.h"
@@ -152,6 +153,8 @@ TForm1::TForm1(varkon::SimulationState& s, QWidget* parent) : QMainWindow(parent
     create_preprocessing_page();
     create_calculation_page();
     create_postprocessing_page();
+    studies = new StudiesPage(*this);
+    PageControl1->addTab(studies, QStringLiteral("Studies"));
     results_notice_ = new QLabel(other_inputs_notice);
     results_notice_->setObjectName(QStringLiteral("results_notice"));
     set_text_colour(results_notice_, QColor(255, 0, 0));

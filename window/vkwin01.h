@@ -74,15 +74,20 @@ class QTabWidget;
 QT_END_NAMESPACE
 
 class VkChart;
+class StudiesPage;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
+    // The Studies page runs with the Calculation page's settings.
+    friend class StudiesPage;
 
 public:
     explicit TForm1(varkon::SimulationState& s = varkon::global_state(), QWidget* parent = nullptr);
     ~TForm1() override;
 
     varkon::SimulationState& state;
+    // "Studies": bar sizes, composition band and quenchants (studies_page.h).
+    StudiesPage* studies = nullptr;
 
     // The open commands after their dialog; false when the file failed (reported).
     bool open_grade(const QString& file_name);

@@ -1,0 +1,204 @@
+// The Studies page offscreen: each study runs without freezing the window,
+// draws what the study computed from the Calculation page's settings,
+// cancels, saves its chart and data, and refuses what it cannot run.
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <iterator>
+
+#include "case_run.h"
+#include "studies_page.h"
+#include "test_form.h"
+
+namespace {
+
+QLineSeries* series_named(QChart* chart, const QString& name) {
+    for (QAbstractSeries* s : chart->series())
+        if (s->name() == name) return qobject_cast<QLineSeries*>(s);
+    return nullptr;
+}
+
+std::string file_text(const QString& name) {
+    std::ifstream in(name.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The example grade in the example oil at 40 °C, as a user opens them.
+void open_examples(TestForm& form) {
+    QVERIFY(form.open_grade(example("42CrMo4.gam")));
+    QVERIFY(form.open_quenchant(example("quench_oil.scm")));
+    form.Edit12->setText(QStringLiteral("40"));
+}
+
+bool run_study(StudiesPage& page, StudyKind kind) {
+    page.kind->setCurrentIndex(static_cast<int>(kind));
+    QSignalSpy finished(&page, &StudiesPage::studyFinished);
+    if (!page.start()) return false;
+    return finished.wait(120000);
+}
+
+// The chart as PNG and SVG and its data as CSV, directly and through the button.
+void check_saves() {
+    auto state = fresh_state();
+    TestForm form(*state);
+    open_examples(form);
+    StudiesPage& page = *form.studies;
+    page.radii->setText(QStringLiteral("10:30:10"));
+    page.require_hrc->clear();
+    QVERIFY(run_study(page, StudyKind::sizes));
+    QTemporaryDir dir;
+    page.save_picture(dir.filePath("sizes.png"));
+    page.save_picture(dir.filePath("sizes.svg"));
+    page.save_data(dir.filePath("sizes.csv"));
+    QCOMPARE(file_text(dir.filePath("sizes.png")).substr(1, 3), std::string("PNG"));
+    QVERIFY(file_text(dir.filePath("sizes.svg")).find("<svg") != std::string::npos);
+    const std::string csv = file_text(dir.filePath("sizes.csv"));
+    QVERIFY(csv.starts_with("grade,quenchant,radius_mm,status,centre_hrc"));
+    QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 4);
+    QVERIFY(csv.find(",30,ok,") != std::string::npos);
+
+    // Through the buttons, with the file dialog answered.
+    page.choose_file = [&](const QString&, const QString&, bool) { return dir.filePath("button.csv"); };
+    page.save_csv->click();
+    QCOMPARE(file_text(dir.filePath("button.csv")), csv);
+}
+
+}  // namespace
+
+class StudiesPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void size_study_draws_the_runs_of_the_calculation_page_settings() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        open_examples(form);
+        StudiesPage& page = *form.studies;
+        QCOMPARE(form.PageControl1->indexOf(&page), 3);
+        page.radii->setText(QStringLiteral("10,20,70"));
+        page.require_hrc->setText(QStringLiteral("50"));
+        page.at_depth->setText(QStringLiteral("10"));
+        QVERIFY(run_study(page, StudyKind::sizes));
+        QCOMPARE(page.gauge->value(), 100);
+        QVERIFY(page.save_csv->isEnabled());
+
+        // The 20 mm point is the run of a 20 mm bar with the page's settings, run here on its own.
+        varkon::CaseSettings settings;
+        settings.run.radius = 20;
+        settings.run.quench_temp = 40;
+        varkon::RunScratch scratch;
+        const varkon::RunProfile alone =
+            varkon::run_case(varkon::grade_of(*state), varkon::quenchant_of(*state), settings, scratch);
+        QChart* chart = page.chart_view->chart();
+        for (const auto& [name, node] : {std::pair{"centre", 0}, {"half radius", 10}, {"surface", 20}}) {
+            QLineSeries* s = series_named(chart, QString::fromLatin1(name));
+            QVERIFY(s);
+            QCOMPARE(s->count(), 3);
+            QCOMPARE(s->at(1), QPointF(20, alone.nodes[static_cast<std::size_t>(node)].hardness));
+        }
+        const auto& study = std::get<varkon::SizeStudy>(page.result()->value);
+        QVERIFY(study.ruling && study.ruling->kind == varkon::RulingSection::Kind::found);
+        QScatterSeries* mark = nullptr;
+        for (QAbstractSeries* s : chart->series())
+            if (s->name().startsWith("ruling section")) mark = qobject_cast<QScatterSeries*>(s);
+        QVERIFY(mark);
+        QCOMPARE(mark->at(0), QPointF(study.ruling->radius, 50));
+        QVERIFY(page.summary->text().startsWith("Ruling section for 50 HRC at 10 mm: "));
+    }
+
+    void composition_band_and_quenchants_draw_their_series() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        open_examples(form);
+        StudiesPage& page = *form.studies;
+        page.samples->setText(QStringLiteral("30"));
+        QVERIFY(run_study(page, StudyKind::composition));
+        QChart* chart = page.chart_view->chart();
+        auto* band = qobject_cast<QAreaSeries*>(chart->series().value(0));
+        QVERIFY(band);
+        const auto& study = std::get<varkon::CompositionStudy>(page.result()->value);
+        QCOMPARE(band->upperSeries()->count(), 21);
+        QCOMPARE(band->lowerSeries()->at(20).y(), study.spread[20].p5);
+        QCOMPARE(band->upperSeries()->at(20).y(), study.spread[20].p95);
+        QCOMPARE(series_named(chart, "P50")->at(0).y(), study.spread[0].p50);
+        QCOMPARE(series_named(chart, "nominal composition")->at(0).y(), study.nominal.profile.nodes[0].hardness);
+        QVERIFY(page.summary->text().contains("30 samples"));
+
+        page.require_hrc->clear();
+        page.quenchant_files->setText(example("water.scm") + ';' + example("polymer_5pct.scm"));
+        QVERIFY(run_study(page, StudyKind::quenchants));
+        chart = page.chart_view->chart();
+        QCOMPARE(chart->series().size(), 2);
+        QVERIFY(series_named(chart, "water.scm"));
+        QCOMPARE(series_named(chart, "polymer_5pct.scm")->count(), 21);
+        const std::string csv = page.chart_csv();
+        QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 1 + 2 * 21);
+    }
+
+    void a_running_study_cancels_and_the_window_stays_responsive() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        open_examples(form);
+        StudiesPage& page = *form.studies;
+        page.kind->setCurrentIndex(static_cast<int>(StudyKind::composition));
+        page.samples->setText(QStringLiteral("1000000"));
+        page.threads->setText(QStringLiteral("2"));
+        QSignalSpy finished(&page, &StudiesPage::studyFinished);
+        QVERIFY(page.start());
+        QVERIFY(page.running());
+        QVERIFY(!page.run_button->isEnabled());
+        QVERIFY(!page.start());  // one study at a time
+        QTest::qWait(200);       // events go on while it runs
+        page.cancel_button->click();
+        QVERIFY(finished.wait(60000));
+        QVERIFY(page.result()->cancelled());
+        QVERIFY(page.summary->text().startsWith("Cancelled."));
+        QVERIFY(page.run_button->isEnabled());
+    }
+
+    void saves_the_chart_as_pictures_and_csv() { check_saves(); }
+
+    void refuses_what_it_cannot_run_and_says_why() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        StudiesPage& page = *form.studies;
+        QVERIFY(!page.start());
+        QCOMPARE(page.summary->text(), QString("Open a steel grade first."));
+        open_examples(form);
+        struct Case {
+            StudyKind kind;
+            QLineEdit* field;
+            QString text, message;
+        };
+        for (const Case& c : {Case{StudyKind::sizes, page.radii, "5:1:1", "Radii: the last radius lies below the first"},
+                              Case{StudyKind::sizes, page.require_hrc, "x", "Required hardness: 'x' is not a number"},
+                              Case{StudyKind::composition, page.samples, "0", "Samples: a whole number from 1 to 1000000"},
+                              Case{StudyKind::quenchants, page.quenchant_files, "", "Name at least one quenchant file."},
+                              Case{StudyKind::quenchants, page.quenchant_files, "missing.scm",
+                                   "File not found: missing.scm"}}) {
+            const QString before = c.field->text();
+            c.field->setText(c.text);
+            page.kind->setCurrentIndex(static_cast<int>(c.kind));
+            QVERIFY(!page.start());
+            QCOMPARE(page.summary->text(), c.message);
+            QVERIFY(!page.result());
+            c.field->setText(before);
+        }
+    }
+};
+
+QTEST_MAIN(StudiesPageTest)
+#include "test_studies_page.moc"

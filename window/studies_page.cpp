@@ -1,0 +1,524 @@
+#include "studies_page.h"
+
+#include <QAreaSeries>
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QLocale>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QStackedWidget>
+#include <QSvgGenerator>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "number_text.h"
+#include "open_case.h"
+#include "safe_file.h"
+#include "vkwin01.h"
+
+namespace {
+
+using namespace varkon;
+
+// A number as a user types it here, with a decimal point or comma; nothing when empty.
+std::optional<double> field_number(const QLineEdit* field, const QString& what) {
+    const QString text = field->text().trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(QString(text).replace(',', '.'), &ok);
+    if (!ok || !std::isfinite(v)) throw Error(what.toStdString() + ": '" + text.toStdString() + "' is not a number");
+    return v;
+}
+
+std::string number(double v) { return std::isfinite(v) ? short_text(v) : std::string(); }
+
+std::string csv_text(const QString& text) {
+    std::string s = text.toStdString();
+    if (s.find_first_of(",\"\n") == std::string::npos) return s;
+    std::string quoted = "\"";
+    for (const char c : s) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + '"';
+}
+
+QLineSeries* line(QChart& chart, const QString& name, const QColor& colour) {
+    auto* series = new QLineSeries;
+    series->setName(name);
+    chart.addSeries(series);  // takes the theme's colour, so the series' own comes after
+    series->setColor(colour);
+    return series;
+}
+
+}  // namespace
+
+bool StudyResult::cancelled() const {
+    return std::visit([](const auto& v) { return v.cancelled; }, value);
+}
+
+StudiesPage::StudiesPage(TForm1& form, QWidget* parent) : QWidget(parent), form_(form) {
+    setObjectName(QStringLiteral("studies"));
+    kind = new QComboBox;
+    kind->addItems({QStringLiteral("Bar sizes (mass effect)"), QStringLiteral("Composition band"),
+                    QStringLiteral("Quenchants side by side")});
+    radii = new QLineEdit(QStringLiteral("5:60:5"));
+    samples = new QLineEdit(QStringLiteral("200"));
+    seed = new QLineEdit(QStringLiteral("1"));
+    quenchant_files = new QLineEdit;
+    quenchant_files->setPlaceholderText(QStringLiteral("quenchant files, separated by ;"));
+    add_quenchant = new QPushButton(QStringLiteral("Add quenchant…"));
+    require_hrc = new QLineEdit(QStringLiteral("50"));
+    at_depth = new QLineEdit(QStringLiteral("5"));
+    threads = new QLineEdit;
+    threads->setPlaceholderText(QStringLiteral("every core"));
+    run_button = new QPushButton(QStringLiteral("Run study"));
+    cancel_button = new QPushButton(QStringLiteral("Cancel study"));
+    cancel_button->setEnabled(false);
+    gauge = new QProgressBar;
+    gauge->setRange(0, 100);
+    gauge->setValue(0);
+    summary = new QLabel;
+    summary->setWordWrap(true);
+    chart_view = new QChartView(new QChart);
+    chart_view->setRenderHint(QPainter::Antialiasing);
+    chart_view->setMinimumHeight(260);
+    save_png = new QPushButton(QStringLiteral("Save PNG…"));
+    save_svg = new QPushButton(QStringLiteral("Save SVG…"));
+    save_csv = new QPushButton(QStringLiteral("Save data as CSV…"));
+    for (QPushButton* b : {save_png, save_svg, save_csv}) b->setEnabled(false);
+
+    // The fields of each study on a page of their own.
+    auto* specific = new QStackedWidget;
+    const auto page = [specific](std::initializer_list<std::pair<QString, QWidget*>> rows) {
+        auto* w = new QWidget;
+        auto* f = new QFormLayout(w);
+        f->setContentsMargins(0, 0, 0, 0);
+        for (const auto& [label, field] : rows) f->addRow(label, field);
+        specific->addWidget(w);
+    };
+    page({{QStringLiteral("Radii [mm] (list or first:last:step)"), radii}});
+    page({{QStringLiteral("Samples"), samples}, {QStringLiteral("Seed"), seed}});
+    auto* files_row = new QWidget;
+    auto* files_layout = new QHBoxLayout(files_row);
+    files_layout->setContentsMargins(0, 0, 0, 0);
+    files_layout->addWidget(quenchant_files, 1);
+    files_layout->addWidget(add_quenchant);
+    page({{QStringLiteral("Quenchants"), files_row}});
+    connect(kind, &QComboBox::currentIndexChanged, specific, &QStackedWidget::setCurrentIndex);
+
+    auto* inputs = new QFormLayout;
+    inputs->addRow(QStringLiteral("Study"), kind);
+    inputs->addRow(specific);
+    inputs->addRow(QStringLiteral("Required hardness [HRC] (empty: none)"), require_hrc);
+    inputs->addRow(QStringLiteral("at depth below the surface [mm]"), at_depth);
+    inputs->addRow(QStringLiteral("Threads"), threads);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(run_button);
+    controls->addWidget(cancel_button);
+    controls->addWidget(gauge, 1);
+    auto* saves = new QHBoxLayout;
+    saves->addStretch(1);
+    for (QPushButton* b : {save_png, save_svg, save_csv}) saves->addWidget(b);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(QStringLiteral(
+        "Runs on the open grade and quenchant with the geometry, temperatures and stop of the Calculation page."));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    layout->addLayout(inputs);
+    layout->addLayout(controls);
+    layout->addWidget(summary);
+    layout->addWidget(chart_view, 1);
+    layout->addLayout(saves);
+
+    choose_file = [this](const QString& title, const QString& filter, bool save) {
+        return save ? QFileDialog::getSaveFileName(this, title, QString(), filter)
+                    : QFileDialog::getOpenFileName(this, title, QString(), filter);
+    };
+    connect(run_button, &QPushButton::clicked, this, [this] { start(); });
+    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(add_quenchant, &QPushButton::clicked, this, [this] {
+        const QString file = choose_file(QStringLiteral("Add quenchant"), QStringLiteral("Quenchant (*.scm)"), false);
+        if (file.isEmpty()) return;
+        const QString now = quenchant_files->text().trimmed();
+        quenchant_files->setText(now.isEmpty() ? file : now + ';' + file);
+    });
+    const auto saver = [this](const QString& filter, const std::function<void(const QString&)>& save) {
+        return [this, filter, save] {
+            const QString file = choose_file(QStringLiteral("Save"), filter, true);
+            if (file.isEmpty()) return;
+            try {
+                save(file);
+            } catch (const std::exception& e) {
+                show_error(QString::fromStdString(e.what()));
+            }
+        };
+    };
+    connect(save_png, &QPushButton::clicked, this,
+            saver(QStringLiteral("PNG image (*.png)"), [this](const QString& f) { save_picture(f); }));
+    connect(save_svg, &QPushButton::clicked, this,
+            saver(QStringLiteral("SVG image (*.svg)"), [this](const QString& f) { save_picture(f); }));
+    connect(save_csv, &QPushButton::clicked, this,
+            saver(QStringLiteral("CSV (*.csv)"), [this](const QString& f) { save_data(f); }));
+    poll_timer_.setInterval(50);
+    connect(&poll_timer_, &QTimer::timeout, this, [this] { poll(); });
+}
+
+StudiesPage::~StudiesPage() {
+    stop_.request_stop();
+    if (worker_.joinable()) worker_.join();
+}
+
+void StudiesPage::show_error(const QString& text) { summary->setText(text); }
+
+bool StudiesPage::start() {
+    if (running()) return false;
+    const auto study_kind = static_cast<StudyKind>(kind->currentIndex());
+    CaseSettings settings;
+    std::optional<Requirement> requirement;
+    unsigned thread_count = 0;
+    std::vector<double> radius_list;
+    std::size_t sample_count = 0;
+    std::uint64_t sample_seed = 1;
+    QStringList files;
+    try {
+        if (!form_.state.grade_loaded) throw Error("Open a steel grade first.");
+        settings.run = form_.read_run_settings();
+        settings.run.show_results = false;
+        const auto hrc = field_number(require_hrc, QStringLiteral("Required hardness"));
+        const auto depth = field_number(at_depth, QStringLiteral("Depth"));
+        if (hrc && !depth) throw Error("The required hardness needs a depth below the surface.");
+        if (hrc) requirement = Requirement{*hrc, *depth};
+        if (const auto t = field_number(threads, QStringLiteral("Threads"))) {
+            if (!(*t >= 1 && *t <= 1024 && *t == std::floor(*t))) throw Error("Threads: a whole number from 1 to 1024");
+            thread_count = static_cast<unsigned>(*t);
+        }
+        grade_ = grade_of(form_.state);
+        quenchants_.clear();
+        if (study_kind == StudyKind::quenchants) {
+            for (const QString& f : quenchant_files->text().split(';', Qt::SkipEmptyParts)) files << f.trimmed();
+            if (files.isEmpty()) throw Error("Name at least one quenchant file.");
+            for (const QString& f : files) {
+                ReadWarnings warnings;
+                quenchants_.push_back(read_quenchant(f.toStdString(), warnings));
+            }
+        } else {
+            if (!form_.state.quenchant_loaded) throw Error("Open a quenchant first.");
+            quenchants_.push_back(quenchant_of(form_.state));
+        }
+        if (study_kind == StudyKind::sizes) {
+            try {
+                radius_list = radii_from_text(radii->text().trimmed().toStdString());
+            } catch (const RunError& e) {
+                throw Error(std::string("Radii: ") + e.what());
+            }
+        }
+        if (study_kind == StudyKind::composition) {
+            const auto n = field_number(samples, QStringLiteral("Samples"));
+            if (!n || !(*n >= 1 && *n <= 1e6 && *n == std::floor(*n))) {
+                throw Error("Samples: a whole number from 1 to 1000000");
+            }
+            sample_count = static_cast<std::size_t>(*n);
+            const auto s = field_number(seed, QStringLiteral("Seed"));
+            if (!s || !(*s >= 0 && *s < 9e15 && *s == std::floor(*s))) throw Error("Seed: a whole number of 0 or more");
+            sample_seed = static_cast<std::uint64_t>(*s);
+        }
+    } catch (const std::exception& e) {
+        show_error(QString::fromStdString(e.what()));
+        return false;
+    }
+
+    stop_ = std::stop_source();
+    done_ = 0;
+    total_ = 0;
+    finished_ = false;
+    pending_.reset();
+    pending_error_.clear();
+    gauge->setValue(0);
+    summary->setText(QStringLiteral("Running…"));
+    run_button->setEnabled(false);
+    cancel_button->setEnabled(true);
+    kind->setEnabled(false);
+
+    StudyControl control;
+    control.threads = thread_count;
+    control.cancel = stop_.get_token();
+    control.on_progress = [this](std::size_t done, std::size_t total) {
+        total_ = total;
+        done_ = done;
+    };
+    worker_ = std::jthread([this, study_kind, settings, requirement, control, radius_list, sample_count, sample_seed,
+                            files] {
+        try {
+            auto r = std::make_unique<StudyResult>();
+            r->settings = settings;
+            r->requirement = requirement;
+            const Quenchant& quenchant = quenchants_.front();
+            if (study_kind == StudyKind::sizes) {
+                SizeStudyRequest request;
+                request.radii = radius_list;
+                request.base = settings;
+                request.requirement = requirement;
+                r->value = run_size_study(grade_, quenchant, request, control);
+            } else if (study_kind == StudyKind::composition) {
+                CompositionStudyRequest request;
+                request.samples = sample_count;
+                request.seed = sample_seed;
+                request.base = settings;
+                request.requirement = requirement;
+                r->value = run_composition_study(grade_, quenchant, request, control);
+            } else {
+                std::vector<const Quenchant*> list;
+                for (const Quenchant& q : quenchants_) list.push_back(&q);
+                QuenchantStudyResult q;
+                q.files = files;
+                q.outcomes = run_quenchant_study(grade_, list, settings, control, &q.cancelled);
+                r->value = std::move(q);
+            }
+            pending_ = std::move(r);
+        } catch (const std::exception& e) {
+            pending_error_ = e.what();
+        }
+        finished_ = true;
+    });
+    poll_timer_.start();
+    return true;
+}
+
+void StudiesPage::cancel() {
+    if (running()) stop_.request_stop();
+}
+
+void StudiesPage::poll() {
+    // Read first, so that the gauge below already shows the last case of a finished study.
+    const bool finished = finished_;
+    const std::size_t total = total_;
+    if (total > 0) gauge->setValue(static_cast<int>(100 * done_ / total));
+    if (!finished) return;
+    worker_.join();
+    poll_timer_.stop();
+    run_button->setEnabled(true);
+    cancel_button->setEnabled(false);
+    kind->setEnabled(true);
+    if (pending_) {
+        result_ = std::move(pending_);
+        draw();
+    } else {
+        show_error(QString::fromStdString(pending_error_));
+    }
+    emit studyFinished();
+}
+
+void StudiesPage::draw() {
+    auto* chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    QString text;
+    std::size_t failed = 0;
+    QString x_title = QStringLiteral("distance from the centre [mm]");
+    double y_low = std::numeric_limits<double>::infinity(), y_high = -y_low;
+    double x_low = 0, x_high = 0;
+    const auto seen = [&](double y) {
+        y_low = std::min(y_low, y);
+        y_high = std::max(y_high, y);
+    };
+    const auto seen_x = [&](double x) { x_high = std::max(x_high, x); };
+    if (const auto* sizes = std::get_if<SizeStudy>(&result_->value)) {
+        x_title = QStringLiteral("radius [mm]");
+        QLineSeries* centre = line(*chart, QStringLiteral("centre"), QColor(200, 0, 0));
+        QLineSeries* half = line(*chart, QStringLiteral("half radius"), QColor(0, 140, 0));
+        QLineSeries* surface = line(*chart, QStringLiteral("surface"), QColor(0, 0, 200));
+        std::vector<const SizeRow*> rows;
+        for (const SizeRow& row : sizes->rows) {
+            if (row.outcome.ok()) rows.push_back(&row);
+            failed += !row.outcome.ok();
+        }
+        std::sort(rows.begin(), rows.end(), [](const SizeRow* a, const SizeRow* b) { return a->radius < b->radius; });
+        for (const SizeRow* row : rows) {
+            seen_x(row->radius);
+            centre->append(row->radius, row->centre);
+            half->append(row->radius, row->half_radius);
+            surface->append(row->radius, row->surface);
+            for (const double y : {row->centre, row->half_radius, row->surface}) seen(y);
+        }
+        if (sizes->ruling) {
+            const RulingSection& r = *sizes->ruling;
+            const Requirement& q = *result_->requirement;
+            text = QStringLiteral("Ruling section for %1 HRC at %2 mm: ")
+                       .arg(QString::fromStdString(short_text(q.hardness)), QString::fromStdString(short_text(q.depth)));
+            if (r.kind == RulingSection::Kind::found) {
+                text += QString::fromStdString(fixed_text(r.radius, 2)) + QStringLiteral(" mm.");
+                auto* mark = new QScatterSeries;
+                mark->setName(QStringLiteral("ruling section %1 mm").arg(QString::fromStdString(fixed_text(r.radius, 1))));
+                mark->setMarkerSize(10);
+                mark->append(r.radius, q.hardness);
+                chart->addSeries(mark);
+                mark->setColor(QColor(0, 0, 0));
+                seen(q.hardness);
+            } else if (r.kind == RulingSection::Kind::every_radius_meets) {
+                text += QStringLiteral("every radius meets it.");
+            } else {
+                text += QStringLiteral("no radius meets it.");
+            }
+        }
+    } else if (const auto* band = std::get_if<CompositionStudy>(&result_->value)) {
+        auto* p5 = new QLineSeries;
+        auto* p95 = new QLineSeries;
+        // The band first, so that the lines are drawn over it.
+        auto* area = new QAreaSeries(p95, p5);
+        area->setName(QStringLiteral("P5 – P95"));
+        chart->addSeries(area);
+        area->setColor(QColor(255, 170, 170));
+        area->setBorderColor(QColor(255, 120, 120));
+        QLineSeries* median = line(*chart, QStringLiteral("P50"), QColor(200, 0, 0));
+        QLineSeries* nominal = line(*chart, QStringLiteral("nominal composition"), QColor(0, 0, 0));
+        for (int i = 0; i < node_count; ++i) {
+            const auto n = static_cast<std::size_t>(i);
+            const NodeSpread& s = band->spread[n];
+            const double x = band->nominal.profile.nodes[n].x * 1000;
+            seen_x(x);
+            if (std::isfinite(s.p5)) {
+                p5->append(x, s.p5);
+                p95->append(x, s.p95);
+                median->append(x, s.p50);
+                seen(s.p5);
+                seen(s.p95);
+            }
+            if (band->nominal.ok()) {
+                nominal->append(x, band->nominal.profile.nodes[n].hardness);
+                seen(band->nominal.profile.nodes[n].hardness);
+            }
+        }
+        failed = band->failed;
+        text = QStringLiteral("%1 samples").arg(band->outcomes.size());
+        if (band->share_meeting) {
+            text += QStringLiteral(", %1 % meet %2 HRC at %3 mm")
+                        .arg(QString::fromStdString(fixed_text(100 * *band->share_meeting, 1)),
+                             QString::fromStdString(short_text(result_->requirement->hardness)),
+                             QString::fromStdString(short_text(result_->requirement->depth)));
+        }
+        text += '.';
+    } else {
+        const auto& q = std::get<QuenchantStudyResult>(result_->value);
+        const QColor colours[] = {QColor(0, 0, 200), QColor(200, 0, 0), QColor(0, 140, 0), QColor(160, 0, 160),
+                                  QColor(200, 120, 0)};
+        for (std::size_t k = 0; k < q.outcomes.size(); ++k) {
+            if (!q.outcomes[k].ok()) {
+                ++failed;
+                continue;
+            }
+            QLineSeries* s = line(*chart, QFileInfo(q.files[static_cast<int>(k)]).fileName(), colours[k % 5]);
+            for (const NodeProfile& n : q.outcomes[k].profile.nodes) {
+                seen_x(n.x * 1000);
+                s->append(n.x * 1000, n.hardness);
+                seen(n.hardness);
+            }
+        }
+    }
+    if (failed > 0) text += QStringLiteral(" %1 runs failed.").arg(failed);
+    if (result_->cancelled()) text = QStringLiteral("Cancelled. ") + text;
+    summary->setText(text.trimmed());
+
+    auto* x_axis = new QValueAxis;
+    auto* y_axis = new QValueAxis;
+    x_axis->setTitleText(x_title);
+    y_axis->setTitleText(QStringLiteral("hardness [HRC]"));
+    if (std::isfinite(y_low)) {
+        y_axis->setRange(std::floor(y_low / 5) * 5 - 5, std::ceil(y_high / 5) * 5 + 5);
+        y_axis->applyNiceNumbers();
+    }
+    if (x_high > x_low) {
+        x_axis->setRange(x_low, x_high);
+        x_axis->applyNiceNumbers();
+    }
+    chart->addAxis(x_axis, Qt::AlignBottom);
+    chart->addAxis(y_axis, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart->series()) {
+        s->attachAxis(x_axis);
+        s->attachAxis(y_axis);
+    }
+    QChart* old = chart_view->chart();
+    chart_view->setChart(chart);
+    delete old;
+    for (QPushButton* b : {save_png, save_svg, save_csv}) b->setEnabled(true);
+}
+
+std::string StudiesPage::chart_csv() const {
+    if (!result_) return {};
+    const std::string grade = csv_text(form_.Edit16->text());
+    std::string csv;
+    if (const auto* sizes = std::get_if<SizeStudy>(&result_->value)) {
+        const std::string quenchant = csv_text(form_.Edit15->text());
+        csv = "grade,quenchant,radius_mm,status,centre_hrc,half_radius_hrc,surface_hrc,martensite50_depth_mm,"
+              "limit_hrc,limit_depth_mm\n";
+        for (const SizeRow& row : sizes->rows) {
+            csv += grade + ',' + quenchant + ',' + number(row.radius) + ',';
+            if (!row.outcome.ok()) {
+                csv += csv_text(QString::fromStdString(row.outcome.error)) + ",,,,,,\n";
+                continue;
+            }
+            csv += "ok," + number(row.centre) + ',' + number(row.half_radius) + ',' + number(row.surface) + ',' +
+                   number(row.martensite_depth) + ',' + number(row.limit_hardness) + ',' + number(row.limit_depth) +
+                   '\n';
+        }
+    } else if (const auto* band = std::get_if<CompositionStudy>(&result_->value)) {
+        const std::string quenchant = csv_text(form_.Edit15->text());
+        csv = "grade,quenchant,samples,node,x_mm,p5_hrc,p50_hrc,p95_hrc,min_hrc,max_hrc,nominal_hrc\n";
+        for (int i = 0; i < node_count; ++i) {
+            const auto n = static_cast<std::size_t>(i);
+            const NodeSpread& s = band->spread[n];
+            csv += grade + ',' + quenchant + ',' + std::to_string(band->outcomes.size()) + ',' + std::to_string(i) +
+                   ',' + number(band->nominal.profile.nodes[n].x * 1000) + ',' + number(s.p5) + ',' + number(s.p50) +
+                   ',' + number(s.p95) + ',' + number(s.min) + ',' + number(s.max) + ',' +
+                   (band->nominal.ok() ? number(band->nominal.profile.nodes[n].hardness) : std::string()) + '\n';
+        }
+    } else {
+        const auto& q = std::get<QuenchantStudyResult>(result_->value);
+        csv = "grade,quenchant,status,node,x_mm,hardness_hrc\n";
+        for (std::size_t k = 0; k < q.outcomes.size(); ++k) {
+            const std::string head = grade + ',' + csv_text(q.files[static_cast<int>(k)]) + ',';
+            if (!q.outcomes[k].ok()) {
+                csv += head + csv_text(QString::fromStdString(q.outcomes[k].error)) + ",,,\n";
+                continue;
+            }
+            for (int i = 0; i < node_count; ++i) {
+                const NodeProfile& n = q.outcomes[k].profile.nodes[static_cast<std::size_t>(i)];
+                csv += head + "ok," + std::to_string(i) + ',' + number(n.x * 1000) + ',' + number(n.hardness) + '\n';
+            }
+        }
+    }
+    return csv;
+}
+
+void StudiesPage::save_picture(const QString& file_name) const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (file_name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(chart_view->size());
+        svg.setViewBox(QRect(QPoint(0, 0), chart_view->size()));
+        QPainter painter(&svg);
+        chart_view->render(&painter);
+    } else {
+        chart_view->grab().save(&buffer, "PNG");
+    }
+    write_file_safely(QFile::encodeName(file_name).toStdString(), bytes.toStdString());
+}
+
+void StudiesPage::save_data(const QString& file_name) const {
+    write_file_safely(QFile::encodeName(file_name).toStdString(), chart_csv());
+}
