@@ -146,7 +146,9 @@ TEST(RefinedConduction, HeatThroughTheSurfaceEqualsTheDropInEnthalpy) {
         }
         // Heat lost = sensible drop + latent heat released inside.
         EXPECT_NEAR(lost / (drop + released), 1.0, 1e-6);
-        if (c.latent) EXPECT_GT(released, 0.05 * drop) << "the case must transform for the check to bite";
+        if (c.latent) {
+            EXPECT_GT(released, 0.05 * drop) << "the case must transform for the check to bite";
+        }
     }
 }
 
