@@ -285,7 +285,32 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
         }
     }
 
-    // Side effects node by node: 0, 20, then 1..19, each node's law before its update.
+    // Where nothing can fail, the nodes' side effects do not depend on one
+    // another's order; only the fields of `s` that the step leaves matter.
+    bool every_lane_usable = true;
+    for (int k = 0; k < law.count; ++k) every_lane_usable = every_lane_usable && law.usable[k];
+    const double surface_biot = htc_before * surface_delta / surface_lambda;
+    if (every_lane_usable && !(surface_biot > surface_biot_limit(s.geometry)) &&
+        !std::isnan(W.new_temp[last_node])) {
+        for (int i = 0; i < node_count; ++i) {
+            if (!W.transforming[i]) continue;
+            DiffusionalIncrement increment;
+            if (W.bands[i].diffusional()) {
+                const int k = W.law_lane[i];
+                increment.delta = law.X_new[k] - law.X[k];
+                increment.hardness = increment.delta * s.product_hardness_table.at_unchecked(degree_index(W.T[i]));
+            }
+            add_increments(s, s.node_state[i], W.T[i], W.bands[i], increment, W.martensite_level[i]);
+        }
+        for (int i = 0; i < node_count; ++i) s.node_temp[i] = W.new_temp[i];
+        s.surface_htc = s.quench_htc.at_unchecked(degree_index(s.node_temp[last_node]));
+        s.diffusivity = W.diffusivity[last_node - 1];
+        s.time_step = W.time_step[last_node - 1];
+        return;
+    }
+
+    // Side effects node by node: 0, 20, then 1..19, each node's law before its
+    // update, so that the first fault in that order is the one reported.
     const auto commit = [&](int i) {
         s.diffusivity = W.diffusivity[i];
         s.time_step = W.time_step[i];

@@ -1,0 +1,206 @@
+// Where the model stands, in one run: the reference run on the fast (vector
+// exp and log) and the exact (scalar) path, a replay of that run's own exp
+// and log batches as the floor of its arithmetic, and the composition study's
+// throughput on 1 thread and on every core. At the end it prints the ratios
+// run ÷ floor and fast ÷ scalar, and the study's time for 10 000 samples.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Vk_calc.h"
+#include "batched_kinetics.h"
+#include "case_run.h"
+#include "open_case.h"
+#include "quench_run.h"
+#include "reference_case.h"
+#include "study.h"
+#include "vector_math.h"
+
+namespace {
+
+using namespace varkon;
+
+std::unique_ptr<SimulationState> reference_state() {
+    auto s = std::make_unique<SimulationState>();
+    bench::load_reference_case(*s);
+    calc_critical_temps(*s);
+    return s;
+}
+
+void reference_run(benchmark::State& bench_state, bool exact_math) {
+    auto s = reference_state();
+    RunSettings settings = bench::reference_settings();
+    settings.exact_math = exact_math;
+    long steps = 0;
+    for (auto _ : bench_state) {
+        steps = run_quench(*s, settings).steps;
+        hardness_step(*s);
+        benchmark::DoNotOptimize(s->node_state[0].hardness);
+    }
+    bench_state.counters["steps"] = static_cast<double>(steps);
+    bench_state.counters["s_per_node_update"] = benchmark::Counter(
+        static_cast<double>(steps) * node_count, benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+void BM_run_fast(benchmark::State& bench_state) { reference_run(bench_state, false); }
+void BM_run_exact(benchmark::State& bench_state) { reference_run(bench_state, true); }
+BENCHMARK(BM_run_fast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_run_exact)->Unit(benchmark::kMillisecond);
+
+// Every exp and log batch the reference run's steps ask for, each stored
+// padded to whole vectors so that the replay calls the routines on it as is.
+struct RecordedBatch {
+    bool exp;
+    std::size_t offset;
+    int count;
+};
+std::vector<RecordedBatch> recorded_batches;
+std::vector<double> recorded_arguments;
+
+void record(bool exp, const double* in, int count) {
+    recorded_batches.push_back({exp, recorded_arguments.size(), count});
+    recorded_arguments.insert(recorded_arguments.end(), in, in + count);
+    while (recorded_arguments.size() % vector_lanes != 0) recorded_arguments.push_back(1.0);
+}
+void recording_exp(const double* in, double* out, int count) {
+    record(true, in, count);
+    scalar_math().exp(in, out, count);
+}
+void recording_log(const double* in, double* out, int count) {
+    record(false, in, count);
+    scalar_math().log(in, out, count);
+}
+
+// The reference run stepped as run_quench steps it, through the recorder.
+long record_reference_run() {
+    recorded_batches.clear();
+    recorded_arguments.clear();
+    auto s = reference_state();
+    RunCallbacks prepare_only;
+    prepare_only.cancel_requested = [] { return true; };
+    run_quench(*s, bench::reference_settings(), prepare_only);
+    const BatchMath recorder{recording_exp, recording_log};
+    long steps = 0;
+    while (s->node_temp[0] >= s->stop_value) {
+        batched_conduction_step(*s, recorder);
+        s->sim_time = s->sim_time + s->time_step;
+        s->node_temp_old = s->node_temp;
+        ++steps;
+    }
+    return steps;
+}
+
+void replay(benchmark::State& bench_state, const BatchMath& math) {
+    const long steps = record_reference_run();
+    if (steps != run_quench(*reference_state(), bench::reference_settings()).steps) {
+        bench_state.SkipWithError("the recorded run took another number of steps than the reference run");
+        return;
+    }
+    long calls = 0;
+    for (const RecordedBatch& b : recorded_batches) calls += b.count;
+    alignas(32) double out[3 * batch_capacity];
+    for (auto _ : bench_state) {
+        for (const RecordedBatch& b : recorded_batches) {
+            const double* in = recorded_arguments.data() + b.offset;
+            (b.exp ? math.exp : math.log)(in, out, b.count);
+            benchmark::DoNotOptimize(out[0]);
+        }
+    }
+    bench_state.counters["exp_log_calls"] = static_cast<double>(calls);
+}
+void BM_floor_fast(benchmark::State& bench_state) { replay(bench_state, fast_math()); }
+void BM_floor_exact(benchmark::State& bench_state) { replay(bench_state, scalar_math()); }
+BENCHMARK(BM_floor_fast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_floor_exact)->Unit(benchmark::kMillisecond);
+
+unsigned every_core() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// The 42CrMo4 example within its limits, a 20 mm bar from 850 °C into the
+// oil at 40 °C, stopped at Ms on the centreline, with the hardness step.
+void BM_composition_study(benchmark::State& bench_state) {
+    ReadWarnings warnings;
+    const Grade grade = read_grade(VARKON_EXAMPLES_DIR "/42CrMo4.gam", warnings);
+    const Quenchant quenchant = read_quenchant(VARKON_EXAMPLES_DIR "/quench_oil.scm", warnings);
+    CompositionStudyRequest request;
+    request.samples = static_cast<std::size_t>(bench_state.range(1));
+    request.base.run.quench_temp = 40;
+    StudyControl control;
+    control.threads = bench_state.range(0) == 0 ? every_core() : static_cast<unsigned>(bench_state.range(0));
+    std::size_t failed = 0;
+    for (auto _ : bench_state) {
+        const CompositionStudy study = run_composition_study(grade, quenchant, request, control);
+        failed = study.failed;
+        benchmark::DoNotOptimize(study.spread[0].p50);
+    }
+    bench_state.counters["threads"] = control.threads;
+    bench_state.counters["failed"] = static_cast<double>(failed);
+    bench_state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(request.samples + 1),
+                                                            benchmark::Counter::kIsIterationInvariantRate);
+}
+// threads 0: every core. One thread runs 1 000 samples, every core 10 000.
+BENCHMARK(BM_composition_study)
+    ->ArgNames({"threads", "samples"})
+    ->Args({1, 1000})
+    ->Args({0, 10000})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// Keeps each benchmark's time per iteration (CPU time for single-thread
+// runs, wall time for the study) to print the ratios after the table; with
+// --benchmark_repetitions the median of the repetitions.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = run.run_name.str();
+            const double total = name.find("study") != std::string::npos ? run.real_accumulated_time
+                                                                          : run.cpu_accumulated_time;
+            if (median || !medians.contains(name)) seconds[name] = total / static_cast<double>(run.iterations);
+            if (median) medians.insert(name);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+
+private:
+    std::set<std::string> medians;
+};
+
+void print_ratio(const RatioReporter& r, const char* what, const std::string& a, const std::string& b) {
+    const auto x = r.seconds.find(a), y = r.seconds.find(b);
+    if (x == r.seconds.end() || y == r.seconds.end()) return;
+    std::printf("%-38s %8.2f\n", what, x->second / y->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\nvector exp and log on this CPU: %s\n", vector_math_active() ? "yes (libmvec AVX2)" : "no (scalar)");
+    print_ratio(reporter, "fast run ÷ its floor (vector exp/log)", "BM_run_fast", "BM_floor_fast");
+    print_ratio(reporter, "exact run ÷ its floor (scalar exp/log)", "BM_run_exact", "BM_floor_exact");
+    print_ratio(reporter, "fast ÷ exact", "BM_run_fast", "BM_run_exact");
+    const std::string one = "BM_composition_study/threads:1/samples:1000/iterations:1/real_time";
+    const std::string all = "BM_composition_study/threads:0/samples:10000/iterations:1/real_time";
+    const auto single = reporter.seconds.find(one), every = reporter.seconds.find(all);
+    if (single != reporter.seconds.end() && every != reporter.seconds.end()) {
+        std::printf("%-38s %8.2f\n", "study speed-up, every core ÷ 1 thread", single->second * 10 / every->second);
+        std::printf("%-38s %8.2f s on %u threads\n", "study of 10 000 samples", every->second, every_core());
+    }
+    return 0;
+}
