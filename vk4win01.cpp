@@ -1,12 +1,21 @@
 // Program entry: varkon [GRADE.gam] [QUENCHANT.scm]
+//            or: varkon --report OUT.pdf GRADE.gam QUENCHANT.scm [run options], without a window
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "report.h"
 #include "vkwin01.h"
 
 int main(int argc, char** argv) {
+    const bool report = argc > 1 && std::strcmp(argv[1], "--report") == 0;
+    // The report draws its diagrams offscreen: it needs no display.
+    if (report && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);  // takes the toolkit's own options out of argv
+    if (report) return report_command(QApplication::arguments().mid(1));
 
     QStringList file_names;
     for (int i = 1; i < argc; ++i) file_names << QString::fromLocal8Bit(argv[i]);

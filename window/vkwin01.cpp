@@ -1,5 +1,7 @@
 #include "vkwin01.h"
 
+#include "figures_panel.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -314,6 +316,8 @@ void TForm1::create_postprocessing_page() {
     Label49 = make_label(GroupBox11, QStringLiteral("Time [s]"), 8, 156);
     Edit24 = make_field(GroupBox11, 58, 152, 48);
     Edit24->setEnabled(false);
+
+    figures = new FiguresPanel(*this, page);
 
     GroupBox9 = make_group(page, QStringLiteral("Results"), 120, 8, 657, 553);
     Chart05 = new VkChart(GroupBox9);

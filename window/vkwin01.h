@@ -73,6 +73,7 @@ class QRadioButton;
 class QTabWidget;
 QT_END_NAMESPACE
 
+class FiguresPanel;
 class VkChart;
 class StudiesPage;
 
@@ -104,6 +105,8 @@ public:
     varkon::SimulationState& run_results();
     // Whether the fields and the opened files no longer show the inputs of those results.
     bool results_from_other_inputs() const;
+    // The last finished run with its inputs; null when there is none.
+    const RunRecord* run_record() const { return results_.get(); }
 
 signals:
     // Emitted before a run starts and after it has ended. A new run's results
@@ -206,6 +209,8 @@ public:
 
     QGroupBox* GroupBox9 = nullptr;
     VkChart* Chart05 = nullptr;
+    // "Figures": transformation and continuous-cooling diagrams, the report (figures_panel.h).
+    FiguresPanel* figures = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* Label24 = nullptr;
     QLabel* Label55 = nullptr;

@@ -1,0 +1,139 @@
+// The "Figures" group: the transformation diagram before and after a run,
+// the continuous-cooling diagram, and the report, all drawn offscreen, with
+// the curves checked against the grade file and the run they came from.
+#include <QChart>
+#include <QChartView>
+#include <QFile>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fstream>
+#include <string>
+
+#include "figures_panel.h"
+#include "report.h"
+#include "test_form.h"
+
+namespace {
+
+QLineSeries* series_named(QChart* chart, const QString& name) {
+    for (QAbstractSeries* s : chart->series())
+        if (s->name() == name) return qobject_cast<QLineSeries*>(s);
+    return nullptr;
+}
+
+// Number k (1-based) of a grade file, read here without the program's reader.
+double grade_number(const QString& file, int k) {
+    std::ifstream in(file.toStdString());
+    std::string line;
+    for (int i = 0; i < k; ++i) std::getline(in, line);
+    return std::stod(line);
+}
+
+int pdf_pages(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray data = f.readAll();
+    int pages = 0;
+    for (qsizetype at = data.indexOf("/Type /Page"); at >= 0; at = data.indexOf("/Type /Page", at + 1)) {
+        if (at + 11 < data.size() && data[at + 11] != 's') ++pages;
+    }
+    return pages;
+}
+
+}  // namespace
+
+class FiguresTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void transformationDiagramBeforeARunShowsTheTableAlone() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        QVERIFY(form.open_grade(example("42CrMo4.gam")));
+        form.figures->show_ttt();
+        QChart* chart = form.figures->diagram_view->chart();
+        QLineSeries* start = series_named(chart, QStringLiteral("1 %"));
+        QVERIFY(start);
+        QCOMPARE(start->count(), 20);
+        // The 725 °C row: the grade's start time × 1.1, as the kinetics use it.
+        QCOMPARE(start->at(0).y(), 725.0);
+        QVERIFY(qAbs(start->at(0).x() - 1.1 * grade_number(example("42CrMo4.gam"), 85)) < 1e-9);
+        QVERIFY(series_named(chart, QStringLiteral("Ms 326 °C")));
+        QVERIFY(!series_named(chart, QStringLiteral("centre")));
+        QVERIFY(qobject_cast<QLogValueAxis*>(chart->axes(Qt::Horizontal).value(0)));
+    }
+
+    void transformationDiagramAfterARunOverlaysItsCurves() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        QVERIFY(form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")));
+        QVERIFY(form.run_to_end());
+        form.figures->show_ttt();
+        QChart* chart = form.figures->diagram_view->chart();
+        const varkon::SimulationState& run = form.run_results();
+        const varkon::Snapshot& last = run.history[run.history_count];
+        for (const auto& [name, node] : {std::pair{"centre", 0}, {"half radius", 10}, {"surface", 20}}) {
+            QLineSeries* curve = series_named(chart, QString::fromLatin1(name));
+            QVERIFY2(curve, name);
+            QVERIFY(curve->count() > 20 && curve->count() <= 400);
+            // It ends where the run ended, at the time and temperature of its last record.
+            QCOMPARE(curve->at(curve->count() - 1).x(), last.time);
+            QCOMPARE(curve->at(curve->count() - 1).y(), last.nodes[static_cast<std::size_t>(node)].temp);
+        }
+        QVERIFY(form.messages.empty());
+    }
+
+    void continuousCoolingDiagramDrawsEveryPath() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        QStringList shown;
+        form.figures->show_error = [&](const QString& text) { shown << text; };
+        form.figures->show_cct();
+        QCOMPARE(shown.size(), 1);  // no grade yet
+        QVERIFY(form.figures->diagram_window->isHidden());
+        QVERIFY(form.open_grade(example("42CrMo4.gam")));
+        form.figures->show_cct();
+        QChart* chart = form.figures->diagram_view->chart();
+        int paths = 0;
+        for (QAbstractSeries* s : chart->series()) paths += s->name().isEmpty() || s->name() == QLatin1String("paths");
+        QCOMPARE(paths, 25);
+        QVERIFY(series_named(chart, QStringLiteral("bainite 1 %"))->count() > 0);
+        QCOMPARE(shown.size(), 1);
+    }
+
+    void anErrorIsShownNotThrown() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        QStringList shown;
+        form.figures->show_error = [&](const QString& text) { shown << text; };
+        form.figures->show_ttt();
+        form.figures->export_report_to(QStringLiteral("/nonexistent/r.pdf"));
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0].contains(QLatin1String("steel grade")));
+        QVERIFY(shown[1].contains(QLatin1String("no results")));
+    }
+
+    void reportOfTheOpenCaseHasItsPages() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        QVERIFY(form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")));
+        QVERIFY(form.run_to_end());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("case.pdf"));
+        QStringList shown;
+        form.figures->show_error = [&](const QString& text) { shown << text; };
+        form.figures->report_file_chooser = [&] { return file; };
+        form.figures->export_report();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join('\n')));
+        QCOMPARE(pdf_pages(file), report_pages);
+        // A folder that does not exist: said, and nothing written.
+        form.figures->export_report_to(dir.filePath(QStringLiteral("missing/case.pdf")));
+        QCOMPARE(shown.size(), 1);
+    }
+};
+
+QTEST_MAIN(FiguresTest)
+#include "test_figures.moc"

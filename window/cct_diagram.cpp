@@ -1,0 +1,113 @@
+#include "cct_diagram.h"
+
+#include <QChart>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QPen>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "chart_labels.h"
+#include "errors.h"
+
+namespace {
+
+QLineSeries* line(QChart& chart, const QString& name, const QColor& color, qreal width,
+                  Qt::PenStyle style = Qt::SolidLine) {
+    auto* series = new QLineSeries;
+    series->setName(name);
+    QPen pen(color);
+    pen.setWidthF(width);
+    pen.setStyle(style);
+    series->setPen(pen);
+    chart.addSeries(series);
+    if (name.isEmpty()) {
+        for (QLegendMarker* marker : chart.legend()->markers(series)) marker->setVisible(false);
+    }
+    return series;
+}
+
+// Time at which a constant-rate path from `heating` reaches `temp`.
+double time_at(double heating, double rate, double temp) { return (heating - temp) / rate; }
+
+QString rate_label(double rate) { return QString::number(rate, 'g', 3); }
+
+}  // namespace
+
+void draw_cct_diagram(QChart& chart, const std::vector<varkon::CctPathResult>& paths, double heating_temp,
+                      double ms_temp) {
+    std::vector<const varkon::CctPathResult*> constant;
+    for (const auto& p : paths)
+        if (p.path.kind == varkon::CoolingPath::Kind::constant_rate) constant.push_back(&p);
+    if (constant.empty()) throw varkon::Error("The continuous-cooling diagram has no constant-rate path to draw.");
+    const double t_end_slowest = time_at(heating_temp, constant.back()->path.rate, 20);
+    const double t_first = time_at(heating_temp, constant.front()->path.rate, heating_temp - 1);
+    const double x0 = std::pow(10.0, std::floor(std::log10(t_first)));
+    const double x1 = std::pow(10.0, std::ceil(std::log10(t_end_slowest)));
+    chart.setTitle(QStringLiteral("Continuous cooling from %1 °C (rates in K/s, hardness in HRC at the foot)")
+                       .arg(heating_temp));
+
+    std::vector<ChartLabel> labels;
+    QLineSeries* first_path = nullptr;
+    for (std::size_t k = 0; k < constant.size(); ++k) {
+        const double rate = constant[k]->path.rate;
+        QLineSeries* l = line(chart, k == 0 ? QStringLiteral("paths") : QString(), QColor(150, 150, 150), 1);
+        // Straight in linear time: enough points to bend smoothly on the log axis.
+        for (int j = 0; j <= 60; ++j) {
+            const double t = x0 * std::pow(time_at(heating_temp, rate, 20) / x0, j / 60.0);
+            l->append(t, std::max(heating_temp - rate * t, 20.0));  // the last point is 20 °C up to round-off
+        }
+        if (!first_path) first_path = l;
+        labels.push_back({QPointF(time_at(heating_temp, rate, 20), 20),
+                          QString::number(constant[k]->hardness, 'f', 0), false});
+        if (k % 3 == 0) {
+            labels.push_back({QPointF(time_at(heating_temp, rate, 760), 760), rate_label(rate), true});
+        }
+    }
+
+    const struct {
+        const char* name;
+        std::optional<double> varkon::CctPathResult::*temp;
+        QColor color;
+        Qt::PenStyle style;
+    } lines[] = {
+        {"ferrite-pearlite 1 %", &varkon::CctPathResult::fp_start_temp, QColor(200, 100, 0), Qt::SolidLine},
+        {"ferrite-pearlite end", &varkon::CctPathResult::fp_end_temp, QColor(200, 100, 0), Qt::DashLine},
+        {"bainite 1 %", &varkon::CctPathResult::bainite_start_temp, QColor(0, 0, 200), Qt::SolidLine},
+        {"bainite end", &varkon::CctPathResult::bainite_end_temp, QColor(0, 0, 200), Qt::DashLine},
+    };
+    for (const auto& spec : lines) {
+        QLineSeries* l = line(chart, QString::fromLatin1(spec.name), spec.color, 2, spec.style);
+        for (const varkon::CctPathResult* p : constant) {
+            if (const std::optional<double>& T = p->*spec.temp) l->append(time_at(heating_temp, p->path.rate, *T), *T);
+        }
+    }
+    QLineSeries* ms = line(chart, QStringLiteral("Ms %1 °C").arg(ms_temp), QColor(160, 0, 160), 1, Qt::DotLine);
+    ms->append(x0, ms_temp);
+    ms->append(x1, ms_temp);
+
+    auto* x_axis = new QLogValueAxis;
+    x_axis->setBase(10);
+    x_axis->setRange(x0, x1);
+    x_axis->setLabelFormat(QStringLiteral("%g"));
+    x_axis->setTitleText(QStringLiteral("Time [s]"));
+    x_axis->setMinorTickCount(8);
+    auto* y_axis = new QValueAxis;
+    const double y_top = std::ceil(heating_temp / 100) * 100;
+    y_axis->setRange(0, y_top);
+    y_axis->setTickCount(static_cast<int>(std::lround(y_top / 100)) + 1);
+    y_axis->setLabelFormat(QStringLiteral("%.0f"));
+    y_axis->setTitleText(QStringLiteral("Temperature [°C]"));
+    chart.addAxis(x_axis, Qt::AlignBottom);
+    chart.addAxis(y_axis, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart.series()) {
+        s->attachAxis(x_axis);
+        s->attachAxis(y_axis);
+    }
+    add_chart_labels(chart, *first_path, std::move(labels));
+}

@@ -1,0 +1,123 @@
+#include "figures_panel.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "cct.h"
+#include "Vk_calc.h"
+#include "cct_diagram.h"
+#include "quench_study.h"
+#include "report.h"
+#include "run_record.h"
+#include "ttt_diagram.h"
+#include "vkwin01.h"
+
+FiguresPanel::FiguresPanel(TForm1& form, QWidget* page) : QObject(&form), form_(form) {
+    group = new QGroupBox(QStringLiteral("Figures"), page);
+    group->setGeometry(2, 320, 114, 112);
+    const auto button = [this](const QString& text, int y) {
+        auto* b = new QPushButton(text, group);
+        b->setGeometry(8, y, 98, 25);
+        return b;
+    };
+    ttt_button = button(QStringLiteral("TTT + curves"), 20);
+    cct_button = button(QStringLiteral("CCT"), 50);
+    report_button = button(QStringLiteral("Export report…"), 80);
+    connect(ttt_button, &QPushButton::clicked, this, &FiguresPanel::show_ttt);
+    connect(cct_button, &QPushButton::clicked, this, &FiguresPanel::show_cct);
+    connect(report_button, &QPushButton::clicked, this, &FiguresPanel::export_report);
+
+    diagram_window = new QDialog(&form);
+    diagram_window->resize(900, 600);
+    diagram_view = new QChartView(new QChart, diagram_window);
+    diagram_view->setRenderHint(QPainter::Antialiasing);
+    auto* layout = new QVBoxLayout(diagram_window);
+    layout->addWidget(diagram_view);
+
+    report_file_chooser = [this] {
+        return QFileDialog::getSaveFileName(&form_, QStringLiteral("Export report"), QString(),
+                                            QStringLiteral("PDF (*.pdf)"));
+    };
+    show_error = [this](const QString& text) { QMessageBox::critical(&form_, QStringLiteral("Varkon"), text); };
+}
+
+bool FiguresPanel::guarded(const std::function<void()>& command) {
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        show_error(QString::fromStdString(e.what()));
+        return false;
+    }
+}
+
+void FiguresPanel::show_chart(const QString& title, const std::function<void(QChart&)>& draw) {
+    auto chart = std::make_unique<QChart>();
+    draw(*chart);
+    QChart* old = diagram_view->chart();
+    diagram_view->setChart(chart.release());
+    delete old;
+    diagram_window->setWindowTitle(title);
+    diagram_window->show();
+    diagram_window->raise();
+}
+
+void FiguresPanel::show_ttt() {
+    guarded([this] {
+        if (form_.has_results()) {
+            const RunRecord& record = *form_.run_record();
+            const auto opened = opened_state_of(record);
+            const varkon::QuenchStudy study = varkon::study_quench(*opened, settings_of(record), {false, std::nullopt});
+            const varkon::TransformationDiagram d = varkon::transformation_diagram(*opened);
+            show_chart(QStringLiteral("Transformation diagram with the run's cooling curves"),
+                       [&](QChart& chart) { draw_ttt_diagram(chart, d, &study.curves); });
+            return;
+        }
+        if (!form_.state.grade_loaded) throw varkon::Error("Open a steel grade first.");
+        const varkon::TransformationDiagram d = varkon::transformation_diagram(form_.state);
+        show_chart(QStringLiteral("Transformation diagram"), [&](QChart& chart) { draw_ttt_diagram(chart, d, nullptr); });
+    });
+}
+
+void FiguresPanel::show_cct() {
+    guarded([this] {
+        if (!form_.state.grade_loaded) throw varkon::Error("Open a steel grade first.");
+        const double heating = form_.has_results() ? form_.run_record()->inputs.heating_temp : 850;
+        const varkon::SimulationState& s = form_.has_results() ? form_.run_record()->state : form_.state;
+        std::vector<varkon::CoolingPath> paths;
+        for (const double rate : varkon::default_cct_rates())
+            paths.push_back({varkon::CoolingPath::Kind::constant_rate, rate, 0, 20});
+        const auto results = varkon::cct_diagram(s, heating, paths);
+        const double ms = varkon::critical_temps(s.composition).ms;
+        show_chart(QStringLiteral("Continuous-cooling diagram"),
+                   [&](QChart& chart) { draw_cct_diagram(chart, results, heating, ms); });
+    });
+}
+
+void FiguresPanel::export_report() {
+    const QString file = report_file_chooser();
+    if (!file.isEmpty()) export_report_to(file);
+}
+
+void FiguresPanel::export_report_to(const QString& file_name) {
+    guarded([&] {
+        if (!form_.has_results()) throw varkon::Error("There are no results yet: start the calculation first.");
+        const RunRecord& record = *form_.run_record();
+        const auto opened = opened_state_of(record);
+        ReportCase c;
+        c.opened = opened.get();
+        c.settings = settings_of(record);
+        c.grade_file = form_.Edit16->text();
+        c.quenchant_file = form_.Edit15->text();
+        write_report(file_name, c);
+    });
+}

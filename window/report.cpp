@@ -1,0 +1,380 @@
+#include "report.h"
+
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "cct.h"
+#include "cct_diagram.h"
+#include "diagrams.h"
+#include "open_case.h"
+#include "quench_study.h"
+#include "run_record.h"
+#include "safe_file.h"
+#include "ttt_diagram.h"
+#include "vk_chart.h"
+
+namespace {
+
+using varkon::SimulationState;
+
+constexpr QSize diagram_size{900, 560};
+
+// Lays out and paints a widget that is never shown on screen.
+QImage render_offscreen(QWidget& widget) {
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.resize(diagram_size);
+    widget.show();
+    QCoreApplication::processEvents();
+    QImage image = widget.grab().toImage();
+    widget.hide();
+    return image;
+}
+
+// One of the window's own diagrams, drawn as the window draws it, with the
+// legend it shows in words below.
+struct WindowDiagram {
+    QImage image;
+    QString legend;
+};
+
+template <typename Draw>
+WindowDiagram window_diagram(Draw draw) {
+    VkChart chart;
+    QLabel a, b, c;
+    const Legend legend{a, b, c};
+    draw(chart, legend);
+    WindowDiagram d;
+    d.image = render_offscreen(chart);
+    for (const QLabel* l : {&a, &b, &c})
+        if (!l->text().isEmpty()) d.legend += (d.legend.isEmpty() ? "" : ", ") + l->text();
+    return d;
+}
+
+QImage chart_image(const std::function<void(QChart&)>& draw) {
+    auto* chart = new QChart;
+    QChartView view(chart);
+    view.setRenderHint(QPainter::Antialiasing);
+    draw(*chart);
+    return render_offscreen(view);
+}
+
+QString number(double value, int decimals) { return QString::number(value, 'f', decimals); }
+QString optional(const std::optional<double>& value, int decimals) {
+    return value ? number(*value, decimals) : QStringLiteral("not reached");
+}
+
+QString stop_text(const varkon::RunSettings& r, double stop_value) {
+    if (r.stop_quantity == varkon::StopQuantity::cooling_time) return QStringLiteral("after %1 s").arg(stop_value);
+    const QString where =
+        r.stop_quantity == varkon::StopQuantity::surface_temperature ? QStringLiteral("surface") : QStringLiteral("centreline");
+    const QString at = r.stop_source == varkon::StopSource::ms_temperature ? QStringLiteral(" (Ms)") : QString();
+    return QStringLiteral("%1 at %2 °C%3").arg(where).arg(stop_value).arg(at);
+}
+
+QString first_page(const ReportCase& c, const varkon::QuenchStudy& study) {
+    const SimulationState& s = *study.state;
+    const varkon::RunSettings& r = c.settings;
+    QString html = QStringLiteral("<h2>Varkon quench report</h2><p>Varkon %1, %2</p>")
+                       .arg(QStringLiteral(VARKON_REPORT_VERSION),
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    html += QStringLiteral("<h3>Inputs</h3><table cellpadding='2'>");
+    const auto row = [&html](const QString& name, const QString& value) {
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(name, value.toHtmlEscaped());
+    };
+    row(QStringLiteral("Steel grade"), c.grade_file);
+    row(QStringLiteral("Quenchant"), c.quenchant_file);
+    row(QStringLiteral("Geometry"), QStringLiteral("%1, %2 %3 mm")
+                                        .arg(r.geometry == varkon::Geometry::plate ? "plate" : "cylinder",
+                                             r.geometry == varkon::Geometry::plate ? "half-thickness" : "radius")
+                                        .arg(r.radius));
+    row(QStringLiteral("Heating temperature"), QStringLiteral("%1 °C").arg(r.heating_temp));
+    row(QStringLiteral("Quenchant temperature"), QStringLiteral("%1 °C").arg(r.quench_temp));
+    row(QStringLiteral("Stop"), stop_text(r, s.stop_value));
+    row(QStringLiteral("Steps, simulated time"), QStringLiteral("%1, %2 s").arg(study.outcome.steps).arg(number(s.sim_time, 2)));
+    html += QStringLiteral("</table><h3>Composition [mass %]</h3><table border='1' cellspacing='0' cellpadding='3'><tr>");
+    for (const char* e : varkon::element_names) html += QStringLiteral("<th>%1</th>").arg(QString::fromLatin1(e));
+    html += QStringLiteral("</tr><tr>");
+    for (int k = 1; k <= 10; ++k) html += QStringLiteral("<td>%1</td>").arg(number(s.composition[k], 3));
+    html += QStringLiteral("</tr></table>");
+    html += QStringLiteral("<h3>Critical temperatures</h3><p>A1 %1 °C, A3 %2 °C, Bs %3 °C, Ms %4 °C</p>")
+                .arg(s.a1_temp).arg(s.a3_temp).arg(s.bs_temp).arg(s.ms_temp);
+    if (study.hardening) {
+        const varkon::HardeningFigures& h = *study.hardening;
+        const auto depth = [](const varkon::HardenedDepth& d) {
+            return d.through_hardened ? QStringLiteral("through-hardened (%1 mm)").arg(number(d.depth_mm, 2))
+                                      : QStringLiteral("%1 mm").arg(number(d.depth_mm, 2));
+        };
+        const varkon::IdealDiameter di = varkon::ideal_critical_diameter(s.composition);
+        html += QStringLiteral("<h3>Hardening</h3><table cellpadding='2'>");
+        row(QStringLiteral("Surface hardness"), QStringLiteral("%1 HRC").arg(number(h.surface_hrc, 1)));
+        row(QStringLiteral("Core hardness"), QStringLiteral("%1 HRC").arg(number(h.core_hrc, 1)));
+        row(QStringLiteral("Depth to 50 % martensite"), depth(h.martensite_50));
+        row(QStringLiteral("Depth to %1 HRC (80 % of the surface)").arg(number(h.limit_hrc, 1)), depth(h.to_limit));
+        row(QStringLiteral("Ideal critical diameter (A255 factors)"),
+            di.mm ? QStringLiteral("%1 mm").arg(number(*di.mm, 1)) : QString::fromStdString(di.outside));
+        html += QStringLiteral("</table>");
+    }
+    html += QStringLiteral("<h3>Cooling metrics</h3><table border='1' cellspacing='0' cellpadding='3'>"
+                           "<tr><th></th><th>t8/5 [s]</th><th>to 500 °C [s]</th><th>rate at 700 °C [K/s]</th>"
+                           "<th>to Ms [s]</th><th>lowest [°C]</th></tr>");
+    const struct {
+        const char* name;
+        int node;
+    } nodes[] = {{"centre", 0}, {"half radius", varkon::node_count / 2}, {"surface", varkon::last_node}};
+    for (const auto& n : nodes) {
+        const varkon::NodeCoolingMetrics& m = study.metrics[static_cast<std::size_t>(n.node)];
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td></tr>")
+                    .arg(QString::fromLatin1(n.name), optional(m.t8_5, 2), optional(m.t_500, 2),
+                         optional(m.rate_700, 1), optional(m.t_ms, 2), number(m.t_min, 1));
+    }
+    html += QStringLiteral("</table>");
+    return html;
+}
+
+QString profile_page(const varkon::QuenchStudy& study) {
+    const SimulationState& s = *study.state;
+    const auto depth = varkon::depth_from_surface(s);
+    QString html = QStringLiteral("<h3>Hardness profile</h3><table border='1' cellspacing='0' cellpadding='3'>"
+                                  "<tr><th>node</th><th>x [mm]</th><th>depth [mm]</th><th>ferrite-pearlite [%]</th>"
+                                  "<th>bainite [%]</th><th>martensite at 20 °C [%]</th><th>hardness [HRC]</th></tr>");
+    const varkon::Snapshot& last = s.history[s.history_count];
+    for (int i = 0; i < varkon::node_count; ++i) {
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td></tr>")
+                    .arg(i)
+                    .arg(number(s.node_x[i] * 1000, 2), number(depth[static_cast<std::size_t>(i)], 2),
+                         number(100 * last.nodes[i].ferrite_pearlite, 1), number(100 * last.nodes[i].bainite, 1),
+                         number(100 * s.node_state[i].martensite, 1),
+                         study.hardness_computed ? number(s.node_state[i].hardness, 1) : QStringLiteral("-"));
+    }
+    return html + QStringLiteral("</table>");
+}
+
+class PdfPages {
+public:
+    explicit PdfPages(QIODevice& device) : writer_(&device) {
+        writer_.setResolution(150);
+        writer_.setPageSize(QPageSize(QPageSize::A4));
+        writer_.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        writer_.setTitle(QStringLiteral("Varkon quench report"));
+        writer_.setCreator(QStringLiteral("Varkon " VARKON_REPORT_VERSION));
+        painter_.begin(&writer_);
+    }
+    QRectF area() const { return QRectF(QPointF(0, 0), QSizeF(writer_.width(), writer_.height())); }
+    void next() {
+        writer_.newPage();
+        top_ = 0;
+    }
+    void text(const QString& html) {
+        QTextDocument doc;
+        QFont font = doc.defaultFont();
+        font.setPointSizeF(9);
+        doc.setDefaultFont(font);
+        doc.documentLayout()->setPaintDevice(&writer_);
+        doc.setHtml(html);
+        doc.setTextWidth(area().width());
+        painter_.save();
+        painter_.translate(0, top_);
+        doc.drawContents(&painter_);
+        painter_.restore();
+        top_ += doc.size().height() + 20;
+    }
+    void image(const QImage& image, const QString& caption) {
+        const double width = area().width();
+        const double height = width * image.height() / image.width();
+        painter_.drawImage(QRectF(0, top_, width, height), image);
+        top_ += height + 10;
+        text(QStringLiteral("<p><i>%1</i></p>").arg(caption.toHtmlEscaped()));
+    }
+    void finish() { painter_.end(); }
+
+private:
+    QPdfWriter writer_;
+    QPainter painter_;
+    double top_ = 0;
+};
+
+}  // namespace
+
+varkon::RunSettings settings_of(const RunRecord& record) {
+    const RunInputs& in = record.inputs;
+    varkon::RunSettings r;
+    r.stop_quantity = in.stop_quantity;
+    r.stop_source = in.stop_source;
+    r.stop_field = in.stop_field;
+    r.radius = in.radius;
+    r.heating_temp = in.heating_temp;
+    r.quench_temp = in.quench_temp;
+    r.geometry = in.geometry;
+    return r;
+}
+
+std::unique_ptr<SimulationState> opened_state_of(const RunRecord& record) {
+    auto s = std::make_unique<SimulationState>(record.state);
+    s->a1_temp = record.inputs.a1_temp;
+    s->a3_temp = record.inputs.a3_temp;
+    s->bs_temp = record.inputs.bs_temp;
+    s->ms_temp = record.inputs.ms_temp;
+    return s;
+}
+
+void write_report(const QString& pdf_file, const ReportCase& c) {
+    const varkon::QuenchStudy study = varkon::study_quench(*c.opened, c.settings);
+    SimulationState& s = *study.state;
+    double largest = 0;
+    for (int k = 1; k <= 1000; ++k) largest = std::max(largest, s.quench_htc[k]);
+
+    const WindowDiagram quenchant = window_diagram([&](VkChart& chart, const Legend&) {
+        auto copy = std::make_unique<SimulationState>(s);
+        draw_quenchant_diagram(chart, *copy, largest);
+    });
+    const WindowDiagram time_temp =
+        window_diagram([&](VkChart& chart, const Legend& legend) { draw_time_temp(chart, legend, s); });
+    const WindowDiagram micro =
+        window_diagram([&](VkChart& chart, const Legend& legend) { draw_microstructure(chart, legend, s); });
+    const WindowDiagram hardness =
+        window_diagram([&](VkChart& chart, const Legend& legend) { draw_hardness(chart, legend, s); });
+    const QImage ttt = chart_image([&](QChart& chart) {
+        const varkon::TransformationDiagram d = varkon::transformation_diagram(s);
+        draw_ttt_diagram(chart, d, &study.curves);
+    });
+    const QImage cct = chart_image([&](QChart& chart) {
+        std::vector<varkon::CoolingPath> paths;
+        for (const double rate : varkon::default_cct_rates())
+            paths.push_back({varkon::CoolingPath::Kind::constant_rate, rate, 0, 20});
+        draw_cct_diagram(chart, varkon::cct_diagram(s, c.settings.heating_temp, paths), c.settings.heating_temp,
+                         s.ms_temp);
+    });
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        PdfPages pages(buffer);
+        pages.text(first_page(c, study));
+        pages.next();
+        pages.text(profile_page(study));
+        pages.next();
+        pages.image(quenchant.image, QStringLiteral("Heat-transfer coefficient of the quenchant [W/(m²·K)] against the "
+                                                    "surface temperature [°C]"));
+        pages.image(time_temp.image, QStringLiteral("Time-Temp: ") + time_temp.legend);
+        pages.next();
+        pages.image(micro.image, QStringLiteral("Microstructure at the end of the run: ") + micro.legend);
+        pages.image(hardness.image, QStringLiteral("Hardness after cooling on to 20 °C: ") + hardness.legend);
+        pages.next();
+        pages.image(ttt, QStringLiteral("Transformation diagram with the centre, half-radius and surface curves"));
+        pages.image(cct, QStringLiteral("Continuous-cooling diagram of the grade"));
+        pages.finish();
+    }
+    varkon::write_file_safely(QFile::encodeName(pdf_file).toStdString(), buffer.data().toStdString());
+}
+
+namespace {
+
+struct UsageError {
+    QString message;
+};
+
+double number_option(const QString& option, const QString& text) {
+    bool ok = false;
+    const double value = QLocale::c().toDouble(QString(text).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+    if (!ok || !std::isfinite(value)) throw UsageError{option + QStringLiteral(": '") + text + QStringLiteral("' is not a finite number")};
+    return value;
+}
+
+void print_error(const QString& message) {
+    std::fprintf(stderr, "varkon: %s\n", message.simplified().toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int report_command(const QStringList& arguments) {
+    // The offscreen platform warns about every window it cannot raise or size; only failures matter here.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) print_error(message);
+    });
+    ReportCase c;
+    QString output;
+    auto opened = std::make_unique<SimulationState>();
+    try {
+        QStringList positional;
+        QString stop = QStringLiteral("centerline"), stop_at = QStringLiteral("ms");
+        for (qsizetype k = 0; k < arguments.size(); ++k) {
+            const QString& a = arguments[k];
+            if (!a.startsWith(QLatin1String("--"))) {
+                positional << a;
+                continue;
+            }
+            if (k + 1 >= arguments.size()) throw UsageError{a + QStringLiteral(" needs a value")};
+            const QString value = arguments[++k];
+            if (a == QLatin1String("--report")) output = value;
+            else if (a == QLatin1String("--radius")) c.settings.radius = number_option(a, value);
+            else if (a == QLatin1String("--heating")) c.settings.heating_temp = number_option(a, value);
+            else if (a == QLatin1String("--quench-temp")) c.settings.quench_temp = number_option(a, value);
+            else if (a == QLatin1String("--geometry") && (value == QLatin1String("cylinder") || value == QLatin1String("plate")))
+                c.settings.geometry = value == QLatin1String("plate") ? varkon::Geometry::plate : varkon::Geometry::cylinder;
+            else if (a == QLatin1String("--stop") && (value == QLatin1String("centerline") || value == QLatin1String("surface") ||
+                                                      value == QLatin1String("time")))
+                stop = value;
+            else if (a == QLatin1String("--stop-at")) stop_at = value;
+            else throw UsageError{QStringLiteral("unknown option or value: ") + a + QLatin1Char(' ') + value};
+        }
+        if (output.isEmpty()) throw UsageError{QStringLiteral("--report needs the name of the PDF to write")};
+        if (positional.size() != 2) {
+            throw UsageError{QStringLiteral("--report needs a grade and a quenchant file: varkon --report OUT.pdf GRADE.gam "
+                                            "QUENCHANT.scm [run options]")};
+        }
+        c.settings.stop_quantity = stop == QLatin1String("surface") ? varkon::StopQuantity::surface_temperature
+                                   : stop == QLatin1String("time")  ? varkon::StopQuantity::cooling_time
+                                                                    : varkon::StopQuantity::centerline_temperature;
+        if (stop_at == QLatin1String("ms")) {
+            if (stop == QLatin1String("time")) throw UsageError{QStringLiteral("--stop time needs --stop-at in seconds, not ms")};
+            c.settings.stop_source = varkon::StopSource::ms_temperature;
+        } else {
+            c.settings.stop_source = varkon::StopSource::certain_temperature;
+            c.settings.stop_field = number_option(QStringLiteral("--stop-at"), stop_at);
+        }
+        c.grade_file = positional[0];
+        c.quenchant_file = positional[1];
+        const auto same = [](const QString& a, const QString& b) {
+            const QFileInfo fa(a), fb(b);
+            return fa.absoluteFilePath() == fb.absoluteFilePath() ||
+                   (fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath());
+        };
+        if (same(output, c.grade_file) || same(output, c.quenchant_file)) {
+            throw UsageError{QStringLiteral("--report and an input name the same file: ") + output};
+        }
+    } catch (const UsageError& e) {
+        print_error(e.message);
+        return 2;
+    }
+    try {
+        varkon::init_state(*opened);
+        for (const std::string& w : varkon::open_grade(*opened, QFile::encodeName(c.grade_file).toStdString()))
+            print_error(QStringLiteral("warning: ") + QString::fromStdString(w));
+        for (const std::string& w : varkon::open_quenchant(*opened, QFile::encodeName(c.quenchant_file).toStdString()))
+            print_error(QStringLiteral("warning: ") + QString::fromStdString(w));
+        if (const auto warning = varkon::heating_warning(*opened, c.settings))
+            print_error(QStringLiteral("warning: ") + QString::fromStdString(*warning));
+        c.opened = opened.get();
+        write_report(output, c);
+    } catch (const std::exception& e) {
+        print_error(QString::fromStdString(e.what()));
+        return 1;
+    }
+    return 0;
+}

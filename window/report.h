@@ -1,0 +1,40 @@
+#pragma once
+// The one-click report of a case as a PDF: the inputs with the grade's
+// composition, the critical temperatures, the four diagrams of the window and
+// the transformation and continuous-cooling diagrams, the cooling metrics of
+// centre, half radius and surface, the hardness profile, the hardening
+// figures, the program version and the date. Also behind
+//   varkon --report out.pdf GRADE QUENCHANT [run options]
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "quench_run.h"
+
+struct RunRecord;
+
+inline constexpr int report_pages = 5;
+
+struct ReportCase {
+    const varkon::SimulationState* opened = nullptr;  // grade and quenchant as opened (the run works on a copy)
+    varkon::RunSettings settings;
+    QString grade_file, quenchant_file;  // as the report names them
+};
+
+// Runs the case, draws every diagram offscreen and writes the PDF through the
+// safe writer. Throws varkon::Error (a run error, a file that cannot be written).
+void write_report(const QString& pdf_file, const ReportCase& c);
+
+// The settings a finished run of the window was started from, and its state
+// with the critical temperatures the fields showed.
+varkon::RunSettings settings_of(const RunRecord& record);
+std::unique_ptr<varkon::SimulationState> opened_state_of(const RunRecord& record);
+
+// `varkon --report OUT.pdf GRADE QUENCHANT [--radius MM] [--heating C]
+// [--quench-temp C] [--geometry cylinder|plate] [--stop centerline|surface|time]
+// [--stop-at ms|NUMBER]`: `arguments` are those after the program name.
+// Returns the exit status (0, 1 for a file or run error, 2 for a usage error)
+// after one line on standard error for any failure.
+int report_command(const QStringList& arguments);
