@@ -285,6 +285,10 @@ void TForm1::create_calculation_page() {
     Gauge1->setGeometry(8, 60, 314, 20);
     CheckBox1 = new QCheckBox(QStringLiteral("Show results"), GroupBox7);
     CheckBox1->setGeometry(8, 92, 153, 17);
+    exact_math_box = new QCheckBox(QStringLiteral("Exact math"), GroupBox7);
+    exact_math_box->setGeometry(169, 92, 153, 17);
+    exact_math_box->setToolTip(QStringLiteral(
+        "Scalar exp and log in the transformation law: slower, bit for bit the results of the law as written."));
     Label61 = make_label(GroupBox7, QStringLiteral("Temperature"), 8, 128);
     Edit20 = make_field(GroupBox7, 112, 124, 81);
     Edit20->setReadOnly(true);
@@ -695,6 +699,7 @@ varkon::RunSettings TForm1::read_run_settings() const {
     settings.quench_temp = number_or_zero(Edit12);
     settings.geometry = RadioButton2->isChecked() ? varkon::Geometry::plate : varkon::Geometry::cylinder;
     settings.show_results = CheckBox1->isChecked();
+    settings.exact_math = exact_math_box->isChecked();
     return settings;
 }
 
@@ -705,6 +710,7 @@ void TForm1::lock_for_run(bool locked) {
          {GroupBox1, GroupBox12, GroupBox3, GroupBox10, GroupBox2, GroupBox4, GroupBox8, GroupBox6, GroupBox11})
         group->setEnabled(!locked);
     CheckBox1->setEnabled(!locked);
+    exact_math_box->setEnabled(!locked);
     if (locked) BitBtn4->setEnabled(false);
     BitBtn11->setEnabled(locked);
 }

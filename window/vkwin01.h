@@ -184,6 +184,8 @@ public:
     QPushButton* BitBtn11 = nullptr;
     QProgressBar* Gauge1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
+    // Scalar exp and log in the transformation law (RunSettings::exact_math).
+    QCheckBox* exact_math_box = nullptr;
     QLabel* Label61 = nullptr;
     QLineEdit* Edit20 = nullptr;
     QLabel* Label62 = nullptr;
