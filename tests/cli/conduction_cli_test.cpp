@@ -1,0 +1,327 @@
+// varkon-cli run with --conduction, --nodes, --latent-heat and --trace: the
+// usage errors, the mode in every output, the trace's rows and columns, and
+// a grade's .thermal side file.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using varkon::test::CliResult;
+using varkon::test::in_folder;
+using varkon::test::read_all;
+using varkon::test::run_program;
+
+const fs::path examples{VARKON_EXAMPLES_DIR};
+const std::string default_properties = "Hrnjica & Behrem 2022 fits; latent heats 82 kJ/kg";
+
+std::vector<std::string> with(std::vector<std::string> base, const std::vector<std::string>& extra) {
+    base.insert(base.end(), extra.begin(), extra.end());
+    return base;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) fields.push_back(field);
+    return fields;
+}
+
+// A trace file split into its comment lines, heading and rows of numbers.
+struct Trace {
+    std::vector<std::string> comments, heading;
+    std::vector<std::vector<double>> rows;
+};
+
+Trace read_trace(const fs::path& file) {
+    Trace t;
+    for (const std::string& line : lines_of(read_all(file))) {
+        if (line.starts_with("# ")) {
+            EXPECT_TRUE(t.heading.empty()) << "comment after the heading: " << line;
+            t.comments.push_back(line.substr(2));
+        } else if (t.heading.empty()) {
+            t.heading = fields_of(line);
+        } else {
+            std::vector<double> row;
+            for (const std::string& f : fields_of(line)) row.push_back(std::stod(f));
+            EXPECT_EQ(row.size(), t.heading.size()) << line;
+            t.rows.push_back(row);
+        }
+    }
+    return t;
+}
+
+double mean_temperature(const json& run) {
+    double sum = 0;
+    for (const json& T : run.at("temperature")) sum += T.get<double>();
+    return sum / static_cast<double>(run.at("temperature").size());
+}
+
+std::vector<std::string> node_heading(int nodes) {
+    std::vector<std::string> heading{"time_s"};
+    for (int i = 0; i < nodes; ++i) heading.push_back("T" + std::to_string(i));
+    return heading;
+}
+
+// A scratch folder holding a copy of C45 (steel.gam) and the water (bath.scm).
+class ConductionCliTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "varkon-conduction-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::copy_file(examples / "C45.gam", dir_ / "steel.gam");
+        fs::copy_file(examples / "water.scm", dir_ / "bath.scm");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path scratch(const std::string& name) const { return dir_ / name; }
+
+    CliResult run(const std::vector<std::string>& args) const {
+        return run_program(VARKON_CLI_PATH, with({"run", "--grade", "steel.gam", "--quenchant", "bath.scm"}, args),
+                           dir_, in_folder(dir_));
+    }
+
+    json run_json(const std::vector<std::string>& args) const {
+        const CliResult r = run(with(args, {"--json"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.status == 0 ? json::parse(r.out) : json();
+    }
+
+    // Every file of the folder with its contents (the captured streams aside).
+    std::map<std::string, std::string> files() const {
+        std::map<std::string, std::string> state;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdout" && name != "stderr") state[name] = read_all(entry.path());
+        }
+        return state;
+    }
+
+private:
+    fs::path dir_;
+};
+
+struct UsageCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;  // the whole line on stderr after "varkon-cli: "
+};
+
+TEST_F(ConductionCliTest, UsageErrorsAreRefusedBeforeAnyWorkWithTheirOption) {
+    const std::vector<UsageCase> cases{
+        {"node count without the refined conduction", {"--nodes", "41"},
+         "--nodes 41 needs --conduction refined: the specified conduction has 21 nodes"},
+        {"latent heat off without the refined conduction", {"--latent-heat", "off"},
+         "--latent-heat off needs --conduction refined: the specified conduction has no latent heat"},
+        {"too few nodes", {"--conduction", "refined", "--nodes", "2"},
+         "--nodes: needs a whole number of nodes from 3 to 2001, not '2'"},
+        {"too many nodes", {"--conduction", "refined", "--nodes", "2002"},
+         "--nodes: needs a whole number of nodes from 3 to 2001, not '2002'"},
+        {"no whole number of nodes", {"--conduction", "refined", "--nodes", "41.5"},
+         "--nodes: needs a whole number of nodes from 3 to 2001, not '41.5'"},
+        {"nodes as a word", {"--conduction", "refined", "--nodes", "many"},
+         "--nodes: needs a whole number of nodes from 3 to 2001, not 'many'"},
+        {"negative nodes", {"--conduction", "refined", "--nodes", "-41"},
+         "--nodes: needs a whole number of nodes from 3 to 2001, not '-41'"},
+        {"unknown conduction", {"--conduction", "fine"}, "--conduction: fine not in {specified,refined}"},
+        {"latent heat neither on nor off", {"--conduction", "refined", "--latent-heat", "yes"},
+         "--latent-heat: yes not in {on,off}"},
+        {"trace interval zero", {"--trace", "t.csv", "--trace-every", "0"},
+         "--trace-every: '0' is not a number above zero"},
+        {"trace interval negative", {"--trace", "t.csv", "--trace-every", "-0.5"},
+         "--trace-every: '-0.5' is not a number above zero"},
+        {"trace interval no number", {"--trace", "t.csv", "--trace-every", "nan"},
+         "--trace-every: 'nan' is not a number above zero"},
+        {"trace interval infinite", {"--trace", "t.csv", "--trace-every", "inf"},
+         "--trace-every: 'inf' is not a number above zero"},
+        {"result file at 41 nodes", {"--conduction", "refined", "--nodes", "41", "--result", "r.dat"},
+         "--result holds 21 nodes, not --nodes 41: use --trace for the temperatures of every node"},
+        {"history CSV at 81 nodes", {"--conduction", "refined", "--nodes", "81", "--csv", "h.csv"},
+         "--csv holds 21 nodes, not --nodes 81: use --trace for the temperatures of every node"},
+        {"history CSV on standard output at 41 nodes", {"--conduction", "refined", "--nodes", "41", "--csv", "-"},
+         "--csv holds 21 nodes, not --nodes 41: use --trace for the temperatures of every node"},
+        {"figures of the refined run", {"--conduction", "refined", "--figures", "f.csv"},
+         "--figures is made by --conduction specified only"},
+        {"hardening limit of the refined run", {"--conduction", "refined", "--limit-hrc", "45"},
+         "--limit-hrc is made by --conduction specified only"},
+        {"trace on standard output", {"--trace", "-"}, "--trace needs a file name, not standard output"},
+        {"trace over the grade", {"--conduction", "refined", "--trace", "./steel.gam"},
+         "--trace and --grade name the same file: ./steel.gam"},
+        {"trace and result into one file", {"--trace", "out.csv", "--result", "out.csv"},
+         "--result and --trace name the same file: out.csv"},
+        {"empty trace name", {"--trace", ""}, "--trace: the file name is empty"},
+    };
+    const auto before = files();
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliResult r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "varkon-cli: " + c.message + "\n");
+        EXPECT_EQ(files(), before);
+    }
+}
+
+TEST_F(ConductionCliTest, TheSummaryNamesTheMode) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{}, "Conduction: specified, 21 nodes"},
+        {{"--conduction", "specified", "--nodes", "21", "--latent-heat", "on"}, "Conduction: specified, 21 nodes"},
+        {{"--conduction", "refined"}, "Conduction: refined, 21 nodes, latent heat on, properties " + default_properties},
+        {{"--conduction", "refined", "--nodes", "81", "--latent-heat", "off"},
+         "Conduction: refined, 81 nodes, latent heat off, properties " + default_properties},
+    };
+    for (const auto& [args, line] : cases) {
+        SCOPED_TRACE(line);
+        const CliResult r = run(with(args, {"--stop", "time", "--stop-at", "2"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> lines = lines_of(r.out);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << r.out;
+    }
+}
+
+TEST_F(ConductionCliTest, TheJsonNamesTheModeAndTheRefinedRunHasItsNodeCount) {
+    struct JsonCase {
+        std::vector<std::string> args;
+        json conduction;
+        std::size_t nodes;
+    };
+    const std::vector<JsonCase> cases{
+        {{}, {{"mode", "specified"}, {"nodes", 21}, {"latent_heat", false}, {"properties", nullptr}}, 21},
+        {{"--conduction", "refined", "--nodes", "41"},
+         {{"mode", "refined"}, {"nodes", 41}, {"latent_heat", true}, {"properties", default_properties}},
+         41},
+        {{"--conduction", "refined", "--nodes", "3", "--latent-heat", "off"},
+         {{"mode", "refined"}, {"nodes", 3}, {"latent_heat", false}, {"properties", default_properties}},
+         3},
+    };
+    for (const JsonCase& c : cases) {
+        SCOPED_TRACE(c.conduction.dump());
+        const json j = run_json(with(c.args, {"--stop", "time", "--stop-at", "2"}));
+        EXPECT_EQ(j.at("conduction"), c.conduction);
+        EXPECT_EQ(j.at("temperature").size(), c.nodes);
+        EXPECT_EQ(j.at("hardness").size(), c.nodes);
+        // Nodes evenly spaced from the centreline to the 20 mm surface.
+        const json& x = j.at("node_x");
+        ASSERT_EQ(x.size(), c.nodes);
+        for (std::size_t i = 0; i < c.nodes; ++i) {
+            EXPECT_NEAR(x[i].get<double>(), 0.020 * static_cast<double>(i) / static_cast<double>(c.nodes - 1), 1e-12);
+        }
+    }
+}
+
+TEST_F(ConductionCliTest, TheTraceHasARowEveryIntervalAndAColumnPerNodeInBothModes) {
+    struct TraceCase {
+        std::vector<std::string> args;
+        int nodes;
+        double every;
+        std::string conduction_line;
+    };
+    const std::vector<TraceCase> cases{
+        {{}, 21, 0.5, "Conduction: specified, 21 nodes"},
+        {{"--trace-every", "0.25"}, 21, 0.25, "Conduction: specified, 21 nodes"},
+        {{"--conduction", "refined", "--nodes", "41", "--trace-every", "0.3"}, 41, 0.3,
+         "Conduction: refined, 41 nodes, latent heat on, properties " + default_properties},
+        {{"--conduction", "refined", "--nodes", "5", "--latent-heat", "off", "--trace-every", "2"}, 5, 2,
+         "Conduction: refined, 5 nodes, latent heat off, properties " + default_properties},
+    };
+    for (const TraceCase& c : cases) {
+        SCOPED_TRACE(c.conduction_line + ", every " + std::to_string(c.every));
+        const json j = run_json(with(c.args, {"--trace", "trace.csv"}));
+        const Trace t = read_trace(scratch("trace.csv"));
+        ASSERT_EQ(t.comments.size(), 3u);
+        EXPECT_TRUE(t.comments[0].starts_with("varkon-cli run --grade steel.gam --quenchant bath.scm ")) << t.comments[0];
+        EXPECT_NE(t.comments[0].find(" --conduction " + j.at("conduction").at("mode").get<std::string>()),
+                  std::string::npos);
+        EXPECT_EQ(t.comments[1], c.conduction_line);
+        EXPECT_EQ(t.heading, node_heading(c.nodes));
+
+        // Rows at 0, every, 2·every, … up to the time the run stopped.
+        const double end = j.at("sim_time").get<double>();
+        ASSERT_EQ(t.rows.size(), static_cast<std::size_t>(std::floor(end / c.every)) + 1) << "run of " << end << " s";
+        for (std::size_t k = 0; k < t.rows.size(); ++k) {
+            EXPECT_NEAR(t.rows[k][0], static_cast<double>(k) * c.every, 5e-7) << "row " << k;
+        }
+        // Immersed at the heating temperature everywhere; then the surface
+        // leads and every temperature stays between the bath and the furnace.
+        for (std::size_t i = 1; i < t.rows[0].size(); ++i) EXPECT_EQ(t.rows[0][i], 850.0);
+        for (const std::vector<double>& row : t.rows) {
+            EXPECT_GE(row[1], row.back());
+            for (std::size_t i = 1; i < row.size(); ++i) {
+                EXPECT_GE(row[i], 20.0);
+                EXPECT_LE(row[i], 850.0);
+            }
+        }
+    }
+}
+
+TEST_F(ConductionCliTest, ATraceAtTheCoolingTimeStopEndsOnTheFieldTheRunStoppedWith) {
+    // The refined run ends exactly at a cooling-time stop, so the last row
+    // is the end field itself, not a blend of two steps.
+    const json j = run_json({"--conduction", "refined", "--nodes", "41", "--stop", "time", "--stop-at", "3",
+                             "--trace", "trace.csv", "--trace-every", "0.5"});
+    EXPECT_EQ(j.at("sim_time").get<double>(), 3.0);
+    const Trace t = read_trace(scratch("trace.csv"));
+    ASSERT_EQ(t.rows.size(), 7u);
+    EXPECT_EQ(t.rows.back()[0], 3.0);
+    const json& end = j.at("temperature");
+    ASSERT_EQ(end.size() + 1, t.rows.back().size());
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        EXPECT_NEAR(t.rows.back()[i + 1], end[i].get<double>(), 0.0005 + 1e-9) << "node " << i;
+    }
+}
+
+TEST_F(ConductionCliTest, TheRefinedRunAt21NodesWritesTheResultAndHistoryFiles) {
+    const CliResult r = run({"--conduction", "refined", "--result", "r.dat", "--csv", "h.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(read_all(scratch("r.dat")).empty());
+    const std::vector<std::string> history = lines_of(read_all(scratch("h.csv")));
+    ASSERT_GE(history.size(), 4u);
+    EXPECT_TRUE(history[0].starts_with("# varkon-cli run --grade steel.gam")) << history[0];
+    EXPECT_EQ(history[1], "# Conduction: refined, 21 nodes, latent heat on, properties " + default_properties);
+}
+
+TEST_F(ConductionCliTest, TheRefinedRunReadsTheGradesSideFileAndTheSpecifiedRunDoesNot) {
+    const std::vector<std::string> refined{"--conduction", "refined", "--stop", "time", "--stop-at", "5"};
+    const json defaults = run_json(refined);
+    const json specified = run_json({});
+
+    // A denser steel holds more heat, so it is hotter at the same time.
+    std::ofstream(scratch("steel.thermal")) << "# heavier than the default 7850\ndensity 9000\n";
+    const json side = run_json(refined);
+    EXPECT_EQ(side.at("conduction").at("properties"), "steel.thermal");
+    EXPECT_GT(mean_temperature(side), mean_temperature(defaults));
+    EXPECT_EQ(run_json({}), specified);
+
+    // A side file the refined run cannot read stops it with file and line;
+    // the specified conduction does not use it.
+    std::ofstream(scratch("steel.thermal")) << "density 7850\nconductivity 14 x\n";
+    const CliResult bad = run(refined);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "varkon-cli: steel.thermal, line 2, conductivity: 'x' is not a number\n");
+    EXPECT_EQ(run_json({}), specified);
+}
+
+}  // namespace
