@@ -1,6 +1,7 @@
 #include "thermal_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -57,6 +58,7 @@ ThermalProperties parse_thermal_text(std::string_view contents, const std::strin
             if (ec != std::errc() || ptr != words[k].data() + words[k].size()) {
                 fail("'" + std::string(words[k]) + "' is not a number");
             }
+            if (!std::isfinite(value)) fail("'" + std::string(words[k]) + "' is not a finite number");
             numbers.push_back(value);
         }
         if (!seen.insert(name).second) fail("given twice");
@@ -69,8 +71,13 @@ ThermalProperties parse_thermal_text(std::string_view contents, const std::strin
             for (std::size_t k = 0; k < numbers.size(); ++k) target.c[k] = numbers[k];
             target.terms = static_cast<int>(numbers.size());
         };
-        const auto single = [&](double& target) {
+        // The run checks the same bounds, but only the reader knows the line.
+        const auto single = [&](double& target, bool zero_allowed) {
             if (numbers.size() != 1) fail("needs one number, not " + std::to_string(numbers.size()));
+            if (numbers[0] < 0 || (numbers[0] == 0 && !zero_allowed)) {
+                fail(std::string(zero_allowed ? "must not be negative" : "must be above zero") + ", not " +
+                     std::string(words[1]));
+            }
             target = numbers[0];
         };
         if (name == "conductivity") {
@@ -78,13 +85,13 @@ ThermalProperties parse_thermal_text(std::string_view contents, const std::strin
         } else if (name == "heat_capacity") {
             polynomial(p.heat_capacity);
         } else if (name == "density") {
-            single(p.density);
+            single(p.density, false);
         } else if (name == "latent_ferrite_pearlite") {
-            single(p.latent_ferrite_pearlite);
+            single(p.latent_ferrite_pearlite, true);
         } else if (name == "latent_bainite") {
-            single(p.latent_bainite);
+            single(p.latent_bainite, true);
         } else if (name == "latent_martensite") {
-            single(p.latent_martensite);
+            single(p.latent_martensite, true);
         } else {
             fail("unknown entry (conductivity, heat_capacity, density, latent_ferrite_pearlite, latent_bainite, "
                  "latent_martensite)");

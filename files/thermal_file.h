@@ -23,8 +23,9 @@ std::string thermal_file_for(const std::string& grade_file);
 
 // The properties of `contents`, defaults where an entry is missing. Throws
 // FileError naming the file, the line and the entry for an unknown name, a
-// number that does not read whole, a name given twice, more than six
-// coefficients, or a single value that is not one number.
+// number that does not read whole or is not finite, a name given twice, more
+// than six coefficients, a single value that is not one number, a density
+// that is not above zero and a latent heat below zero.
 ThermalProperties parse_thermal_text(std::string_view contents, const std::string& file_name);
 
 // The grade's side file when it exists, else nothing (the defaults apply).
