@@ -243,6 +243,26 @@ TEST(LatinHypercube, OneSamplePerStratumWithinTheRangeAndNominalForAnEmptyRange)
     EXPECT_FALSE(latin_hypercube(c.grade, n, 8) == samples);
 }
 
+TEST(RadiiFromText, ListsAndRangesAndWhatIsWrongWithThem) {
+    EXPECT_EQ(radii_from_text("5,10,20,40"), (std::vector<double>{5, 10, 20, 40}));
+    EXPECT_EQ(radii_from_text("5:20:5"), (std::vector<double>{5, 10, 15, 20}));
+    EXPECT_EQ(radii_from_text("0.1:0.3:0.1").size(), 3u);  // 0.3 is reached despite round-off
+    EXPECT_EQ(radii_from_text("+7"), std::vector<double>{7});
+    struct Case { const char* text; const char* message; };
+    for (const Case c : {Case{"5,,10", "'' is not a number"}, Case{"5,abc", "'abc' is not a number"},
+                         Case{"5,inf", "'inf' is not a number"}, Case{"5:10", "a range is first:last:step, three numbers"},
+                         Case{"5:10:0", "the step must be above zero"}, Case{"10:5:1", "the last radius lies below the first"},
+                         Case{"1:100000:1", "more than 10000 radii"}, Case{"0,5", "every radius must be above zero"},
+                         Case{"-5:5:5", "every radius must be above zero"}}) {
+        try {
+            radii_from_text(c.text);
+            ADD_FAILURE() << c.text << " was taken";
+        } catch (const RunError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.text;
+        }
+    }
+}
+
 TEST(SizeStudy, RulingSectionLiesBetweenARadiusThatMeetsAndOneThatFailsWithinTheTolerance) {
     const Case c = fixture_case(2000);
     SizeStudyRequest request;
