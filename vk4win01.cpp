@@ -1,6 +1,7 @@
 // Program entry: varkon [GRADE.gam] [QUENCHANT.scm]
 //            or: varkon --report OUT.pdf GRADE.gam QUENCHANT.scm [run options], without a window
 #include <QApplication>
+#include <QSettings>
 #include <QStringList>
 #include <QTimer>
 
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "report.h"
+#include "settings.h"
 #include "vkwin01.h"
 
 int main(int argc, char** argv) {
@@ -20,10 +22,24 @@ int main(int argc, char** argv) {
     QStringList file_names;
     for (int i = 1; i < argc; ++i) file_names << QString::fromLocal8Bit(argv[i]);
 
+    QApplication::setOrganizationName(QStringLiteral("Varkon"));
+    QApplication::setApplicationName(QStringLiteral("varkon"));
+    QApplication::setDesktopFileName(QStringLiteral("varkon"));
+    QSettings settings;  // ~/.config/Varkon/varkon.conf
+
     TForm1 Form1;
-    Form1.showMaximized();
-    // Opened from the message loop, so that a failure is reported over the shown window.
-    if (!file_names.isEmpty())
-        QTimer::singleShot(0, &Form1, [&Form1, file_names] { Form1.open_files(file_names); });
+    // Maximised on the first start, as the user left it afterwards.
+    if (settings.contains(QStringLiteral("window/geometry")))
+        Form1.show();
+    else
+        Form1.showMaximized();
+    // Opened from the message loop, so that a failure is reported over the shown
+    // window; files named on the command line after the remembered ones, so they win.
+    QTimer::singleShot(0, &Form1, [&Form1, &settings, file_names] {
+        restore_window_settings(Form1, settings);
+        if (!file_names.isEmpty()) Form1.open_files(file_names);
+    });
+    QObject::connect(&application, &QApplication::aboutToQuit, &Form1,
+                     [&Form1, &settings] { save_window_settings(Form1, settings); });
     return application.exec();
 }

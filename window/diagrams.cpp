@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -118,7 +119,7 @@ void diag_init(VkChart& Chart02, VkChart& Chart05, const SimulationState& s) {
 void diag_init(VkChart& Chart02, const varkon::AxisSettings& htc_axes, VkChart& Chart05,
                const varkon::AxisSettings& result_axes) {
     apply_axes(Chart02, htc_axes);
-    Chart02.AxisTitle(VkChart::vertical, "Heat Transfer Coefficient [W/m2K]");
+    Chart02.AxisTitle(VkChart::vertical, "Heat Transfer Coefficient [W/(m²·K)]");
     Chart02.AxisTitle(VkChart::horizontal, "Temperature [°C]");
     apply_axes(Chart05, result_axes);
     // The window is activated again after every dialog and every switch of
@@ -231,7 +232,11 @@ void draw_hardness(VkChart& Chart05, const Legend& legend, SimulationState& s) {
     set_single_legend(legend, "Hardness [HRC]");
 
     diagram_axes::section_axis(Chart05, s);
-    diagram_axes::value_axis(Chart05, s.result_axes.y_max, 60, 6);
+    // 0-60 HRC as designed, taller where a hardness lies above it.
+    double highest = 60;
+    for (const varkon::NodeState& node : s.node_state) highest = std::max(highest, node.hardness);
+    const double y_max = highest > 60 ? diagram_axes::next_multiple_above(highest, 6, "highest hardness") : 60;
+    diagram_axes::value_axis(Chart05, s.result_axes.y_max, y_max, 6);
 
     Chart05.AxisTitle(VkChart::vertical, "Hardness [HRC]");
     Chart05.AxisTitle(VkChart::horizontal, "Local coordinate [mm]");

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -78,5 +80,20 @@ int main(int argc, char** argv) {
     save(form, postprocessing, *form.GroupBox9, output, "diagram-microstructure.png");
     form.BitBtn6Click();
     save(form, postprocessing, *form.GroupBox9, output, "diagram-hardness.png");
+
+    // Maximised on a large screen: the charts take the room.
+    form.resize(1600, 1000);
+    form.BitBtn2Click();
+    save(form, postprocessing, form, output, "window-large.png");
+
+    // The File menu as it drops down from the menu bar.
+    QMenu* file_menu = form.menuBar()->actions().constFirst()->menu();
+    file_menu->popup(form.mapToGlobal(QPoint(0, form.menuBar()->height())));
+    QApplication::processEvents();
+    if (!file_menu->grab().save(output.filePath(QStringLiteral("window-menu.png")), "PNG")) {
+        std::fprintf(stderr, "varkon_render_pages: cannot write window-menu.png\n");
+        return 1;
+    }
+    file_menu->hide();
     return 0;
 }

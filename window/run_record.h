@@ -32,4 +32,5 @@ RunInputs run_inputs(const varkon::SimulationState& s, const varkon::RunSettings
 struct RunRecord {
     varkon::SimulationState state;
     RunInputs inputs;
+    varkon::RunOutcome outcome{};
 };

@@ -1,13 +1,21 @@
 #include "vk_chart.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsLayout>
+#include <QImage>
+#include <QLabel>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QRubberBand>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
@@ -19,6 +27,7 @@
 #include <string>
 
 #include "errors.h"
+#include "safe_file.h"
 
 namespace {
 
@@ -35,6 +44,67 @@ QString defaultChooser(QWidget* parent) {
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += filter == svg ? ".svg" : ".png";
     return name;
 }
+
+QString defaultDataChooser(QWidget* parent) {
+    QString name = QFileDialog::getSaveFileName(parent, QObject::tr("Export data"), QString(),
+                                                QObject::tr("CSV file (*.csv)"));
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".csv";
+    return name;
+}
+
+// Text of a number as the read-off and the CSV give it: enough digits to tell points apart.
+QString value_text(double v) { return QString::number(v, 'g', 6); }
+
+QString csv_field(const QString& text) { return '"' + QString(text).replace('"', "\"\"") + '"'; }
+
+// The chart view with the mouse: rubber-band zoom, double click back, read-off while moving.
+class ZoomView : public QChartView {
+public:
+    ZoomView(QChart* chart, VkChart* owner) : QChartView(chart, owner), owner_(owner) {
+        setMouseTracking(true);
+        viewport()->setMouseTracking(true);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return QGraphicsView::mousePressEvent(e);
+        origin_ = e->position().toPoint();
+        if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+        band_->setGeometry(QRect(origin_, QSize()));
+        band_->show();
+        e->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (band_ && band_->isVisible())
+            band_->setGeometry(QRect(origin_, e->position().toPoint()).normalized());
+        else
+            owner_->readOutAt(mapTo(owner_, e->position().toPoint()));
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton || !band_ || !band_->isVisible()) return QGraphicsView::mouseReleaseEvent(e);
+        band_->hide();
+        const QRect r = band_->geometry();
+        // A click, not a drag: nothing to zoom into.
+        if (r.width() < 4 || r.height() < 4) return;
+        const QPointF a = chart()->mapToValue(mapToScene(r.topLeft()));
+        const QPointF b = chart()->mapToValue(mapToScene(r.bottomRight()));
+        owner_->zoomTo(QRectF(a, b).normalized());
+        e->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        owner_->resetZoom();
+        e->accept();
+    }
+
+private:
+    VkChart* owner_;
+    QRubberBand* band_ = nullptr;
+    QPoint origin_;
+};
+
+// The dashed guide lines: one colour each, apart from the black, red and blue of the curves.
+const QColor guide_colors[] = {{0, 128, 0}, {128, 96, 0}, {0, 128, 128}, {160, 0, 160}};
 
 }  // namespace
 
@@ -54,7 +124,7 @@ VkChart::VkChart(QWidget* parent)
         axis->setTickCount(2);
     }
 
-    view_ = new QChartView(chart_, this);
+    view_ = new ZoomView(chart_, this);
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setContextMenuPolicy(Qt::NoContextMenu);  // defer to ours
@@ -62,10 +132,23 @@ VkChart::VkChart(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
 
+    read_out_label_ = new QLabel(this);
+    read_out_label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    read_out_label_->setAutoFillBackground(true);
+    read_out_label_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    read_out_label_->hide();
+
+    auto* copy = new QAction(tr("Copy image"), this);
+    connect(copy, &QAction::triggered, this, &VkChart::copyImage);
+    addAction(copy);
     auto* save = new QAction(tr("Save image…"), this);
     connect(save, &QAction::triggered, this, &VkChart::requestSaveImage);
     addAction(save);
+    auto* export_data = new QAction(tr("Export data (CSV)…"), this);
+    connect(export_data, &QAction::triggered, this, &VkChart::requestExportData);
+    addAction(export_data);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    setToolTip(tr("Drag to zoom, double-click to reset; right-click to copy, save or export"));
 }
 
 VkChart::~VkChart() = default;
@@ -106,6 +189,11 @@ void VkChart::EndDataBlock(int kind) {
 }
 
 void VkChart::clear() {
+    setLogX(false);
+    dropGuides();
+    resetZoom();
+    read_out_.clear();
+    read_out_label_->hide();
     open_kinds_.clear();
     pending_.clear();
     pending_on_top_.clear();
@@ -163,6 +251,11 @@ void VkChart::commit() {
     // Qt fits an axis whose range is empty (a maximum at or below the minimum)
     // to the data as the series attach, and lays out the ticks of the present
     // spacing over that range: ends only until the spacing follows.
+    setLogX(false);
+    dropGuides();
+    home_.reset();  // the drawing's own axes are the new home
+    read_out_.clear();
+    read_out_label_->hide();
     endTicksOnly(*axis_x_);
     endTicksOnly(*axis_y_);
     chart_->removeAllSeries();
@@ -263,6 +356,7 @@ void VkChart::AxisScale(int item, double value) {
     QValueAxis* axis = axisFor(item);
     if (!axis) fail("unknown axis scale item " + str(item));
     if (!std::isfinite(value)) fail("axis scale item " + str(item) + " is not a finite number");
+    resetZoom();
     double& step = axis == axis_x_ ? x_step_ : y_step_;
     switch (item) {
         // Qt lays out the ticks of the present spacing as soon as the range
@@ -377,6 +471,24 @@ QString VkChart::shownTitle(int item) const { return titleAxis(item)->titleText(
 QColor VkChart::plotBackground() const { return chart_->plotAreaBackgroundBrush().color(); }
 
 void VkChart::saveImage(const QString& file_name) {
+    if (export_labels_) {
+        const ExportLabels labels = export_labels_();
+        if (file_name.endsWith(".svg", Qt::CaseInsensitive)) {
+            QSvgGenerator svg;
+            svg.setFileName(file_name);
+            svg.setSize(exportSize(labels));
+            svg.setViewBox(QRect(QPoint(0, 0), exportSize(labels)));
+            svg.setTitle(labels.title);
+            svg.setDescription(labels.case_line);
+            QPainter painter;
+            if (!painter.begin(&svg)) fail("cannot write the image file " + file_name.toStdString());
+            paintExport(painter, labels);
+            painter.end();
+            return;
+        }
+        if (!exportImage().save(file_name, "PNG")) fail("cannot write the image file " + file_name.toStdString());
+        return;
+    }
     if (file_name.endsWith(".svg", Qt::CaseInsensitive)) {
         QSvgGenerator svg;
         svg.setFileName(file_name);
@@ -403,4 +515,249 @@ void VkChart::requestSaveImage() {
 
 void VkChart::setFileChooser(FileChooser chooser) {
     chooser_ = chooser ? std::move(chooser) : FileChooser(defaultChooser);
+}
+
+void VkChart::setDataFileChooser(FileChooser chooser) {
+    data_chooser_ = chooser ? std::move(chooser) : FileChooser(defaultDataChooser);
+}
+
+// --- Zoom and read-off ----------------------------------------------------------
+
+void VkChart::zoomTo(const QRectF& values) {
+    if (!(values.width() > 0) || !(values.height() > 0) || !std::isfinite(values.width()) ||
+        !std::isfinite(values.height()))
+        return;
+    if (!home_) home_ = Ranges{axis_x_->min(), axis_x_->max(), axis_y_->min(), axis_y_->max()};
+    // Ends only while the ranges change, as in AxisScale; then a few even ticks.
+    for (QValueAxis* axis : {axis_x_, axis_y_}) endTicksOnly(*axis);
+    axis_x_->setRange(values.left(), values.right());
+    axis_y_->setRange(values.top(), values.bottom());
+    if (log_axis_x_) log_axis_x_->setRange(std::max(values.left(), log_axis_x_->min()), values.right());
+    for (QValueAxis* axis : {axis_x_, axis_y_}) axis->setTickCount(6);
+    for (QLineSeries* guide : guide_lines_) guide->replace({{values.left(), guide->at(0).y()}, {values.right(), guide->at(0).y()}});
+}
+
+void VkChart::resetZoom() {
+    if (!home_) return;
+    const Ranges home = *home_;
+    home_.reset();
+    for (QValueAxis* axis : {axis_x_, axis_y_}) endTicksOnly(*axis);
+    axis_x_->setRange(home.x_min, home.x_max);
+    axis_y_->setRange(home.y_min, home.y_max);
+    applyTicks(*axis_x_, x_step_);
+    applyTicks(*axis_y_, y_step_);
+    if (log_axis_x_) applyLogX();
+    setGuideLines(guides_);
+}
+
+QString VkChart::seriesName(int index) const {
+    const DrawnSeries d = series(index);
+    return namer_ ? namer_(d.serie, d.color) : tr("Series %1").arg(d.serie + 1);
+}
+
+QString VkChart::readOutAt(const QPointF& position) {
+    const QPointF scene = view_->mapToScene(position.toPoint());
+    constexpr double reach = 40;  // px
+    double best = reach * reach;
+    QString found;
+    QPointF at;
+    for (int index = 0; index < seriesCount(); ++index) {
+        const QLineSeries* line = drawn_[static_cast<std::size_t>(index)].line;
+        for (const QPointF& p : line->points()) {
+            const QPointF d = chart_->mapToPosition(p, const_cast<QLineSeries*>(line)) - scene;
+            const double distance = d.x() * d.x() + d.y() * d.y();
+            if (distance < best) {
+                best = distance;
+                found = seriesName(index);
+                at = p;
+            }
+        }
+    }
+    read_out_ = found.isEmpty() ? QString() : tr("%1: x = %2, y = %3").arg(found, value_text(at.x()), value_text(at.y()));
+    read_out_label_->setText(read_out_);
+    read_out_label_->setVisible(!read_out_.isEmpty());
+    layoutReadOut();
+    return read_out_;
+}
+
+void VkChart::layoutReadOut() {
+    read_out_label_->adjustSize();
+    const QRectF plot = chart_->plotArea();
+    read_out_label_->move(view_->mapFromScene(plot.topLeft()) + QPoint(4, 4));
+    read_out_label_->raise();
+}
+
+// --- Axis options -----------------------------------------------------------------
+
+void VkChart::setLogX(bool on) {
+    if (on == logX()) {
+        if (on) applyLogX();
+        return;
+    }
+    if (on) {
+        log_axis_x_ = new QLogValueAxis;
+        log_axis_x_->setLabelFormat("%g");
+        log_axis_x_->setBase(10);
+        log_axis_x_->setMinorTickCount(8);
+        chart_->addAxis(log_axis_x_, Qt::AlignBottom);
+        linear_points_.clear();
+        for (const DrawnLine& d : drawn_) {
+            linear_points_.push_back(d.line->points());
+            QList<QPointF> positive;
+            for (const QPointF& p : d.line->points())
+                if (p.x() > 0) positive.append(p);
+            d.line->replace(positive);
+            d.line->detachAxis(axis_x_);
+            d.line->attachAxis(log_axis_x_);
+        }
+        axis_x_->setVisible(false);
+        applyLogX();
+    } else {
+        for (std::size_t i = 0; i < drawn_.size(); ++i) {
+            QLineSeries* line = drawn_[i].line;
+            line->detachAxis(log_axis_x_);
+            if (i < linear_points_.size()) line->replace(linear_points_[i]);
+            line->attachAxis(axis_x_);
+        }
+        linear_points_.clear();
+        for (QLineSeries* guide : guide_lines_) {
+            guide->detachAxis(log_axis_x_);
+            guide->attachAxis(axis_x_);
+        }
+        chart_->removeAxis(log_axis_x_);
+        delete log_axis_x_;
+        log_axis_x_ = nullptr;
+        axis_x_->setVisible(true);
+    }
+    setGuideLines(guides_);
+}
+
+void VkChart::applyLogX() {
+    double smallest = axis_x_->max();
+    for (const DrawnLine& d : drawn_)
+        for (const QPointF& p : d.line->points())
+            if (p.x() > 0) smallest = std::min(smallest, p.x());
+    // From the decade below the first positive time to the linear axis' end.
+    const double low = smallest > 0 ? std::pow(10.0, std::floor(std::log10(smallest))) : 0.1;
+    const double high = std::max(axis_x_->max(), low * 10);
+    log_axis_x_->setRange(low, high);
+    log_axis_x_->setTitleText(axis_x_->titleText());
+}
+
+void VkChart::dropGuides() {
+    for (QLineSeries* guide : guide_lines_) {
+        chart_->removeSeries(guide);
+        delete guide;
+    }
+    guide_lines_.clear();
+}
+
+void VkChart::setGuideLines(const QList<GuideLine>& lines) {
+    dropGuides();
+    guides_ = lines;
+    const double left = log_axis_x_ ? log_axis_x_->min() : axis_x_->min();
+    const double right = log_axis_x_ ? log_axis_x_->max() : axis_x_->max();
+    for (qsizetype i = 0; i < guides_.size(); ++i) {
+        const GuideLine& g = guides_[i];
+        if (!std::isfinite(g.y)) continue;
+        auto* line = new QLineSeries;
+        line->setName(g.name);
+        line->replace({{left, g.y}, {right, g.y}});
+        QPen pen(guide_colors[static_cast<std::size_t>(i) % std::size(guide_colors)]);
+        pen.setStyle(Qt::DashLine);
+        pen.setWidth(1);
+        chart_->addSeries(line);
+        line->attachAxis(log_axis_x_ ? static_cast<QAbstractAxis*>(log_axis_x_) : axis_x_);
+        line->attachAxis(axis_y_);
+        line->setPen(pen);
+        guide_lines_.push_back(line);
+    }
+}
+
+// --- Export -----------------------------------------------------------------------
+
+namespace {
+constexpr int title_band = 28, legend_band = 24, case_band = 22;
+}
+
+QSize VkChart::exportSize(const ExportLabels&) const {
+    return size() + QSize(0, title_band + legend_band + case_band);
+}
+
+void VkChart::paintExport(QPainter& painter, const ExportLabels& labels) {
+    const int w = width();
+    painter.fillRect(QRect(QPoint(0, 0), exportSize(labels)), Qt::white);
+    QFont title_font = font();
+    title_font.setBold(true);
+    title_font.setPixelSize(14);
+    painter.setFont(title_font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, w, title_band), Qt::AlignCenter, labels.title);
+
+    read_out_label_->hide();
+    view_->render(&painter, QRectF(0, title_band, w, height()), view_->viewport()->rect(), Qt::IgnoreAspectRatio);
+
+    QFont text_font = font();
+    text_font.setPixelSize(11);
+    painter.setFont(text_font);
+    QList<QPair<QString, QColor>> legend = labels.legend;
+    for (qsizetype i = 0; i < guides_.size(); ++i)
+        legend.append({guides_[i].name + " " + value_text(guides_[i].y),
+                       guide_colors[static_cast<std::size_t>(i) % std::size(guide_colors)]});
+    int x = 8;
+    const int legend_y = title_band + height() + legend_band / 2;
+    for (const auto& [name, color] : legend) {
+        painter.setPen(QPen(color, 2));
+        painter.drawLine(x, legend_y, x + 20, legend_y);
+        painter.setPen(color);
+        const QRect text_rect(x + 24, legend_y - legend_band / 2, painter.fontMetrics().horizontalAdvance(name) + 2,
+                              legend_band);
+        painter.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft, name);
+        x = text_rect.right() + 16;
+    }
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(8, title_band + height() + legend_band, w - 16, case_band), Qt::AlignVCenter | Qt::AlignLeft,
+                     labels.case_line);
+}
+
+QImage VkChart::exportImage() {
+    if (!export_labels_) return grab().toImage();
+    const ExportLabels labels = export_labels_();
+    const qreal ratio = devicePixelRatioF();
+    QImage image(exportSize(labels) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintExport(painter, labels);
+    return image;
+}
+
+void VkChart::copyImage() { QApplication::clipboard()->setImage(exportImage()); }
+
+QString VkChart::dataCsv() const {
+    QString csv = QStringLiteral("series,name,x,y\n");
+    for (int index = 0; index < seriesCount(); ++index) {
+        const DrawnSeries d = series(index);
+        const QString name = csv_field(seriesName(index));
+        const QList<QPointF>& points = log_axis_x_ ? linear_points_[static_cast<std::size_t>(index)] : d.points;
+        for (const QPointF& p : points)
+            csv += QStringLiteral("%1,%2,%3,%4\n")
+                       .arg(d.serie + 1)
+                       .arg(name, QString::number(p.x(), 'g', 17), QString::number(p.y(), 'g', 17));
+    }
+    return csv;
+}
+
+void VkChart::exportData(const QString& file_name) {
+    varkon::write_file_safely(QFile::encodeName(file_name).toStdString(), dataCsv().toStdString());
+}
+
+void VkChart::requestExportData() {
+    const QString file_name = (data_chooser_ ? data_chooser_ : FileChooser(defaultDataChooser))(this);
+    if (file_name.isEmpty()) return;
+    try {
+        exportData(file_name);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, tr("Export data"), QString::fromStdString(e.what()));
+    }
 }

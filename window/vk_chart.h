@@ -14,7 +14,10 @@
 #include <QColor>
 #include <QList>
 #include <QMargins>
+#include <QPair>
 #include <QPointF>
+#include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -27,7 +30,11 @@
 QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
+class QImage;
+class QLabel;
 class QLineSeries;
+class QLogValueAxis;
+class QPainter;
 class QValueAxis;
 QT_END_NAMESPACE
 
@@ -124,16 +131,66 @@ public:
 
     QChart* chart() const { return chart_; }
 
+    // --- Zoom and read-off -------------------------------------------------------
+    // A rubber band drawn with the left button zooms into it; a double click
+    // goes back to the axes the drawing set. A new drawing or scale ends a zoom.
+    void zoomTo(const QRectF& values);
+    void resetZoom();
+    bool zoomed() const { return home_.has_value(); }
+    // The point of any drawn line nearest to `position` (chart widget
+    // coordinates) within 40 px, as "name: x = …, y = …"; empty when none is near.
+    // Shown over the plot while the mouse moves over it.
+    QString readOutAt(const QPointF& position);
+    QString readOut() const { return read_out_; }
+    // Names the lines for the read-off and the data export; by default "Series n".
+    using SeriesNamer = std::function<QString(int serie, const QColor& color)>;
+    void setSeriesNamer(SeriesNamer namer) { namer_ = std::move(namer); }
+    QString seriesName(int index) const;
+
+    // A logarithmic x axis over the points with a positive x (a time axis
+    // starts at 0, which has no logarithm): while it is on, the lines hold only
+    // those points; the data export still gives all. A new drawing starts linear.
+    void setLogX(bool on);
+    bool logX() const { return log_axis_x_ != nullptr; }
+    // Horizontal dashed lines across the plot, over the drawn lines; cleared by a new drawing.
+    struct GuideLine {
+        QString name;
+        double y = 0;
+    };
+    void setGuideLines(const QList<GuideLine>& lines);
+    QList<GuideLine> guideLines() const { return guides_; }
+
     // --- Save image -----------------------------------------------------------
+    // What an exported image carries besides the plot: a title above it, the
+    // legend (names with their line colours) and one line of case data below.
+    struct ExportLabels {
+        QString title;
+        QString case_line;
+        QList<QPair<QString, QColor>> legend;
+    };
+    // Without a source the image is the chart alone, at the size shown.
+    void setExportLabels(std::function<ExportLabels()> source) { export_labels_ = std::move(source); }
+    // The image as saved and copied.
+    QImage exportImage();
+    // Copies exportImage() to the clipboard: "Copy image".
+    void copyImage();
     // Writes the chart at the size shown: PNG, or SVG when the name ends in
-    // ".svg" (any case). Throws varkon::Error when the file cannot be written.
+    // ".svg" (any case), with the export labels where a source is set.
+    // Throws varkon::Error when the file cannot be written.
     void saveImage(const QString& file_name);
+    // The drawn points as CSV, one row a point: series, name, x, y.
+    QString dataCsv() const;
+    // Writes dataCsv(); throws varkon::Error (a FileError) when it cannot.
+    void exportData(const QString& file_name);
+    // "Export data (CSV)…": asks with the data chooser, writes, reports a failure in a box.
+    void requestExportData();
     // Asks for a file name (the chooser below) and saves; a failure is shown
     // in a message box. Behind the context-menu entry "Save image…".
     void requestSaveImage();
     // Returns the chosen file name, or an empty one when the user cancels.
     using FileChooser = std::function<QString(QWidget* parent)>;
     void setFileChooser(FileChooser chooser);
+    void setDataFileChooser(FileChooser chooser);
 
 private:
     struct PendingPoint {
@@ -150,6 +207,12 @@ private:
     QValueAxis* titleAxis(int item) const;  // AxisTitle items
     static void applyTicks(QValueAxis& axis, double step);
     static void endTicksOnly(QValueAxis& axis);
+
+    void paintExport(QPainter& painter, const ExportLabels& labels);
+    QSize exportSize(const ExportLabels& labels) const;
+    void applyLogX();
+    void dropGuides();
+    void layoutReadOut();
 
     QChartView* view_ = nullptr;
     QChart* chart_ = nullptr;
@@ -179,4 +242,17 @@ private:
     int point_type_ = 0;
     int axis_option_ = 0;
     FileChooser chooser_;
+    FileChooser data_chooser_;
+    SeriesNamer namer_;
+    std::function<ExportLabels()> export_labels_;
+    struct Ranges {
+        double x_min, x_max, y_min, y_max;
+    };
+    std::optional<Ranges> home_;  // the drawing's axes while zoomed
+    QString read_out_;
+    QLabel* read_out_label_ = nullptr;
+    QLogValueAxis* log_axis_x_ = nullptr;
+    QList<GuideLine> guides_;
+    std::vector<QLineSeries*> guide_lines_;
+    std::vector<QList<QPointF>> linear_points_;  // [drawn line] while the x axis is logarithmic
 };

@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <exception>
@@ -31,6 +33,9 @@
 #include "Vk_calc.h"
 #include "diagrams.h"
 #include "studies_page.h"
+#include "field_help.h"
+#include "file_drop.h"
+#include "main_actions.h"
 #include "number_text.h"
 #include "numeric_field.h"
 #include "open_case.h"
@@ -82,6 +87,22 @@ QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int
     auto* button = new QPushButton(text, parent);
     button->setGeometry(x, y, w, h);
     return button;
+}
+
+// A group keeps its designed size in the page layouts; a larger minimum set
+// later (for a control added to it) grows it.
+void keep_designed_size(QGroupBox* group) {
+    group->setMinimumSize(group->size());
+    group->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+// A group whose chart takes whatever room the page has.
+void chart_fills_group(QGroupBox* group, QWidget* chart) {
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(chart);
+    chart->setMinimumSize(320, 240);
+    group->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void set_text_colour(QWidget* widget, const QColor& colour) {
@@ -165,7 +186,13 @@ TForm1::TForm1(varkon::SimulationState& s, QWidget* parent) : QMainWindow(parent
     create_dialogs();
     connect_handlers();
     connect_post_processing();
+    actions = new MainActions(*this);
+    new FileDropHandler(*this);
+    add_field_help(*this);
     FormCreate();
+    // Titles, scales and backgrounds from the start: activation may never come
+    // (no window manager, focus-stealing prevention).
+    guarded([this] { diag_init(*Chart02, state.htc_axes, *Chart05, state.result_axes); });
 }
 
 TForm1::~TForm1() {
@@ -241,8 +268,15 @@ void TForm1::create_preprocessing_page() {
     Label27 = make_label(GroupBox4, QStringLiteral("Heating temperature [°C]"), 8, 24);
     set_text_colour(Label27, QColor(255, 0, 0));
     Edit17 = make_field(GroupBox4, 160, 20, 57, QStringLiteral("850"));
-    Label22 = make_label(GroupBox4, QStringLiteral("Quechant temperature [°C]"), 8, 48);
+    Label22 = make_label(GroupBox4, QStringLiteral("Quenchant temperature [°C]"), 8, 48);
     set_text_colour(Label22, QColor(0, 0, 255));
+    {
+        // The corrected spelling is one letter longer: a little tighter, it still ends before its field.
+        QFont tighter = Label22->font();
+        tighter.setLetterSpacing(QFont::PercentageSpacing, 90);
+        Label22->setFont(tighter);
+        Label22->adjustSize();
+    }
     Edit12 = make_field(GroupBox4, 160, 44, 57, QStringLiteral("20"));
     Label51 = make_label(GroupBox4, QStringLiteral("A3  [°C]"), 8, 72);
     Edit13 = make_field(GroupBox4, 160, 68, 57);
@@ -256,6 +290,29 @@ void TForm1::create_preprocessing_page() {
     GroupBox5 = make_group(page, QStringLiteral("Heat transfer coefficient"), 232, 104, 545, 433);
     Chart02 = new VkChart(GroupBox5);
     Chart02->setGeometry(8, 24, 521, 393);
+
+    // The designed rows and columns, 7 px apart; the quenchant chart takes the rest.
+    for (QGroupBox* group : {GroupBox1, GroupBox12, GroupBox3, GroupBox10, GroupBox2, GroupBox4})
+        keep_designed_size(group);
+    chart_fills_group(GroupBox5, Chart02);
+    auto* top_row = new QHBoxLayout;
+    top_row->setSpacing(7);
+    for (QGroupBox* group : {GroupBox1, GroupBox12, GroupBox3, GroupBox10}) top_row->addWidget(group);
+    top_row->addStretch();
+    auto* left_column = new QVBoxLayout;
+    left_column->setSpacing(7);
+    left_column->addWidget(GroupBox2);
+    left_column->addWidget(GroupBox4);
+    left_column->addStretch();
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(7);
+    lower->addLayout(left_column);
+    lower->addWidget(GroupBox5, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 8, 10, 10);
+    layout->setSpacing(7);
+    layout->addLayout(top_row);
+    layout->addLayout(lower, 1);
 }
 
 void TForm1::create_calculation_page() {
@@ -289,12 +346,22 @@ void TForm1::create_calculation_page() {
     exact_math_box->setGeometry(169, 92, 153, 17);
     exact_math_box->setToolTip(QStringLiteral(
         "Scalar exp and log in the transformation law: slower, bit for bit the results of the law as written."));
-    Label61 = make_label(GroupBox7, QStringLiteral("Temperature"), 8, 128);
+    Label61 = make_label(GroupBox7, QStringLiteral("Temperature [°C]"), 8, 128);
     Edit20 = make_field(GroupBox7, 112, 124, 81);
     Edit20->setReadOnly(true);
     Label62 = make_label(GroupBox7, QStringLiteral("Cooling time [s]"), 8, 156);
     Edit22 = make_field(GroupBox7, 112, 152, 81);
     Edit22->setReadOnly(true);
+
+    // The two groups centred one above the other, as designed.
+    keep_designed_size(GroupBox8);
+    keep_designed_size(GroupBox7);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(10, 24, 10, 10);
+    layout->setSpacing(6);
+    layout->addWidget(GroupBox8, 0, Qt::AlignHCenter);
+    layout->addWidget(GroupBox7, 0, Qt::AlignHCenter);
+    layout->addStretch();
 }
 
 void TForm1::create_postprocessing_page() {
@@ -337,6 +404,27 @@ void TForm1::create_postprocessing_page() {
     Label55->setGeometry(96, 8, 62, 14);
     Label56 = new QLabel(Panel1);
     Label56->setGeometry(160, 8, 48, 14);
+
+    // The command groups in a column on the left, the result chart taking the rest;
+    // Panel1 stays out of the layout, over the chart's corner (FormResize).
+    keep_designed_size(GroupBox6);
+    keep_designed_size(GroupBox11);
+    chart_fills_group(GroupBox9, Chart05);
+    GroupBox9->installEventFilter(this);
+    auto* commands = new QVBoxLayout;
+    commands->setSpacing(8);
+    commands->addWidget(GroupBox6);
+    commands->addWidget(GroupBox11);
+    if (figures) {
+        keep_designed_size(figures->group);
+        commands->addWidget(figures->group);
+    }
+    commands->addStretch();
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(2, 8, 10, 10);
+    layout->setSpacing(4);
+    layout->addLayout(commands);
+    layout->addWidget(GroupBox9, 1);
 }
 
 void TForm1::create_dialogs() {
@@ -398,7 +486,6 @@ void TForm1::connect_handlers() {
     enter_checks_ = {{Edit25, &TForm1::Edit25Enter}};
     for (const auto& [field, handler] : exit_checks_) field->installEventFilter(this);
     for (const auto& [field, handler] : enter_checks_) field->installEventFilter(this);
-    PageControl1->installEventFilter(this);
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox2Change);
@@ -444,16 +531,10 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::FormResize() {
-    const int W = PageControl1->width();
-    const int H = PageControl1->height();
-    const int centred = (W - 330) / 2;
-    GroupBox8->setGeometry(centred, 24, 330, 90);
-    GroupBox7->setGeometry(centred, 120, 330, 210);
-    GroupBox5->setGeometry(232, 104, W - 232 - 10, H - 104 - 40);
-    Chart02->setGeometry(8, 24, GroupBox5->width() - 16, GroupBox5->height() - 48);
-    GroupBox9->setGeometry(120, 8, W - 120 - 10, H - 8 - 40);
-    Chart05->setGeometry(8, 24, GroupBox9->width() - 16, GroupBox9->height() - 48);
+    // The page layouts place the groups and charts; the legend panel lies over
+    // the chart's top right corner, outside them.
     Panel1->setGeometry(GroupBox9->width() - 220, 16, 210, 30);
+    Panel1->raise();
 }
 
 void TForm1::mesh_kiir() {
@@ -477,7 +558,7 @@ bool TForm1::event(QEvent* e) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == PageControl1 && e->type() == QEvent::Resize) {
+    if (watched == GroupBox9 && e->type() == QEvent::Resize) {
         FormResize();
     } else if (e->type() == QEvent::FocusOut || e->type() == QEvent::FocusIn) {
         if (is_user_focus_change(static_cast<QFocusEvent*>(e)->reason())) {
@@ -542,6 +623,13 @@ void TForm1::show_warnings(const varkon::ReadWarnings& warnings) {
 std::optional<double> TForm1::numeric_rule(QLineEdit* field) {
     const QString text = field->text();
     const std::optional<double> value = number_of(text);
+    if (!value && !text.isEmpty()) {
+        // Say why the keystroke vanished: a hint in the status bar and a short flash of the field.
+        statusBar()->showMessage(QStringLiteral("\"%1\" is not a number; the last character was not taken.").arg(text),
+                                 4000);
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; }"));
+        QTimer::singleShot(400, field, [field] { field->setStyleSheet(QString()); });
+    }
     if (!value) field->setText(text.chopped(text.isEmpty() ? 0 : 1));
     return value;
 }
@@ -733,7 +821,7 @@ void TForm1::BitBtn4Click() {
     lock_for_run(true);
     emit runStarted();
 
-    run_thread_ = std::thread([this, settings, &work = run_work_->state] {
+    run_thread_ = std::thread([this, settings, &work = run_work_->state, &outcome = run_work_->outcome] {
         varkon::RunCallbacks callbacks;
         callbacks.on_gauge = [this](int gauge) { run_gauge_.store(gauge, std::memory_order_relaxed); };
         callbacks.on_live = [this](const varkon::LiveValues& live) {
@@ -743,7 +831,7 @@ void TForm1::BitBtn4Click() {
         };
         callbacks.cancel_requested = [this] { return cancel_requested_.load(std::memory_order_relaxed); };
         try {
-            varkon::run_quench(work, settings, callbacks);
+            outcome = varkon::run_quench(work, settings, callbacks);
         } catch (const std::exception& e) {
             run_error_ = e.what();
         }
@@ -831,13 +919,32 @@ bool TForm1::open_grade(const QString& file_name) {
         start_e();
         show_results_notice();
         show_warnings(warnings);
+        emit gradeOpened(file_name);
     });
+}
+
+std::optional<QStringList> TForm1::open_grade_contents(const std::string& contents, const std::string& source) {
+    QStringList lines;
+    const bool taken = guarded([&] {
+        const varkon::ReadWarnings warnings = varkon::open_grade_text(state, contents, source);
+        Chemical_composition();
+        Kar_hom_kiir();
+        start_e();
+        show_results_notice();
+        show_warnings(warnings);
+        for (const std::string& warning : warnings) lines << QString::fromStdString(warning);
+    });
+    if (!taken) return std::nullopt;
+    return lines;
 }
 
 void TForm1::Button10Click() {
     const QString name = ask_file_name(*SaveDialog1);
     if (!name.isEmpty())
-        guarded([&] { varkon::write_grade_file(local_file_name(name), 1, 150, state.grade_data); });
+        guarded([&] {
+            varkon::write_grade_file(local_file_name(name), 1, 150, state.grade_data);
+            emit gradeSaved(name);
+        });
 }
 
 void TForm1::BitBtn1Click() {
@@ -849,18 +956,24 @@ bool TForm1::open_quenchant(const QString& file_name) {
     return guarded([&] {
         double largest = 0;
         const varkon::ReadWarnings warnings = varkon::open_quenchant(state, local_file_name(file_name), &largest);
+        diag_init(*Chart02, state.htc_axes, *Chart05, results_ ? results_->state.result_axes : state.result_axes);
         draw_quenchant_diagram(*Chart02, state, largest);
         Edit15->setText(file_name);
         Edit15->setToolTip(file_name);
         start_e();
         show_results_notice();
         show_warnings(warnings);
+        emit quenchantOpened(file_name);
     });
 }
 
 void TForm1::BitBtn10Click() {
     const QString name = ask_file_name(*SaveDialog2);
-    if (!name.isEmpty()) guarded([&] { Time_temp_fileba(name); });
+    if (!name.isEmpty())
+        guarded([&] {
+            Time_temp_fileba(name);
+            emit resultSaved(name);
+        });
 }
 
 void TForm1::Time_temp_fileba(const QString& file_name) {

@@ -73,6 +73,7 @@ class QRadioButton;
 class QTabWidget;
 QT_END_NAMESPACE
 
+class MainActions;
 class FiguresPanel;
 class VkChart;
 class StudiesPage;
@@ -93,6 +94,10 @@ public:
     // The open commands after their dialog; false when the file failed (reported).
     bool open_grade(const QString& file_name);
     bool open_quenchant(const QString& file_name);
+    // A grade from the text of a grade file, through the same all-or-nothing
+    // open; the name field keeps its file. The reader's warnings, or nothing
+    // when the grade was refused (reported).
+    std::optional<QStringList> open_grade_contents(const std::string& contents, const std::string& source);
     // Files named on the command line: *.gam as a grade, *.scm as a quenchant.
     void open_files(const QStringList& file_names);
 
@@ -107,12 +112,22 @@ public:
     bool results_from_other_inputs() const;
     // The last finished run with its inputs; null when there is none.
     const RunRecord* run_record() const { return results_.get(); }
+    // Steps of the run that gave the shown results; 0 when there are none.
+    long run_steps() const { return results_ ? results_->outcome.steps : 0; }
+
+    // Menu bar, toolbar and their actions (main_actions.h).
+    MainActions* actions = nullptr;
 
 signals:
     // Emitted before a run starts and after it has ended. A new run's results
     // replace the shown ones: a playback must be stopped on runStarted.
     void runStarted();
     void runFinished();
+    // After a file command succeeded, with the name it used.
+    void gradeOpened(const QString& file_name);
+    void quenchantOpened(const QString& file_name);
+    void gradeSaved(const QString& file_name);
+    void resultSaved(const QString& file_name);
 
 public:
     // --- Pages -------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -72,7 +73,7 @@ private slots:
         };
         row("composition group, trailing blank", form.GroupBox2->title(), "Chemical composition ");
         row("result file command, trailing blank", form.BitBtn10->text(), "SAVE result file ");
-        row("quenchant label as spelt", form.Label22->text(), "Quechant temperature [°C]");
+        row("quenchant label", form.Label22->text(), "Quenchant temperature [°C]");
         row("A3 label, two blanks", form.Label51->text(), "A3  [°C]");
         row("stop quantities", form.ComboBox1->itemText(0) + "|" + form.ComboBox1->itemText(1) + "|" +
                                    form.ComboBox1->itemText(2),
@@ -87,51 +88,62 @@ private slots:
         QCOMPARE(shown, designed);
     }
 
-    void layout_follows_page_control_data() {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::addColumn<QRect>("group8");
-        QTest::addColumn<QRect>("group7");
-        QTest::addColumn<QRect>("group5");
-        QTest::addColumn<QSize>("chart02");
-        QTest::addColumn<QRect>("group9");
-        QTest::addColumn<QSize>("chart05");
-        QTest::addColumn<QRect>("panel1");
-
-        QTest::newRow("1000 x 700") << 1000 << 700 << QRect(335, 24, 330, 90) << QRect(335, 120, 330, 210)
-                                    << QRect(232, 104, 758, 556) << QSize(742, 508) << QRect(120, 8, 870, 652)
-                                    << QSize(854, 604) << QRect(650, 16, 210, 30);
-        QTest::newRow("width 329 truncates to 0")
-            << 329 << 500 << QRect(0, 24, 330, 90) << QRect(0, 120, 330, 210) << QRect(232, 104, 87, 356)
-            << QSize(71, 308) << QRect(120, 8, 199, 452) << QSize(183, 404) << QRect(-21, 16, 210, 30);
-        QTest::newRow("width 328 gives -1")
-            << 328 << 500 << QRect(-1, 24, 330, 90) << QRect(-1, 120, 330, 210) << QRect(232, 104, 86, 356)
-            << QSize(70, 308) << QRect(120, 8, 198, 452) << QSize(182, 404) << QRect(-22, 16, 210, 30);
-    }
-
-    void layout_follows_page_control() {
-        QFETCH(int, width);
-        QFETCH(int, height);
+    // The groups keep their designed places and sizes at the window's size
+    // on opening; the Calculation groups stay centred.
+    void designed_look_at_opening_size() {
         auto state = fresh_state();
         TestForm form(*state);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        // Resizing the window resizes PageControl1, which runs the layout step;
-        // the status bar takes its height below.
-        form.resize(width, height + form.statusBar()->height());
-        QTRY_COMPARE(form.PageControl1->size(), QSize(width, height));
-
-        QTEST(form.GroupBox8->geometry(), "group8");
-        QTEST(form.GroupBox7->geometry(), "group7");
-        QTEST(form.GroupBox5->geometry(), "group5");
-        QCOMPARE(form.Chart02->pos(), QPoint(8, 24));
-        QTEST(form.Chart02->size(), "chart02");
-        QTEST(form.GroupBox9->geometry(), "group9");
-        QCOMPARE(form.Chart05->pos(), QPoint(8, 24));
-        QTEST(form.Chart05->size(), "chart05");
-        QTEST(form.Panel1->geometry(), "panel1");
+        const auto show_page = [&](QWidget* page) {
+            form.PageControl1->setCurrentWidget(page);
+            QApplication::processEvents();
+        };
+        show_page(form.Steelgrade);
+        QCOMPARE(form.GroupBox1->geometry(), QRect(0, 8, 217, 89));
+        QCOMPARE(form.GroupBox12->geometry(), QRect(224, 8, 209, 89));
+        QCOMPARE(form.GroupBox3->geometry(), QRect(440, 8, 161, 89));
+        QCOMPARE(form.GroupBox10->geometry(), QRect(608, 8, 169, 89));
+        QCOMPARE(form.GroupBox2->geometry(), QRect(0, 104, 225, 257));
+        QCOMPARE(form.GroupBox4->geometry(), QRect(0, 368, 225, 169));
+        QCOMPARE(form.GroupBox5->geometry().topLeft(), QPoint(232, 104));
+        // Every label of the process temperatures ends before its field.
+        for (const auto& [label, field] : {std::pair{form.Label27, form.Edit17}, std::pair{form.Label22, form.Edit12}})
+            QVERIFY2(label->x() + label->sizeHint().width() <= field->x(), qPrintable(label->text()));
+        show_page(form.calculation);
+        QCOMPARE(form.GroupBox8->size(), QSize(330, 90));
+        QCOMPARE(form.GroupBox7->size(), QSize(330, 210));
+        QVERIFY(std::abs(form.GroupBox8->geometry().center().x() - form.calculation->width() / 2) <= 1);
+        QCOMPARE(form.GroupBox7->x(), form.GroupBox8->x());
+        QCOMPARE(form.GroupBox8->y(), 24);
+        show_page(form.postp);
+        QCOMPARE(form.GroupBox6->geometry(), QRect(2, 8, 114, 112));
+        QCOMPARE(form.GroupBox11->geometry(), QRect(2, 128, 114, 184));
+        QCOMPARE(form.GroupBox9->geometry().topLeft(), QPoint(120, 8));
+        QCOMPARE(form.Panel1->geometry(), QRect(form.GroupBox9->width() - 220, 16, 210, 30));
     }
 
+    // Maximised, the charts take the room the window gains; the fixed groups stay.
+    void charts_take_the_room() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (QWidget* page : {form.Steelgrade, form.postp}) {
+            form.PageControl1->setCurrentWidget(page);
+            QApplication::processEvents();
+        }
+        const QSize chart02 = form.Chart02->size(), chart05 = form.Chart05->size(), window = form.size();
+        form.resize(window + QSize(600, 300));
+        for (QWidget* page : {form.Steelgrade, form.postp}) {
+            form.PageControl1->setCurrentWidget(page);
+            QApplication::processEvents();
+        }
+        QCOMPARE(form.Chart02->size(), chart02 + QSize(600, 300));
+        QCOMPARE(form.Chart05->size(), chart05 + QSize(600, 300));
+        QCOMPARE(form.GroupBox2->size(), QSize(225, 257));
+        QCOMPARE(form.Panel1->geometry().right(), form.GroupBox9->width() - 11);
+    }
     void numeric_rule_on_fields_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("input");

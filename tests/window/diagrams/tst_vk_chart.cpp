@@ -379,7 +379,7 @@ void TestVkChart::chartSetUpFromAxisSettings() {
         varkon::AxisSettings axes;
         const char* vertical;
         const char* horizontal;
-    } charts[] = {{Chart02, s.htc_axes, "Heat Transfer Coefficient [W/m2K]", "Temperature [°C]"},
+    } charts[] = {{Chart02, s.htc_axes, "Heat Transfer Coefficient [W/(m²·K)]", "Temperature [°C]"},
                   {Chart05, s.result_axes, "Fraction transformed [%]", "Local coordinate [mm]"}};
     for (const auto& c : charts) {
         QCOMPARE(c.chart.plotBackground(), QColor(210, 210, 210));
