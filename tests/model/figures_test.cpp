@@ -24,7 +24,7 @@ using Curve = std::function<double(double)>;
 CoolingMetricsTable metrics_of(const Curve& temp, double dt, double end, double ms) {
     auto s = test::make_state();
     CoolingMetrics metrics(temp(0), ms);
-    for (long k = 1; k * dt <= end + 1e-12; ++k) {
+    for (long k = 1; static_cast<double>(k) * dt <= end + 1e-12; ++k) {
         s->sim_time = static_cast<double>(k) * dt;
         s->node_temp.fill(temp(s->sim_time));
         metrics.add_step(*s);
@@ -56,7 +56,9 @@ TEST(CoolingMetrics, CurvesWithKnownThresholdTimes) {
     const auto expect_optional = [](const std::optional<double>& got, const std::optional<double>& want, double tol,
                                     const char* what) {
         ASSERT_EQ(got.has_value(), want.has_value()) << what;
-        if (want) EXPECT_NEAR(*got, *want, tol) << what;
+        if (want) {
+            EXPECT_NEAR(*got, *want, tol) << what;
+        }
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +114,59 @@ TEST(QuenchStudy, MetricsFromEveryStepAndThinnedCurves) {
     }
     EXPECT_EQ(study.curves[2].back().temp, surface.back().second);
     ASSERT_TRUE(study.hardening);
+}
+
+// A run whose every step can be followed outside the model: no product forms
+// (start times of 10⁶ s, Ms at 20 °C), so in step count the field is the
+// uniform-mesh scheme, and each step lasts 0.05·Δr²/a(T₁₉) with the
+// austenite's diffusivity at node 19. The thresholds are then found on that
+// independent history by a plain scan.
+TEST(QuenchStudy, MetricsOfARunFollowedStepByStep) {
+    auto s = test::make_state();
+    test::set_composition(*s, {1.2, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // Ms = 548 − 440·1.2 = 20 °C
+    test::set_uniform_table(*s, 1e6, 1e7, 200);
+    const double h = 3000;
+    s->quench_htc.fill(h);
+    s->grade_loaded = s->quenchant_loaded = true;
+    RunSettings settings;
+    settings.stop_quantity = StopQuantity::cooling_time;
+    settings.stop_field = 40;
+    const QuenchStudy study = study_quench(*s, settings, {false, std::nullopt});
+
+    const double dr = 0.001;  // 20 mm / 20
+    const auto austenite = [](double T) { return 4.5e-06 - 1.8e-10 * T + 1.29e-12 * T * T; };
+    std::vector<double> T(node_count, 850.0), scratch;
+    std::vector<double> times{0};
+    std::vector<std::vector<double>> history{T};
+    while (times.back() < 40) {
+        const double dt = 0.05 * dr * dr / austenite(T[19]);
+        test::reference_step(T, scratch, Geometry::cylinder, 2 * dr * h / 20, 20);
+        times.push_back(times.back() + dt);
+        history.push_back(T);
+    }
+    ASSERT_EQ(static_cast<long>(times.size()) - 1, study.outcome.steps);
+    const auto crossing = [&](int node, double threshold) -> std::optional<std::pair<double, double>> {
+        for (std::size_t k = 1; k < times.size(); ++k) {
+            const double a = history[k - 1][static_cast<std::size_t>(node)], b = history[k][static_cast<std::size_t>(node)];
+            if (a > threshold && b <= threshold) {
+                const double span = times[k] - times[k - 1];
+                return std::pair{times[k - 1] + span * (a - threshold) / (a - b), (a - b) / span};
+            }
+        }
+        return std::nullopt;
+    };
+    for (const int node : {0, 10, 20}) {
+        SCOPED_TRACE(node);
+        const NodeCoolingMetrics& m = study.metrics[static_cast<std::size_t>(node)];
+        const auto at800 = crossing(node, 800), at700 = crossing(node, 700), at500 = crossing(node, 500);
+        ASSERT_TRUE(at800 && at700 && at500);
+        ASSERT_TRUE(m.t8_5 && m.t_500 && m.rate_700);
+        EXPECT_NEAR(*m.t8_5, at500->first - at800->first, 1e-9);
+        EXPECT_NEAR(*m.t_500, at500->first, 1e-9);
+        EXPECT_NEAR(*m.rate_700, at700->second, 1e-6);
+        EXPECT_FALSE(m.t_ms);  // Ms at the quenchant's temperature is never reached
+        EXPECT_NEAR(m.t_min, history.back()[static_cast<std::size_t>(node)], 1e-9);
+    }
 }
 
 TEST(CoolingCurves, ALongRunStaysWithinAFewHundredPoints) {
