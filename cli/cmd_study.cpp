@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "checks.h"
+#include "generated_grade.h"
 #include "command.h"
 #include "number_text.h"
 #include "open_case.h"
@@ -255,6 +256,7 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
 struct CompositionOptions {
     StudyCommon common;
     std::string samples, seed = "1", samples_csv;
+    bool ttt_from_composition = false;
 };
 
 int composition_command(const CompositionOptions& o, const RunSettings& settings) {
@@ -263,6 +265,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     request.seed = static_cast<std::uint64_t>(*parse_whole(o.seed));
     request.base = case_from(o.common.run, settings);
     request.requirement = requirement_from(o.common);
+    if (o.ttt_from_composition) request.grade_for = generated_grade_for;
     const Grade grade = open_grade_value(o.common.run.grade, settings);
     const Quenchant quenchant = open_quenchant_value(o.common.run.quenchant);
 
@@ -283,7 +286,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
         const bool ok = outcome.ok();
         if (!ok) failed.emplace_back("sample " + std::to_string(s), outcome.error);
         // The contents the run used: as the composition fields show them.
-        const Composition k = ok ? grade_with_composition(grade, study.samples[s]).composition : study.samples[s];
+        const Composition k = ok ? request.grade_for(grade, study.samples[s]).composition : study.samples[s];
         json contents = json::object();
         samples_csv += std::to_string(s);
         for (int e = 1; e <= Composition::size; ++e) {
@@ -352,7 +355,8 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
         inputs.update(json{{"samples", request.samples},
                            {"seed", request.seed},
                            {"requirement", requirement_json(request.requirement)},
-                           {"transformation_table", "the grade's own"}});
+                           {"transformation_table", o.ttt_from_composition ? "generated from each sample's composition"
+                                                                           : "the grade's own"}});
         text.str("");
         text << json{{"inputs", inputs},
                      {"failed", study.failed},
@@ -486,6 +490,9 @@ void add_study_command(CLI::App& app, Commands& commands) {
         add_run_options(*c, o->common.run);
         c->add_option("--samples", o->samples, "Number of compositions")->required()->check(step_count)->type_name("N");
         c->add_option("--seed", o->seed, "Seed of the sampling")->check(step_count)->type_name("S")->capture_default_str();
+        c->add_flag("--ttt-from-composition", o->ttt_from_composition,
+                    "Give every sample the transformation table generated from its own composition "
+                    "(with the grade's recorded table factors)");
         c->add_option("--samples-csv", o->samples_csv, "Write the sample table as CSV")
             ->check(file_name)
             ->type_name("FILE");

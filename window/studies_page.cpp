@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <limits>
 
+#include "generated_grade.h"
 #include "number_text.h"
 #include "open_case.h"
 #include "safe_file.h"
@@ -77,6 +79,7 @@ StudiesPage::StudiesPage(TForm1& form, QWidget* parent) : QWidget(parent), form_
     radii = new QLineEdit(QStringLiteral("5:60:5"));
     samples = new QLineEdit(QStringLiteral("200"));
     seed = new QLineEdit(QStringLiteral("1"));
+    ttt_from_composition = new QCheckBox(QStringLiteral("Transformation table from each sample's composition"));
     quenchant_files = new QLineEdit;
     quenchant_files->setPlaceholderText(QStringLiteral("quenchant files, separated by ;"));
     add_quenchant = new QPushButton(QStringLiteral("Add quenchant…"));
@@ -110,7 +113,7 @@ StudiesPage::StudiesPage(TForm1& form, QWidget* parent) : QWidget(parent), form_
         specific->addWidget(w);
     };
     page({{QStringLiteral("Radii [mm] (list or first:last:step)"), radii}});
-    page({{QStringLiteral("Samples"), samples}, {QStringLiteral("Seed"), seed}});
+    page({{QStringLiteral("Samples"), samples}, {QStringLiteral("Seed"), seed}, {QString(), ttt_from_composition}});
     auto* files_row = new QWidget;
     auto* files_layout = new QHBoxLayout(files_row);
     files_layout->setContentsMargins(0, 0, 0, 0);
@@ -260,8 +263,9 @@ bool StudiesPage::start() {
         total_ = total;
         done_ = done;
     };
+    const bool generated_tables = ttt_from_composition->isChecked();
     worker_ = std::jthread([this, study_kind, settings, requirement, control, radius_list, sample_count, sample_seed,
-                            files] {
+                            files, generated_tables] {
         try {
             auto r = std::make_unique<StudyResult>();
             r->settings = settings;
@@ -279,6 +283,7 @@ bool StudiesPage::start() {
                 request.seed = sample_seed;
                 request.base = settings;
                 request.requirement = requirement;
+                if (generated_tables) request.grade_for = generated_grade_for;
                 r->value = run_composition_study(grade_, quenchant, request, control);
             } else {
                 std::vector<const Quenchant*> list;

@@ -25,6 +25,7 @@
 QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -62,6 +63,7 @@ public:
     QLineEdit* radii = nullptr;          // sizes: "5,10,20" or "5:60:5"
     QLineEdit* samples = nullptr;        // composition
     QLineEdit* seed = nullptr;
+    QCheckBox* ttt_from_composition = nullptr;  // each sample's table generated from its contents
     QLineEdit* quenchant_files = nullptr; // quenchants: files separated by ";"
     QPushButton* add_quenchant = nullptr;
     QLineEdit* require_hrc = nullptr;    // empty: no requirement

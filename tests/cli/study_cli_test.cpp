@@ -2,6 +2,7 @@
 // varkon-cli run: the same bits, shards that reunite to the whole table, and
 // a bad row that fails alone.
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
+#include "generated_grade.h"
 #include "number_text.h"
 #include "open_case.h"
 #include "vk_file.h"
@@ -125,6 +127,36 @@ TEST_F(StudyCli, CompositionSamplesAreTheRunsOfTheirOwnGradeFiles) {
     EXPECT_EQ(study["share_meeting"].get<double>(), static_cast<double>(meeting) / 6);
     const json nominal_run = run_json(with(crmo_oil, {"--radius", "40"}));
     expect_run_fields(study["nominal"], nominal_run);
+}
+
+// With tables from composition, a sample is the run of the grade that
+// generation gives for its contents, written out as a file of its own. The
+// file keeps 15 significant digits of the generated times, so the run of the
+// file agrees to round-off, not to the bit.
+TEST_F(StudyCli, SamplesWithGeneratedTablesAreTheRunsOfTheirGeneratedGrades) {
+    const CliResult r = cli(with(with({"study", "composition"}, crmo_oil),
+                                 {"--radius", "30", "--samples", "3", "--ttt-from-composition", "--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json study = json::parse(r.out);
+    EXPECT_EQ(study["inputs"]["transformation_table"], "generated from each sample's composition");
+    varkon::ReadWarnings warnings;
+    const varkon::Grade nominal = varkon::read_grade(examples + "/42CrMo4.gam", warnings);
+    const json& sample = study["samples"][1];
+    varkon::Composition k = nominal.composition;
+    for (int e = 1; e <= 10; ++e) k[e] = sample["composition"][varkon::element_names[e - 1]].get<double>();
+    const varkon::Grade generated = varkon::generated_grade_for(nominal, k);
+    EXPECT_FALSE(generated.data == nominal.data);
+    const std::string file = write("generated.gam", varkon::format_grade_text("generated.gam", 1, 150, generated.data));
+    const json run = run_json(
+        {"--grade", file, "--quenchant", examples + "/quench_oil.scm", "--quench-temp", "40", "--radius", "30"});
+    for (std::size_t i = 0; i < 21; ++i) {
+        EXPECT_NEAR(sample["hardness"][i].get<double>(), run["hardness"][i].get<double>(), 1e-9) << i;
+    }
+    // Grades with their own tables: not the nominal table's runs.
+    const json own = json::parse(cli(with(with({"study", "composition"}, crmo_oil),
+                                          {"--radius", "30", "--samples", "3", "--json"}))
+                                     .out);
+    EXPECT_GT(std::fabs(own["samples"][1]["hardness"][0].get<double>() - sample["hardness"][0].get<double>()), 1e-6);
 }
 
 // The options of `run` a row of examples/cases.csv stands for.

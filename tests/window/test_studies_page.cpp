@@ -5,6 +5,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <iterator>
 
 #include "case_run.h"
+#include "generated_grade.h"
 #include "studies_page.h"
 #include "test_form.h"
 
@@ -136,6 +138,19 @@ private slots:
         QCOMPARE(series_named(chart, "P50")->at(0).y(), study.spread[0].p50);
         QCOMPARE(series_named(chart, "nominal composition")->at(0).y(), study.nominal.profile.nodes[0].hardness);
         QVERIFY(page.summary->text().contains("30 samples"));
+
+        // Tables from each sample's composition: the sample runs with the grade generated for it.
+        page.samples->setText(QStringLiteral("2"));
+        page.ttt_from_composition->setChecked(true);
+        QVERIFY(run_study(page, StudyKind::composition));
+        const auto& generated = std::get<varkon::CompositionStudy>(page.result()->value);
+        varkon::RunScratch scratch;
+        const varkon::Grade grade = varkon::generated_grade_for(varkon::grade_of(*state), generated.samples[1]);
+        QCOMPARE(generated.outcomes[1].profile.nodes[0].hardness,
+                 varkon::run_case(grade, varkon::quenchant_of(*state), page.result()->settings, scratch)
+                     .nodes[0]
+                     .hardness);
+        page.ttt_from_composition->setChecked(false);
 
         page.require_hrc->clear();
         page.quenchant_files->setText(example("water.scm") + ';' + example("polymer_5pct.scm"));
