@@ -1,0 +1,398 @@
+#include "jominy_dialog.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLegend>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPen>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "errors.h"
+#include "number_text.h"
+#include "numeric_field.h"
+#include "quench_run.h"
+#include "vk_file.h"
+#include "vkwin01.h"
+
+namespace {
+
+std::string file_name_of(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+QString number(double value, int decimals) { return QString::fromStdString(varkon::fixed_text(value, decimals)); }
+
+QLineSeries* add_line(QChart& chart, const QString& name, const QColor& color, qreal width, Qt::PenStyle style,
+                      const std::vector<double>& x, const std::vector<double>& y) {
+    auto* line = new QLineSeries;
+    line->setName(name);
+    QPen pen(color);
+    pen.setWidthF(width);
+    pen.setStyle(style);
+    line->setPen(pen);
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) line->append(x[i], y[i]);
+    chart.addSeries(line);
+    return line;
+}
+
+}  // namespace
+
+JominyDialog::JominyDialog(TForm1& form, QWidget* parent) : QDialog(parent ? parent : &form), form_(form) {
+    setWindowTitle(tr("Jominy end-quench test"));
+    choose_file = [this](const QString& title, const QString& filter, bool save) {
+        return save ? QFileDialog::getSaveFileName(this, title, {}, filter)
+                    : QFileDialog::getOpenFileName(this, title, {}, filter);
+    };
+
+    heating = new QLineEdit(this);
+    const double standard = varkon::standard_heating_temp(form_.state.composition[varkon::C]);
+    heating->setPlaceholderText(tr("%1 (by carbon, ASTM A255)").arg(standard));
+    heating->setToolTip(tr("Austenitising temperature in °C, above the jet's %1 °C and at most %2 °C. Empty: the "
+                           "temperature ASTM A255 gives by carbon (925 °C up to 0.25 % C, 870 °C below 0.37 %, "
+                           "845 °C above).")
+                            .arg(varkon::jet_temp)
+                            .arg(varkon::highest_heating_temp));
+    simulate_button = new QPushButton(tr("Si&mulate"), this);
+    simulate_button->setToolTip(tr("Simulate the end-quench test of the open grade"));
+    connect(simulate_button, &QPushButton::clicked, this, &JominyDialog::simulate);
+
+    measured_button = new QPushButton(tr("Measured &curve…"), this);
+    measured_button->setToolTip(tr("Draw a measured curve over the simulated one: CSV lines distance_mm,hrc"));
+    connect(measured_button, &QPushButton::clicked, this, [this] {
+        const QString name = choose_file(tr("Measured end-quench curve"), tr("CSV file (*.csv)"), false);
+        if (!name.isEmpty()) load_measured_curve(name);
+    });
+    band_button = new QPushButton(tr("Hardenability &band…"), this);
+    band_button->setToolTip(tr("Draw a hardenability band: CSV with columns J_mm (or distance_mm), HRC_min and "
+                               "HRC_max, optionally grade"));
+    connect(band_button, &QPushButton::clicked, this, [this] {
+        const QString name = choose_file(tr("Hardenability bands"), tr("CSV file (*.csv)"), false);
+        if (!name.isEmpty()) load_bands(name);
+    });
+    band_choice = new QComboBox(this);
+    band_choice->setToolTip(tr("The band drawn, when the file holds several grades"));
+    band_choice->setEnabled(false);
+    connect(band_choice, &QComboBox::currentIndexChanged, this, &JominyDialog::redraw);
+
+    split_bs = new QCheckBox(tr("Separate factors above and below Bs"), this);
+    split_bs->setToolTip(tr("Fit a time and a ratio factor to the rows above Bs and another pair to those below"));
+    calibrate_button = new QPushButton(tr("Ca&librate to this curve"), this);
+    calibrate_button->setToolTip(tr("Fit the grade's table factors so that the simulated test matches the measured curve"));
+    calibrate_button->setEnabled(false);
+    connect(calibrate_button, &QPushButton::clicked, this, &JominyDialog::start_calibration);
+    busy_indicator = new QProgressBar(this);
+    busy_indicator->setRange(0, 0);
+    busy_indicator->setTextVisible(false);
+    busy_indicator->setVisible(false);
+    fit_summary = new QLabel(this);
+    fit_summary->setObjectName(QStringLiteral("fit_summary"));
+    fit_summary->setWordWrap(true);
+    fit_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    save_button = new QPushButton(tr("&Save calibrated grade…"), this);
+    save_button->setEnabled(false);
+    connect(save_button, &QPushButton::clicked, this, &JominyDialog::save_calibrated);
+    open_after_save = new QCheckBox(tr("Open it as the current grade"), this);
+    open_after_save->setChecked(true);
+
+    auto* chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart_view = new QChartView(chart, this);
+    chart_view->setRenderHint(QPainter::Antialiasing);
+    chart_view->setMinimumSize(520, 380);
+
+    problems = new QLabel(this);
+    problems->setObjectName(QStringLiteral("problems"));
+    problems->setWordWrap(true);
+    problems->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* test = new QFormLayout;
+    test->addRow(tr("Heating [°C]"), heating);
+    auto* controls = new QVBoxLayout;
+    controls->addLayout(test);
+    controls->addWidget(simulate_button);
+    controls->addSpacing(12);
+    controls->addWidget(measured_button);
+    controls->addWidget(band_button);
+    controls->addWidget(band_choice);
+    controls->addSpacing(12);
+    controls->addWidget(split_bs);
+    controls->addWidget(calibrate_button);
+    controls->addWidget(busy_indicator);
+    controls->addWidget(fit_summary);
+    controls->addWidget(save_button);
+    controls->addWidget(open_after_save);
+    controls->addStretch(1);
+    auto* close = new QPushButton(tr("Close"), this);
+    connect(close, &QPushButton::clicked, this, &JominyDialog::reject);
+    controls->addWidget(close);
+    auto* side_by_side = new QHBoxLayout;
+    side_by_side->addLayout(controls);
+    side_by_side->addWidget(chart_view, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(side_by_side, 1);
+    layout->addWidget(problems);
+
+    redraw();
+    resize(1000, 600);
+}
+
+JominyDialog::~JominyDialog() = default;
+
+void JominyDialog::reject() {
+    // The computation cannot be interrupted and works for this dialog.
+    if (busy()) {
+        problems->setText(tr("The computation under way cannot be interrupted; the dialog closes once it has ended."));
+        return;
+    }
+    QDialog::reject();
+}
+
+QChart* JominyDialog::chart() const { return chart_view->chart(); }
+
+QLineSeries* JominyDialog::drawn(const QString& name) const {
+    for (QAbstractSeries* s : chart()->series())
+        if (s->name().startsWith(name)) return qobject_cast<QLineSeries*>(s);
+    return nullptr;
+}
+
+std::optional<varkon::JominySettings> JominyDialog::settings_from_fields() {
+    varkon::JominySettings settings = test_settings;
+    const QString text = heating->text().trimmed();
+    if (!text.isEmpty()) {
+        const auto value = varkon::field_number(text.toStdString());
+        if (!value) {
+            problems->setText(tr("Heating: '%1' is not a temperature in °C.").arg(text));
+            return std::nullopt;
+        }
+        settings.heating_temp = *value;
+    }
+    return settings;
+}
+
+template <class Result>
+bool JominyDialog::start(std::function<Result(const varkon::SimulationState&)> work, std::function<void(Result&)> done) {
+    if (busy()) return false;
+    if (!form_.state.grade_loaded) {
+        problems->setText(tr("No steel grade is open: open one on the Pre-processing page first."));
+        return false;
+    }
+    // A copy, so that the window may open another grade meanwhile.
+    auto grade = std::make_shared<const varkon::SimulationState>(form_.state);
+    problems->clear();
+    set_busy(true);
+    worker_ = std::jthread([this, grade, work = std::move(work), done = std::move(done)] {
+        auto outcome = std::make_shared<std::optional<Result>>();
+        auto error = std::make_shared<std::string>();
+        try {
+            *outcome = work(*grade);
+        } catch (const std::exception& e) {
+            *error = e.what();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome, error, done] {
+                worker_.join();
+                set_busy(false);
+                if (*outcome) {
+                    done(**outcome);
+                } else {
+                    problems->setText(QString::fromStdString(*error));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool JominyDialog::simulate() {
+    const auto settings = settings_from_fields();
+    if (!settings) return false;
+    return start<varkon::JominyResult>(
+        [settings = *settings](const varkon::SimulationState& grade) { return varkon::run_jominy(grade, settings); },
+        [this](varkon::JominyResult& r) {
+            varkon::RunSettings run;
+            run.heating_temp = r.heating_temp;
+            run.quench_temp = varkon::jet_temp;
+            if (const auto warning = varkon::heating_warning(form_.state, run))
+                problems->setText(tr("Warning: %1").arg(QString::fromStdString(*warning)));
+            simulation_ = std::move(r);
+            redraw();
+            emit simulated();
+        });
+}
+
+bool JominyDialog::start_calibration() {
+    if (!measured_) {
+        problems->setText(tr("Load a measured curve first: the fit is made to it."));
+        return false;
+    }
+    const auto jominy = settings_from_fields();
+    if (!jominy) return false;
+    varkon::CalibrationSettings settings;
+    settings.jominy = *jominy;
+    settings.split_at_bs = split_bs->isChecked();
+    settings.max_runs = calibration_runs;
+    return start<varkon::CalibrationResult>(
+        [settings, curve = *measured_](const varkon::SimulationState& grade) {
+            return varkon::calibrate(grade, curve, settings);
+        },
+        [this, split = settings.split_at_bs](varkon::CalibrationResult& fit) {
+            QString text = split ? tr("Above Bs: time factor %1, ratio factor %2\nBelow Bs: time factor %3, ratio factor %4")
+                                       .arg(number(fit.factors.time, 4), number(fit.factors.ratio, 4),
+                                            number(fit.factors.time_below_bs, 4), number(fit.factors.ratio_below_bs, 4))
+                                 : tr("Time factor %1, ratio factor %2")
+                                       .arg(number(fit.factors.time, 4), number(fit.factors.ratio, 4));
+            text += tr("\nRMS %1 HRC, largest error %2 HRC (%3 simulated tests)")
+                        .arg(number(fit.rms, 2), number(fit.max_error, 2))
+                        .arg(fit.runs);
+            if (!fit.converged) text += tr("\nThe fit stopped without converging.");
+            fit_summary->setText(text);
+            calibration_ = std::move(fit);
+            save_button->setEnabled(true);
+            redraw();
+            emit calibrated();
+        });
+}
+
+void JominyDialog::set_busy(bool on) {
+    busy_indicator->setVisible(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{simulate_button, heating, measured_button, band_button, split_bs})
+        w->setEnabled(!on);
+    calibrate_button->setEnabled(!on && measured_.has_value());
+    save_button->setEnabled(!on && calibration_.has_value());
+}
+
+bool JominyDialog::load_measured_curve(const QString& file_name) {
+    try {
+        measured_ = varkon::read_measured_curve(file_name_of(file_name));
+    } catch (const std::exception& e) {
+        problems->setText(QString::fromStdString(e.what()));
+        return false;
+    }
+    measured_name_ = QFileInfo(file_name).fileName();
+    // A fit belongs to the curve it was made to.
+    calibration_.reset();
+    fit_summary->clear();
+    calibrate_button->setEnabled(!busy());
+    save_button->setEnabled(false);
+    problems->clear();
+    redraw();
+    return true;
+}
+
+bool JominyDialog::load_bands(const QString& file_name) {
+    try {
+        bands_ = varkon::read_bands(file_name_of(file_name));
+    } catch (const std::exception& e) {
+        problems->setText(QString::fromStdString(e.what()));
+        return false;
+    }
+    const QSignalBlocker quiet(band_choice);
+    band_choice->clear();
+    for (const varkon::HardenabilityBand& b : bands_)
+        band_choice->addItem(b.grade.empty() ? QFileInfo(file_name).fileName() : QString::fromStdString(b.grade));
+    band_choice->setEnabled(bands_.size() > 1);
+    problems->clear();
+    redraw();
+    return true;
+}
+
+bool JominyDialog::save_calibrated() {
+    if (!calibration_) return false;
+    const QString name = choose_file(tr("Save the calibrated grade"), tr("Steel grade (*.gam)"), true);
+    if (name.isEmpty()) return false;
+    try {
+        varkon::write_grade_file(file_name_of(name), 1, 150, calibration_->calibrated);
+    } catch (const std::exception& e) {
+        problems->setText(QString::fromStdString(e.what()));
+        return false;
+    }
+    if (!open_after_save->isChecked()) {
+        problems->setText(tr("Saved: %1").arg(name));
+        return true;
+    }
+    if (!form_.open_grade(name)) {
+        problems->setText(tr("%1 was saved but could not be opened (the window says why).").arg(name));
+        return false;
+    }
+    problems->setText(tr("Saved and opened: %1").arg(name));
+    // The simulated curve is now that of the calibrated grade.
+    simulate();
+    return true;
+}
+
+void JominyDialog::redraw() {
+    QChart& c = *chart();
+    c.removeAllSeries();
+    for (QAbstractAxis* axis : c.axes()) {
+        c.removeAxis(axis);
+        delete axis;
+    }
+    c.setTitle(tr("End-quench test: %1").arg(form_.Edit16->text().isEmpty() ? tr("no grade")
+                                                                              : QFileInfo(form_.Edit16->text()).fileName()));
+    double far = 0, low = 100, high = 0;
+    const auto extend = [&](const std::vector<double>& x, const std::vector<double>& y) {
+        for (double d : x) far = std::max(far, d);
+        for (double h : y) {
+            low = std::min(low, h);
+            high = std::max(high, h);
+        }
+    };
+    if (const int b = band_choice->currentIndex(); b >= 0 && static_cast<std::size_t>(b) < bands_.size()) {
+        const varkon::HardenabilityBand& band = bands_[static_cast<std::size_t>(b)];
+        const QString grade = band.grade.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(band.grade));
+        add_line(c, tr("Band minimum") + grade, QColor(120, 120, 120), 1.5, Qt::DashLine, band.distance_mm, band.hrc_min);
+        add_line(c, tr("Band maximum") + grade, QColor(120, 120, 120), 1.5, Qt::DashLine, band.distance_mm, band.hrc_max);
+        extend(band.distance_mm, band.hrc_min);
+        extend(band.distance_mm, band.hrc_max);
+    }
+    if (simulation_) {
+        add_line(c, tr("Simulated"), Qt::blue, 2, Qt::SolidLine, simulation_->distance_mm, simulation_->hardness);
+        extend(simulation_->distance_mm, simulation_->hardness);
+    }
+    if (measured_) {
+        QLineSeries* line = add_line(c, tr("Measured (%1)").arg(measured_name_), Qt::black, 1, Qt::DotLine,
+                                     measured_->distance_mm, measured_->hrc);
+        line->setPointsVisible(true);
+        extend(measured_->distance_mm, measured_->hrc);
+    }
+    if (calibration_) {
+        add_line(c, tr("Calibrated"), Qt::red, 2, Qt::SolidLine, calibration_->fitted.distance_mm,
+                 calibration_->fitted.hardness);
+        extend(calibration_->fitted.distance_mm, calibration_->fitted.hardness);
+    }
+    auto* x = new QValueAxis;
+    x->setTitleText(tr("Distance from the quenched end [mm]"));
+    x->setRange(0, far > 0 ? std::ceil(far / 10) * 10 : 50);
+    x->setLabelFormat(QStringLiteral("%g"));
+    auto* y = new QValueAxis;
+    y->setTitleText(tr("Hardness [HRC]"));
+    if (high < low) {
+        low = 20;
+        high = 60;
+    }
+    y->setRange(std::max(0.0, std::floor(low / 5) * 5 - 5), std::ceil(high / 5) * 5 + 5);
+    y->setLabelFormat(QStringLiteral("%g"));
+    c.addAxis(x, Qt::AlignBottom);
+    c.addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries* s : c.series()) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+// "Jominy end-quench test…": the simulated test of the window's grade
+// (run_jominy, as varkon-cli jominy runs it), drawn as hardness against the
+// distance from the quenched end, with a measured curve or a hardenability
+// band read from CSV over it, and the fit of the grade's table to the
+// measured curve (calibrate, as varkon-cli calibrate). Both computations run
+// on a worker thread on a copy of the grade, so the window stays live; the
+// core offers no way to interrupt them, so the dialog stays open until the
+// one under way has finished. The calibrated grade is saved through the
+// grade writer and opened through the window's open command.
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calibration.h"
+#include "hardenability_files.h"
+#include "jominy.h"
+
+QT_BEGIN_NAMESPACE
+class QChart;
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QLineSeries;
+QT_END_NAMESPACE
+
+class TForm1;
+
+class JominyDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Draws nothing until simulate().
+    explicit JominyDialog(TForm1& form, QWidget* parent = nullptr);
+    ~JominyDialog() override;
+
+    QLineEdit* heating = nullptr;  // empty: the standard temperature for the grade's carbon
+    QPushButton* simulate_button = nullptr;
+    QPushButton* measured_button = nullptr;
+    QPushButton* band_button = nullptr;
+    QComboBox* band_choice = nullptr;  // the band shown, when the file holds several
+    QCheckBox* split_bs = nullptr;
+    QPushButton* calibrate_button = nullptr;
+    QProgressBar* busy_indicator = nullptr;
+    QLabel* fit_summary = nullptr;  // factors, RMS and largest error of the last fit
+    QPushButton* save_button = nullptr;
+    QCheckBox* open_after_save = nullptr;
+    QChartView* chart_view = nullptr;
+    QLabel* problems = nullptr;
+
+    // The set-up of the simulated test and of the fit; the heating field
+    // overrides its heating temperature. Tests shorten the bar to be quick.
+    varkon::JominySettings test_settings;
+    int calibration_runs = varkon::CalibrationSettings{}.max_runs;
+
+    // Each starts its computation on the worker and returns at once; false
+    // (the reason in `problems`) when it cannot start. Ends with simulated()
+    // or calibrated().
+    bool simulate();
+    bool start_calibration();
+    bool busy() const { return worker_.joinable(); }
+
+    // Read and drawn over the simulated curve; false (the reader's message in
+    // `problems`, the overlay as it was) when the file is refused.
+    bool load_measured_curve(const QString& file_name);
+    bool load_bands(const QString& file_name);
+
+    // Writes the calibrated grade and, when open_after_save is ticked, opens
+    // it as the window's grade and simulates it; false when there is no fit,
+    // the user cancelled or the file failed.
+    bool save_calibrated();
+
+    const std::optional<varkon::JominyResult>& simulation() const { return simulation_; }
+    const std::optional<varkon::MeasuredCurve>& measured() const { return measured_; }
+    const std::vector<varkon::HardenabilityBand>& bands() const { return bands_; }
+    const std::optional<varkon::CalibrationResult>& calibration() const { return calibration_; }
+
+    QChart* chart() const;
+    // The drawn line whose name starts with `name` ("Simulated", "Measured",
+    // "Band minimum", "Band maximum", "Calibrated"); null when none is drawn.
+    QLineSeries* drawn(const QString& name) const;
+
+    // The file dialog behind the buttons; replaced by tests.
+    std::function<QString(const QString& title, const QString& filter, bool save)> choose_file;
+
+signals:
+    void simulated();
+    void calibrated();
+
+public slots:
+    void reject() override;
+
+private:
+    // Runs `work` on the worker with a copy of the window's grade; `done`
+    // then takes its outcome on the window's thread.
+    template <class Result>
+    bool start(std::function<Result(const varkon::SimulationState&)> work, std::function<void(Result&)> done);
+    std::optional<varkon::JominySettings> settings_from_fields();
+    void set_busy(bool on);
+    void redraw();
+
+    TForm1& form_;
+    std::jthread worker_;
+    std::optional<varkon::JominyResult> simulation_;
+    std::optional<varkon::MeasuredCurve> measured_;
+    QString measured_name_;
+    std::vector<varkon::HardenabilityBand> bands_;
+    std::optional<varkon::CalibrationResult> calibration_;
+};
