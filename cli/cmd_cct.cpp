@@ -11,6 +11,7 @@
 #include "command.h"
 #include "figures_report.h"
 #include "open_case.h"
+#include "quench_run.h"
 #include "safe_file.h"
 
 namespace varkon::cli {
@@ -71,6 +72,9 @@ int cct_command(const CctOptions& o, const CctPlan& plan) {
     const auto state = std::make_unique<SimulationState>();
     init_state(*state);
     print_warnings(open_grade(*state, o.grade));
+    RunSettings heating;
+    heating.heating_temp = plan.heating;
+    if (const auto warning = heating_warning(*state, heating)) print_line("warning: " + *warning);
     const std::vector<CctPathResult> paths = cct_diagram(*state, plan.heating, plan.paths);
     if (o.csv == standard_output) {
         emit(cct_csv(paths));

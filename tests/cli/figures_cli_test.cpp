@@ -142,6 +142,11 @@ TEST_F(FiguresCli, CctPathsFastestFirstWithFractionsAndHardness) {
     ASSERT_EQ(three["paths"].size(), 3u);
     EXPECT_NEAR(three["paths"][1]["rate"].get<double>(), 10, 1e-9);
     EXPECT_EQ(three["newtonian_paths"][0]["tau"], 50);
+    // Below A3 the point does not start fully austenitic, as a bar would not.
+    const CliResult below_a3 = run({"cct", "--grade", example("C45.gam"), "--heating", "760"});
+    EXPECT_EQ(below_a3.status, 0);
+    EXPECT_NE(below_a3.err.find("warning: The heating temperature 760.0 °C is below A3"), std::string::npos)
+        << below_a3.err;
 }
 
 TEST_F(FiguresCli, MistakesNameTheOption) {
