@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "conduction_run.h"
 #include "glob_var.h"
 #include "quench_run.h"
 
@@ -33,4 +34,5 @@ struct RunRecord {
     varkon::SimulationState state;
     RunInputs inputs;
     varkon::RunOutcome outcome{};
+    ConductionSetting conduction{};
 };

@@ -31,6 +31,7 @@
 #include <exception>
 
 #include "Vk_calc.h"
+#include "conduction_choice.h"
 #include "diagrams.h"
 #include "studies_page.h"
 #include "field_help.h"
@@ -361,6 +362,8 @@ void TForm1::create_calculation_page() {
     layout->setSpacing(6);
     layout->addWidget(GroupBox8, 0, Qt::AlignHCenter);
     layout->addWidget(GroupBox7, 0, Qt::AlignHCenter);
+    conduction_choice = new ConductionChoice(page);
+    layout->addWidget(conduction_choice, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
 
@@ -799,6 +802,7 @@ void TForm1::lock_for_run(bool locked) {
         group->setEnabled(!locked);
     CheckBox1->setEnabled(!locked);
     exact_math_box->setEnabled(!locked);
+    conduction_choice->setEnabled(!locked);
     if (locked) BitBtn4->setEnabled(false);
     BitBtn11->setEnabled(locked);
 }
@@ -806,11 +810,18 @@ void TForm1::lock_for_run(bool locked) {
 void TForm1::BitBtn4Click() {
     if (run_in_progress()) return;
     const varkon::RunSettings settings = read_run_settings();
+    ConductionSetting conduction;
+    if (!guarded([&] { conduction = conduction_choice->setting(local_file_name(Edit16->text())); })) return;
     const std::optional<std::string> warning = varkon::heating_warning(state, settings);
-    show_status(warning ? QString::fromStdString(*warning) : QString());
+    // The specified conduction is the window's own; only a refined run is named.
+    QStringList status;
+    if (warning) status << QString::fromStdString(*warning);
+    if (conduction.mode == varkon::Conduction::refined) status << QString::fromStdString(conduction_text(conduction));
+    show_status(status.join(QStringLiteral("; ")));
     // The run works on a copy: the state and the shown results stay as they
     // are until it has finished, and stay so if it fails.
     run_work_ = std::make_unique<RunRecord>(RunRecord{state, run_inputs(state, settings)});
+    run_work_->conduction = conduction;
     cancel_requested_ = false;
     run_gauge_ = Gauge1->value();  // a new run does not reset the gauge; its first step sets it
     {
@@ -821,7 +832,8 @@ void TForm1::BitBtn4Click() {
     lock_for_run(true);
     emit runStarted();
 
-    run_thread_ = std::thread([this, settings, &work = run_work_->state, &outcome = run_work_->outcome] {
+    run_thread_ = std::thread([this, settings, &conduction = run_work_->conduction, &work = run_work_->state,
+                               &outcome = run_work_->outcome] {
         varkon::RunCallbacks callbacks;
         callbacks.on_gauge = [this](int gauge) { run_gauge_.store(gauge, std::memory_order_relaxed); };
         callbacks.on_live = [this](const varkon::LiveValues& live) {
@@ -831,7 +843,7 @@ void TForm1::BitBtn4Click() {
         };
         callbacks.cancel_requested = [this] { return cancel_requested_.load(std::memory_order_relaxed); };
         try {
-            outcome = varkon::run_quench(work, settings, callbacks);
+            outcome = run_with_conduction(work, settings, conduction, callbacks);
         } catch (const std::exception& e) {
             run_error_ = e.what();
         }

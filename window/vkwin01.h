@@ -73,6 +73,7 @@ class QRadioButton;
 class QTabWidget;
 QT_END_NAMESPACE
 
+class ConductionChoice;
 class MainActions;
 class FiguresPanel;
 class VkChart;
@@ -201,6 +202,8 @@ public:
     QCheckBox* CheckBox1 = nullptr;
     // Scalar exp and log in the transformation law (RunSettings::exact_math).
     QCheckBox* exact_math_box = nullptr;
+    // "Conduction": specified or refined, node count, latent heat (conduction_choice.h).
+    ConductionChoice* conduction_choice = nullptr;
     QLabel* Label61 = nullptr;
     QLineEdit* Edit20 = nullptr;
     QLabel* Label62 = nullptr;
