@@ -124,6 +124,7 @@ JominyDialog::JominyDialog(TForm1& form, QWidget* parent) : QDialog(parent ? par
     auto* test = new QFormLayout;
     test->addRow(tr("Heating [°C]"), heating);
     auto* controls = new QVBoxLayout;
+    heating->setMinimumWidth(200);
     controls->addLayout(test);
     controls->addWidget(simulate_button);
     controls->addSpacing(12);
@@ -167,7 +168,7 @@ QChart* JominyDialog::chart() const { return chart_view->chart(); }
 
 QLineSeries* JominyDialog::drawn(const QString& name) const {
     for (QAbstractSeries* s : chart()->series())
-        if (s->name().startsWith(name)) return qobject_cast<QLineSeries*>(s);
+        if (s->name() == name) return qobject_cast<QLineSeries*>(s);
     return nullptr;
 }
 
@@ -344,8 +345,10 @@ void JominyDialog::redraw() {
         c.removeAxis(axis);
         delete axis;
     }
-    c.setTitle(tr("End-quench test: %1").arg(form_.Edit16->text().isEmpty() ? tr("no grade")
-                                                                              : QFileInfo(form_.Edit16->text()).fileName()));
+    // What each overlay came from goes in the title, so the legend stays short.
+    QString title = tr("End-quench test: %1").arg(form_.Edit16->text().isEmpty() ? tr("no grade")
+                                                                                 : QFileInfo(form_.Edit16->text()).fileName());
+    if (measured_) title += tr("; measured: %1").arg(measured_name_);
     double far = 0, low = 100, high = 0;
     const auto extend = [&](const std::vector<double>& x, const std::vector<double>& y) {
         for (double d : x) far = std::max(far, d);
@@ -356,9 +359,9 @@ void JominyDialog::redraw() {
     };
     if (const int b = band_choice->currentIndex(); b >= 0 && static_cast<std::size_t>(b) < bands_.size()) {
         const varkon::HardenabilityBand& band = bands_[static_cast<std::size_t>(b)];
-        const QString grade = band.grade.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(band.grade));
-        add_line(c, tr("Band minimum") + grade, QColor(120, 120, 120), 1.5, Qt::DashLine, band.distance_mm, band.hrc_min);
-        add_line(c, tr("Band maximum") + grade, QColor(120, 120, 120), 1.5, Qt::DashLine, band.distance_mm, band.hrc_max);
+        title += tr("; band: %1").arg(band_choice->currentText());
+        add_line(c, tr("Band minimum"), QColor(120, 120, 120), 1.5, Qt::DashLine, band.distance_mm, band.hrc_min);
+        add_line(c, tr("Band maximum"), QColor(120, 120, 120), 1.5, Qt::DashLine, band.distance_mm, band.hrc_max);
         extend(band.distance_mm, band.hrc_min);
         extend(band.distance_mm, band.hrc_max);
     }
@@ -367,8 +370,7 @@ void JominyDialog::redraw() {
         extend(simulation_->distance_mm, simulation_->hardness);
     }
     if (measured_) {
-        QLineSeries* line = add_line(c, tr("Measured (%1)").arg(measured_name_), Qt::black, 1, Qt::DotLine,
-                                     measured_->distance_mm, measured_->hrc);
+        QLineSeries* line = add_line(c, tr("Measured"), Qt::black, 1, Qt::DotLine, measured_->distance_mm, measured_->hrc);
         line->setPointsVisible(true);
         extend(measured_->distance_mm, measured_->hrc);
     }
@@ -377,9 +379,12 @@ void JominyDialog::redraw() {
                  calibration_->fitted.hardness);
         extend(calibration_->fitted.distance_mm, calibration_->fitted.hardness);
     }
+    c.setTitle(title);
     auto* x = new QValueAxis;
     x->setTitleText(tr("Distance from the quenched end [mm]"));
-    x->setRange(0, far > 0 ? std::ceil(far / 10) * 10 : 50);
+    const double x_end = far > 0 ? std::ceil(far / 10) * 10 : 50;
+    x->setRange(0, x_end);
+    x->setTickCount(static_cast<int>(x_end / 10) + 1);
     x->setLabelFormat(QStringLiteral("%g"));
     auto* y = new QValueAxis;
     y->setTitleText(tr("Hardness [HRC]"));

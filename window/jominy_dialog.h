@@ -87,8 +87,9 @@ public:
     const std::optional<varkon::CalibrationResult>& calibration() const { return calibration_; }
 
     QChart* chart() const;
-    // The drawn line whose name starts with `name` ("Simulated", "Measured",
-    // "Band minimum", "Band maximum", "Calibrated"); null when none is drawn.
+    // The drawn line of that name ("Simulated", "Measured", "Band minimum",
+    // "Band maximum", "Calibrated"); null when it is not drawn. The chart's
+    // title names the grade, the measured curve's file and the band's grade.
     QLineSeries* drawn(const QString& name) const;
 
     // The file dialog behind the buttons; replaced by tests.

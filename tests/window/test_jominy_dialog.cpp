@@ -4,6 +4,7 @@
 // off the window's thread updates the factors, which the saved grade records.
 // The bar is shortened to 40 mm and the fit held to a few simulated tests so
 // that the test is quick; neither changes what is checked.
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -134,7 +135,8 @@ private slots:
         d.band_choice->setCurrentIndex(1);
         QCOMPARE(points(d.drawn(QStringLiteral("Band minimum"))),
                  (QList<QPointF>{{1.5, 54.5}, {5, 53.5}, {15, 52.6}}));
-        QVERIFY(d.drawn(QStringLiteral("Band minimum"))->name().contains(QStringLiteral("34CrNiMo6")));
+        QVERIFY(d.chart()->title().contains(QStringLiteral("band: 34CrNiMo6")));
+        QVERIFY(d.chart()->title().contains(QStringLiteral("measured: jominy_42CrMo4_to_25mm.csv")));
         QCOMPARE(points(d.drawn(QStringLiteral("Measured"))), expected);
     }
 
