@@ -224,15 +224,22 @@ bool JominyDialog::start(std::function<Result(const varkon::SimulationState&)> w
 bool JominyDialog::simulate() {
     const auto settings = settings_from_fields();
     if (!settings) return false;
-    return start<varkon::JominyResult>(
-        [settings = *settings](const varkon::SimulationState& grade) { return varkon::run_jominy(grade, settings); },
-        [this](varkon::JominyResult& r) {
+    struct Simulated {
+        varkon::JominyResult result;
+        std::optional<std::string> warning;
+    };
+    return start<Simulated>(
+        [settings = *settings](const varkon::SimulationState& grade) {
+            Simulated out{varkon::run_jominy(grade, settings), std::nullopt};
             varkon::RunSettings run;
-            run.heating_temp = r.heating_temp;
+            run.heating_temp = out.result.heating_temp;
             run.quench_temp = varkon::jet_temp;
-            if (const auto warning = varkon::heating_warning(form_.state, run))
-                problems->setText(tr("Warning: %1").arg(QString::fromStdString(*warning)));
-            simulation_ = std::move(r);
+            out.warning = varkon::heating_warning(grade, run);
+            return out;
+        },
+        [this](Simulated& r) {
+            if (r.warning) problems->setText(tr("Warning: %1").arg(QString::fromStdString(*r.warning)));
+            simulation_ = std::move(r.result);
             redraw();
             emit simulated();
         });

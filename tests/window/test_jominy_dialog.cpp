@@ -80,6 +80,15 @@ private slots:
         QVERIFY(d.simulate());
         QVERIFY(wait_for(again));
         QCOMPARE(d.simulation()->heating_temp, 900.0);
+        QVERIFY(d.problems->text().isEmpty());
+
+        // Below the grade's A3 (about 780 °C) the test runs with the model's warning.
+        d.heating->setText(QStringLiteral("740"));
+        QSignalSpy warned(&d, &JominyDialog::simulated);
+        QVERIFY(d.simulate());
+        QVERIFY(wait_for(warned));
+        QCOMPARE(d.simulation()->heating_temp, 740.0);
+        QVERIFY2(d.problems->text().startsWith(QStringLiteral("Warning:")), qPrintable(d.problems->text()));
     }
 
     void refuses_what_it_cannot_run() {
