@@ -1,6 +1,8 @@
 // "New grade from composition…": the table it generates is the published one
 // for a typed analysis and the core generator's, a refused field is named and
 // changes nothing, and "Save…" writes the grade and opens it in the window.
+#include <QAction>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QFile>
@@ -10,10 +12,12 @@
 #include <QLineSeries>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grade_from_composition_dialog.h"
@@ -200,6 +204,25 @@ private slots:
         QVERIFY(QFile::exists(other));
         QCOMPARE(form.Edit16->text(), file);
         QCOMPARE(s->composition[varkon::C], 0.42);
+    }
+
+    void the_grade_menu_opens_both_dialogs() {
+        auto s = fresh_state();
+        TestForm form(*s);
+        for (const char* name : {"new_grade_from_composition", "jominy_test"}) {
+            auto* action = form.findChild<QAction*>(QString::fromLatin1(name));
+            QVERIFY2(action, name);
+            QString shown;
+            QTimer::singleShot(0, &form, [&] {
+                QWidget* dialog = QApplication::activeModalWidget();
+                if (!dialog) return;
+                shown = QString::fromLatin1(dialog->metaObject()->className());
+                static_cast<QDialog*>(dialog)->reject();
+            });
+            action->trigger();
+            QCOMPARE(shown, QString::fromLatin1(std::string_view(name) == "jominy_test" ? "JominyDialog"
+                                                                                        : "GradeFromCompositionDialog"));
+        }
     }
 
     void starts_from_the_open_grade() {
