@@ -248,12 +248,15 @@ TEST(RadiiFromText, ListsAndRangesAndWhatIsWrongWithThem) {
     EXPECT_EQ(radii_from_text("5:20:5"), (std::vector<double>{5, 10, 15, 20}));
     EXPECT_EQ(radii_from_text("0.1:0.3:0.1").size(), 3u);  // 0.3 is reached despite round-off
     EXPECT_EQ(radii_from_text("+7"), std::vector<double>{7});
-    struct Case { const char* text; const char* message; };
-    for (const Case c : {Case{"5,,10", "'' is not a number"}, Case{"5,abc", "'abc' is not a number"},
-                         Case{"5,inf", "'inf' is not a number"}, Case{"5:10", "a range is first:last:step, three numbers"},
-                         Case{"5:10:0", "the step must be above zero"}, Case{"10:5:1", "the last radius lies below the first"},
-                         Case{"1:100000:1", "more than 10000 radii"}, Case{"0,5", "every radius must be above zero"},
-                         Case{"-5:5:5", "every radius must be above zero"}}) {
+    struct Refusal { const char* text; const char* message; };
+    for (const Refusal c : {Refusal{"5,,10", "'' is not a number"}, Refusal{"5,abc", "'abc' is not a number"},
+                            Refusal{"5,inf", "'inf' is not a number"},
+                            Refusal{"5:10", "a range is first:last:step, three numbers"},
+                            Refusal{"5:10:0", "the step must be above zero"},
+                            Refusal{"10:5:1", "the last radius lies below the first"},
+                            Refusal{"1:100000:1", "more than 10000 radii"},
+                            Refusal{"0,5", "every radius must be above zero"},
+                            Refusal{"-5:5:5", "every radius must be above zero"}}) {
         try {
             radii_from_text(c.text);
             ADD_FAILURE() << c.text << " was taken";
