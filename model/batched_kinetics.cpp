@@ -11,14 +11,14 @@ namespace varkon {
 namespace {
 
 // As the per-node routines round a temperature for a per-degree table.
-int degree_index(double T) {
+[[gnu::always_inline]] inline int degree_index(double T) {
     const double k = std::nearbyint(T);
     if (std::isnan(k)) throw RunError("The calculation met a temperature that is not a number.");
     return static_cast<int>(std::clamp(k, 1.0, 1000.0));
 }
 
-double austenite_diffusivity(double T) { return 4.5e-06 - 1.8e-10 * T + 1.29e-12 * (T * T); }
-double transformed_diffusivity(double T) { return 1.29e-05 - 1.3e-08 * T + 1.81e-12 * (T * T); }
+[[gnu::always_inline]] inline double austenite_diffusivity(double T) { return 4.5e-06 - 1.8e-10 * T + 1.29e-12 * (T * T); }
+[[gnu::always_inline]] inline double transformed_diffusivity(double T) { return 1.29e-05 - 1.3e-08 * T + 1.81e-12 * (T * T); }
 
 // Left uninitialised by default: bands_at sets every field, and a step's
 // array of them is filled only where nodes transform.
@@ -27,7 +27,7 @@ struct Bands {
     bool diffusional() const { return pearlite || transition || bainite; }
 };
 
-Bands bands_at(const SimulationState& s, double T) {
+[[gnu::always_inline]] inline Bands bands_at(const SimulationState& s, double T) {
     Bands b;
     b.pearlite = s.transition_top < T && T <= 725;
     b.transition = s.bs_temp < T && T <= s.transition_top;
@@ -38,7 +38,7 @@ Bands bands_at(const SimulationState& s, double T) {
 
 // The bands are disjoint except pearlite with bainite, which share one
 // increment, so a node needs at most one evaluation of the law per step.
-void add_increments(const SimulationState& s, NodeState& node, double T, Bands bands,
+[[gnu::always_inline]] inline void add_increments(const SimulationState& s, NodeState& node, double T, Bands bands,
                     const DiffusionalIncrement& increment, double martensite_level) {
     DiffusionalIncrement pearlite, transition, bainite;
     if (bands.pearlite) pearlite = increment;
@@ -58,11 +58,15 @@ void add_increments(const SimulationState& s, NodeState& node, double T, Bands b
     if (T >= s.ms_temp) node.hardness += pearlite.hardness + transition.hardness + bainite.hardness;
 }
 
-// Lanes from `count` up to the next whole vector get 1.0, harmless for exp
-// and log, so that the vector routines take no slow path on stale values.
+// Lanes from `count` up to the next whole vector repeat the last lane, so
+// that every lane of a vector holds a value the law takes without a fault
+// or a slow path; their results are never read.
 [[gnu::always_inline]] inline void pad_lanes(double* lanes, int count) {
-    for (int k = count; k % vector_lanes != 0; ++k) lanes[k] = 1.0;
+    for (int k = count; k % vector_lanes != 0; ++k) lanes[k] = lanes[count - 1];
 }
+
+// `count` rounded up to whole vectors.
+[[gnu::always_inline]] inline int whole_vectors(int count) { return (count + vector_lanes - 1) / vector_lanes * vector_lanes; }
 
 // Structure of arrays over the nodes that evaluate the law this step. Only
 // the lanes in use (and their padding) are written and read: the arrays are
@@ -72,10 +76,9 @@ struct LawBatch {
     alignas(32) std::array<double, batch_capacity> T, X, dt;
     alignas(32) std::array<double, batch_capacity> above, ts_upper, ts_lower, tf_upper, tf_lower;
     alignas(32) std::array<int, batch_capacity> row;
+    alignas(32) std::array<double, batch_capacity> ratio, start, retained, ln_ratio, ln_start, ln_retained;
     alignas(32) std::array<double, batch_capacity> n, b, u, power, X_new;
     alignas(32) std::array<bool, batch_capacity> usable;
-    // Three arguments side by side (tf/ts, ts, 1/(1 − X)) so that one call takes them all.
-    alignas(32) std::array<double, 3 * batch_capacity> first_args, first_logs;
     alignas(32) std::array<double, batch_capacity> args, results;
 };
 
@@ -95,70 +98,72 @@ struct NodeWork {
 };
 
 // The Avrami law with additivity, diffusional_step's formulas in its order.
+// Loops run over whole vectors (lanes past `count` repeat the last one) in
+// blocks of vector_lanes, so that they vectorise without tails or checks.
 [[gnu::always_inline]] inline void evaluate_law(const SimulationState& s, LawBatch& L, const BatchMath& math) {
     static const double ln_one_percent = std::log(0.01);
     const int m = L.count;
     if (m == 0) return;
+    pad_lanes(L.T.data(), m);
+    pad_lanes(L.X.data(), m);
+    pad_lanes(L.dt.data(), m);
+    const int lanes = whole_vectors(m);
     const double divisor = s.time_scale_divisor;
-    double* ratio = L.first_args.data();
-    double* start = ratio + m;
-    double* retained = start + m;
-    for (int k = 0; k < m; ++k) {
+#define VARKON_EACH_LANE(k) \
+    for (int block = 0; block < lanes; block += vector_lanes) for (int k = block; k < block + vector_lanes; ++k)
+    VARKON_EACH_LANE(k) {
         // Rows run from 725 °C (row 0) to 250 °C (row 19), held inside as the per-node lookup holds them.
         const double T = std::clamp(L.T[k], 250.0, 750.0);
         L.row[k] = std::clamp(static_cast<int>((725 - T) * 0.04), 0, 18);
         L.above[k] = T - (700 - 25 * L.row[k]);
     }
-    for (int k = 0; k < m; ++k) {
+    for (int k = 0; k < lanes; ++k) {
         const int upper = start_time_column + 3 * L.row[k];  // inside 85..142 by the clamps
         L.ts_upper[k] = s.grade_data.at_unchecked(upper);
         L.ts_lower[k] = s.grade_data.at_unchecked(upper + 3);
         L.tf_upper[k] = s.grade_data.at_unchecked(upper + 1);
         L.tf_lower[k] = s.grade_data.at_unchecked(upper + 4);
     }
-    for (int k = 0; k < m; ++k) {
+    VARKON_EACH_LANE(k) {
         const double ts = (L.ts_lower[k] + (L.ts_upper[k] - L.ts_lower[k]) * 0.04 * L.above[k]) * 11 / divisor;
         const double tf = (L.tf_lower[k] + (L.tf_upper[k] - L.tf_lower[k]) * 0.04 * L.above[k]) * 11 / divisor;
         L.usable[k] = std::isfinite(ts) && std::isfinite(tf) && ts > 0 && tf > ts;
-        ratio[k] = tf / ts;
-        start[k] = ts;
+        L.ratio[k] = tf / ts;
+        L.start[k] = ts;
+        L.retained[k] = 1 / (1 - L.X[k]);
     }
-    for (int k = 0; k < m; ++k) retained[k] = 1 / (1 - L.X[k]);
-    pad_lanes(ratio, 3 * m);
-    math.log(L.first_args.data(), L.first_logs.data(), 3 * m);
-    const double* ln_ratio = L.first_logs.data();
-    const double* ln_start = ln_ratio + m;
-    const double* ln_retained = ln_start + m;
-
-    pad_lanes(L.args.data(), m);
-    for (int k = 0; k < m; ++k) {
-        L.n[k] = 6.127 / ln_ratio[k];
-        L.args[k] = ln_one_percent - L.n[k] * ln_start[k];
+    math.log(L.ratio.data(), L.ln_ratio.data(), m);
+    math.log(L.start.data(), L.ln_start.data(), m);
+    math.log(L.retained.data(), L.ln_retained.data(), m);
+    VARKON_EACH_LANE(k) {
+        L.n[k] = 6.127 / L.ln_ratio[k];
+        L.args[k] = ln_one_percent - L.n[k] * L.ln_start[k];
     }
     math.exp(L.args.data(), L.b.data(), m);
     // Additivity: carry X over as the time the law needs at T to reach it.
-    for (int k = 0; k < m; ++k) {
-        L.u[k] = ln_retained[k] / L.b[k];
+    VARKON_EACH_LANE(k) {
+        L.u[k] = L.ln_retained[k] / L.b[k];
         L.args[k] = L.u[k] == 0 ? 1 : L.u[k];  // log(u) is not needed where u is 0
     }
     math.log(L.args.data(), L.results.data(), m);
-    for (int k = 0; k < m; ++k) L.args[k] = L.results[k] / L.n[k];
+    VARKON_EACH_LANE(k) L.args[k] = L.results[k] / L.n[k];
     math.exp(L.args.data(), L.results.data(), m);
-    for (int k = 0; k < m; ++k) {
+    VARKON_EACH_LANE(k) {
         const double t_equivalent = L.u[k] == 0 ? 0 : L.results[k];
         L.args[k] = t_equivalent + L.dt[k];
     }
     math.log(L.args.data(), L.results.data(), m);
-    for (int k = 0; k < m; ++k) L.args[k] = L.n[k] * L.results[k];
+    VARKON_EACH_LANE(k) L.args[k] = L.n[k] * L.results[k];
     math.exp(L.args.data(), L.power.data(), m);
-    for (int k = 0; k < m; ++k) L.args[k] = -L.b[k] * L.power[k];
+    VARKON_EACH_LANE(k) L.args[k] = -L.b[k] * L.power[k];
     math.exp(L.args.data(), L.results.data(), m);
-    for (int k = 0; k < m; ++k) {
+    VARKON_EACH_LANE(k) {
         L.X_new[k] = 1 - L.results[k];
         const double b = L.b[k];
         L.usable[k] = L.usable[k] && b > 0 && std::isfinite(b) && std::isfinite(L.u[k]) &&
                       std::isfinite(L.power[k]) && std::isfinite(L.X_new[k]);
     }
+#undef VARKON_EACH_LANE
 }
 
 void refuse_unstable_surface(const SimulationState& s, double biot) {

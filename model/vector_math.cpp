@@ -11,11 +11,17 @@ namespace varkon {
 
 namespace {
 
+// The lanes past `count` repeat the last result instead of calling the routine again.
+void repeat_last(double* out, int count) {
+    for (int k = count; k % vector_lanes != 0; ++k) out[k] = out[count - 1];
+}
 void scalar_exp(const double* in, double* out, int count) {
     for (int k = 0; k < count; ++k) out[k] = std::exp(in[k]);
+    if (count > 0) repeat_last(out, count);
 }
 void scalar_log(const double* in, double* out, int count) {
     for (int k = 0; k < count; ++k) out[k] = std::log(in[k]);
+    if (count > 0) repeat_last(out, count);
 }
 
 constexpr BatchMath scalar_routines{scalar_exp, scalar_log};

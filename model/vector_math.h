@@ -18,8 +18,9 @@ inline constexpr int batch_capacity = 24;
 struct BatchMath {
     // out[k] = exp(in[k]) (log(in[k])) for k < count. `in` and `out` may be
     // the same array and must hold `count` rounded up to whole vectors of
-    // vector_lanes: the vector routines compute the lanes past `count` too,
-    // so give them harmless values there (1.0).
+    // vector_lanes. The lanes past `count` get finite values too: the vector
+    // routines compute them (so give them harmless arguments there), the
+    // scalar ones repeat the last result.
     void (*exp)(const double* in, double* out, int count);
     void (*log)(const double* in, double* out, int count);
 };

@@ -262,9 +262,10 @@ TEST(VectorMath, AgreesWithTheCLibraryOnEveryLaneAndTail) {
         fast_math().log(in, in, count);
         for (int k = 0; k < count; ++k) EXPECT_EQ(in[k], out[k]);
     }
-    double x = 1.5, y = 0;
-    scalar_math().exp(&x, &y, 1);
-    EXPECT_EQ(y, std::exp(1.5));
+    // The scalar routines give the C library's bits and repeat the last lane.
+    double x[vector_lanes] = {1.5}, y[vector_lanes] = {};
+    scalar_math().exp(x, y, 1);
+    for (double lane : y) EXPECT_EQ(lane, std::exp(1.5));
 }
 
 }  // namespace
