@@ -358,8 +358,8 @@ bool cpu_has_avx2() {
 
 }  // namespace
 
-void batched_conduction_step(SimulationState& s, const BatchMath& math) {
-    if (cpu_has_avx2()) {
+void batched_conduction_step(SimulationState& s, const BatchMath& math, StepBuild build) {
+    if (build == StepBuild::automatic && cpu_has_avx2()) {
         avx2_conduction_step(s, math);
     } else {
         portable_conduction_step(s, math);

@@ -13,9 +13,14 @@
 
 namespace varkon {
 
+// Which build of the step's arithmetic runs: the AVX2 one where the CPU has
+// it, or the portable one (for tests on machines with AVX2). Both perform the
+// same operations, so both give the same bits.
+enum class StepBuild { automatic, portable };
+
 // conduction_step with exp and log taken from `math`: scalar_math() gives the
 // per-node results bit for bit.
-void batched_conduction_step(SimulationState& s, const BatchMath& math);
+void batched_conduction_step(SimulationState& s, const BatchMath& math, StepBuild build = StepBuild::automatic);
 
 // The martensite law's factor 1 − exp(−0.011·(Ms − θ)) for the whole degrees
 // θ a cool-down passes below Ms, computed once per Ms instead of once per node

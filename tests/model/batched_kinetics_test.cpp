@@ -86,16 +86,22 @@ TEST(BatchedKinetics, ScalarPathGivesThePerNodeBitsEveryStep) {
     for (const StepCase& c : step_cases) {
         SCOPED_TRACE(c.name);
         auto s = prepared(c);
+        // The portable build of the step, which CPUs without AVX2 run, alongside.
+        auto portable = std::make_unique<SimulationState>(*s);
         auto reference = std::make_unique<SimulationState>();
         bool met_martensite = false, met_diffusional = false;
         for (int step = 0; step < 20000 && s->node_temp[0] > 60; ++step) {
             *reference = *s;
             batched_conduction_step(*s, scalar_math());
+            batched_conduction_step(*portable, scalar_math(), StepBuild::portable);
             per_node_transform(*reference);
             ASSERT_TRUE(s->node_state == reference->node_state) << "step " << step;
             ASSERT_EQ(s->time_step, reference->time_step) << "step " << step;
             ASSERT_EQ(s->diffusivity, reference->diffusivity) << "step " << step;
+            ASSERT_TRUE(portable->node_state == s->node_state) << "step " << step;
+            ASSERT_EQ(portable->node_temp, s->node_temp) << "step " << step;
             s->node_temp_old = s->node_temp;
+            portable->node_temp_old = portable->node_temp;
             for (const NodeState& n : s->node_state) {
                 met_martensite = met_martensite || n.martensite > 0;
                 met_diffusional = met_diffusional || n.diffusional > 0;
