@@ -47,7 +47,8 @@ json inputs_json(const InputsRecord& in) {
             {"quench_temp", r.quench_temp},
             {"stop", stop_name(r)},
             {"stop_at", at_ms ? json("ms") : json(r.stop_field)},
-            {"stop_value", in.stop_value}};
+            {"stop_value", in.stop_value},
+            {"exact_math", r.exact_math}};
 }
 
 const char* curve_names[] = {"centre", "half_radius", "surface"};
