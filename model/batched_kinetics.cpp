@@ -17,8 +17,12 @@ namespace {
     return static_cast<int>(std::clamp(k, 1.0, 1000.0));
 }
 
-[[gnu::always_inline]] inline double austenite_diffusivity(double T) { return 4.5e-06 - 1.8e-10 * T + 1.29e-12 * (T * T); }
-[[gnu::always_inline]] inline double transformed_diffusivity(double T) { return 1.29e-05 - 1.3e-08 * T + 1.81e-12 * (T * T); }
+[[gnu::always_inline]] inline double austenite_diffusivity(double T) {
+    return 4.5e-06 - 1.8e-10 * T + 1.29e-12 * (T * T);
+}
+[[gnu::always_inline]] inline double transformed_diffusivity(double T) {
+    return 1.29e-05 - 1.3e-08 * T + 1.81e-12 * (T * T);
+}
 
 // Left uninitialised by default: bands_at sets every field, and a step's
 // array of them is filled only where nodes transform.
@@ -39,7 +43,7 @@ struct Bands {
 // The bands are disjoint except pearlite with bainite, which share one
 // increment, so a node needs at most one evaluation of the law per step.
 [[gnu::always_inline]] inline void add_increments(const SimulationState& s, NodeState& node, double T, Bands bands,
-                    const DiffusionalIncrement& increment, double martensite_level) {
+                                                  const DiffusionalIncrement& increment, double martensite_level) {
     DiffusionalIncrement pearlite, transition, bainite;
     if (bands.pearlite) pearlite = increment;
     if (bands.transition) transition = increment;
@@ -59,14 +63,15 @@ struct Bands {
 }
 
 // Lanes from `count` up to the next whole vector repeat the last lane, so
-// that every lane of a vector holds a value the law takes without a fault
-// or a slow path; their results are never read.
+// that every lane of a vector holds values like a real node's (no stale
+// numbers that would send the vector routines down a slow path); their
+// results are never read.
 [[gnu::always_inline]] inline void pad_lanes(double* lanes, int count) {
     for (int k = count; k % vector_lanes != 0; ++k) lanes[k] = lanes[count - 1];
 }
 
 // `count` rounded up to whole vectors.
-[[gnu::always_inline]] inline int whole_vectors(int count) { return (count + vector_lanes - 1) / vector_lanes * vector_lanes; }
+constexpr int whole_vectors(int count) { return (count + vector_lanes - 1) / vector_lanes * vector_lanes; }
 
 // Structure of arrays over the nodes that evaluate the law this step. Only
 // the lanes in use (and their padding) are written and read: the arrays are
