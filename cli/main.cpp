@@ -43,8 +43,12 @@ int run_app(int argc, char** argv) {
         bool any_parsed = false;
         std::string names;
         for (const Command& c : commands) {
-            any_parsed = any_parsed || c.app->parsed();
-            names += (names.empty() ? "" : ", ") + c.app->get_name();
+            // A command under another (study sizes, grade new) goes by both names.
+            const CLI::App* parent = c.app->get_parent();
+            const bool nested = parent && parent != &app;
+            any_parsed = any_parsed || c.app->parsed() || (nested && parent->parsed());
+            const std::string name = (nested ? parent->get_name() + " " : std::string()) + c.app->get_name();
+            names += (names.empty() ? "" : ", ") + name;
         }
         // CLI11 reports a mistyped command or option before any command as a missing one.
         if (!any_parsed && argc > 1) {

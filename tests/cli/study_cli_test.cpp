@@ -310,6 +310,7 @@ TEST_F(StudyCli, UsageErrorsNameTheOption) {
              Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "5", "--require-hrc", "50"}),
                   "--require-hrc and --at-depth go together"},
              Case{with(with({"study", "composition"}, crmo_oil), {"--samples", "0"}), "--samples"},
+             Case{{"bogus", "x"}, "the commands are run, grade, study sizes, study composition, study quenchants, batch"},
          }) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         const CliResult r = cli(c.args);
