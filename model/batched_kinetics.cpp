@@ -176,7 +176,7 @@ void refuse_unstable_surface(const SimulationState& s, double biot) {
     if (biot > limit) {
         throw RunError("The calculation is unstable for this radius and quenchant (h·Δr/k = " + fixed_text(biot, 1) +
                        " at " + fixed_text(std::nearbyint(s.node_temp_old[last_node]), 0) + " °C exceeds " +
-                       fixed_text(limit, 2) + "): use a smaller radius.");
+                       fixed_text(limit, 2) + "): use a smaller radius or the refined conduction.");
     }
 }
 

@@ -48,7 +48,7 @@ void check_maximum_principle(const SimulationState& s) {
             throw RunError("The calculation is unstable for this radius and quenchant: node " + std::to_string(i) +
                            " reached " + fixed_text(T, 1) + " °C, outside the quenchant and heating temperatures (" +
                            short_text(s.quench_temp) + " to " + short_text(s.heating_temp) +
-                           " °C): use a smaller radius.");
+                           " °C): use a smaller radius or the refined conduction.");
         }
     }
 }

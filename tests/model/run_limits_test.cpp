@@ -114,7 +114,7 @@ TEST(RunLimits, StoppedOnTheWayWithTheReason) {
     const Case cases[] = {
         {"a very strong quenchant", 1e6, centre_stop(), none, unstable, "50.0 at 850 °C exceeds 8.78"},
         {"40 000 at 150 mm", 40000, with(centre_stop(), [](RunSettings& r) { r.radius = 150; }), none, unstable,
-         "15.0 at 850 °C exceeds 8.78): use a smaller radius."},
+         "15.0 at 850 °C exceeds 8.78): use a smaller radius or the refined conduction."},
         {"water's peak at 500 mm", 14424, with(centre_stop(), [](RunSettings& r) { r.radius = 500; }), none,
          unstable, "18.0 at 850 °C exceeds 8.78"},
         {"a cylinder just above its bound", 8.79 * 20 / 0.001, centre_stop(), none, unstable, "exceeds 8.78"},
