@@ -2,11 +2,7 @@
 
 #include <QChart>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
-#include <QLogValueAxis>
-#include <QPen>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -16,21 +12,6 @@
 #include "errors.h"
 
 namespace {
-
-QLineSeries* line(QChart& chart, const QString& name, const QColor& color, qreal width,
-                  Qt::PenStyle style = Qt::SolidLine) {
-    auto* series = new QLineSeries;
-    series->setName(name);
-    QPen pen(color);
-    pen.setWidthF(width);
-    pen.setStyle(style);
-    series->setPen(pen);
-    chart.addSeries(series);
-    if (name.isEmpty()) {
-        for (QLegendMarker* marker : chart.legend()->markers(series)) marker->setVisible(false);
-    }
-    return series;
-}
 
 // Time at which a constant-rate path from `heating` reaches `temp`.
 double time_at(double heating, double rate, double temp) { return (heating - temp) / rate; }
@@ -56,7 +37,7 @@ void draw_cct_diagram(QChart& chart, const std::vector<varkon::CctPathResult>& p
     QLineSeries* first_path = nullptr;
     for (std::size_t k = 0; k < constant.size(); ++k) {
         const double rate = constant[k]->path.rate;
-        QLineSeries* l = line(chart, k == 0 ? QStringLiteral("paths") : QString(), QColor(150, 150, 150), 1);
+        QLineSeries* l = add_line_series(chart, k == 0 ? QStringLiteral("paths") : QString(), QColor(150, 150, 150), 1);
         // Straight in linear time: enough points to bend smoothly on the log axis.
         for (int j = 0; j <= 60; ++j) {
             const double t = x0 * std::pow(time_at(heating_temp, rate, 20) / x0, j / 60.0);
@@ -82,32 +63,15 @@ void draw_cct_diagram(QChart& chart, const std::vector<varkon::CctPathResult>& p
         {"bainite end", &varkon::CctPathResult::bainite_end_temp, QColor(0, 0, 200), Qt::DashLine},
     };
     for (const auto& spec : lines) {
-        QLineSeries* l = line(chart, QString::fromLatin1(spec.name), spec.color, 2, spec.style);
+        QLineSeries* l = add_line_series(chart, QString::fromLatin1(spec.name), spec.color, 2, spec.style);
         for (const varkon::CctPathResult* p : constant) {
             if (const std::optional<double>& T = p->*spec.temp) l->append(time_at(heating_temp, p->path.rate, *T), *T);
         }
     }
-    QLineSeries* ms = line(chart, QStringLiteral("Ms %1 °C").arg(ms_temp), QColor(160, 0, 160), 1, Qt::DotLine);
+    QLineSeries* ms = add_line_series(chart, QStringLiteral("Ms %1 °C").arg(ms_temp), QColor(160, 0, 160), 1, Qt::DotLine);
     ms->append(x0, ms_temp);
     ms->append(x1, ms_temp);
 
-    auto* x_axis = new QLogValueAxis;
-    x_axis->setBase(10);
-    x_axis->setRange(x0, x1);
-    x_axis->setLabelFormat(QStringLiteral("%g"));
-    x_axis->setTitleText(QStringLiteral("Time [s]"));
-    x_axis->setMinorTickCount(8);
-    auto* y_axis = new QValueAxis;
-    const double y_top = std::ceil(heating_temp / 100) * 100;
-    y_axis->setRange(0, y_top);
-    y_axis->setTickCount(static_cast<int>(std::lround(y_top / 100)) + 1);
-    y_axis->setLabelFormat(QStringLiteral("%.0f"));
-    y_axis->setTitleText(QStringLiteral("Temperature [°C]"));
-    chart.addAxis(x_axis, Qt::AlignBottom);
-    chart.addAxis(y_axis, Qt::AlignLeft);
-    for (QAbstractSeries* s : chart.series()) {
-        s->attachAxis(x_axis);
-        s->attachAxis(y_axis);
-    }
+    attach_log_time_axes(chart, x0, x1, 0, std::ceil(heating_temp / 100) * 100, 100);
     add_chart_labels(chart, *first_path, std::move(labels));
 }

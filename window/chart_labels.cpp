@@ -4,8 +4,49 @@
 #include <QChart>
 #include <QFont>
 #include <QGraphicsSimpleTextItem>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QPen>
+#include <QValueAxis>
 
+#include <cmath>
 #include <memory>
+
+QLineSeries* add_line_series(QChart& chart, const QString& name, const QColor& color, qreal width,
+                             Qt::PenStyle style) {
+    auto* series = new QLineSeries;
+    series->setName(name);
+    QPen pen(color);
+    pen.setWidthF(width);
+    pen.setStyle(style);
+    series->setPen(pen);
+    chart.addSeries(series);
+    if (name.isEmpty()) {
+        for (QLegendMarker* marker : chart.legend()->markers(series)) marker->setVisible(false);
+    }
+    return series;
+}
+
+void attach_log_time_axes(QChart& chart, double t0, double t1, double low, double high, double step) {
+    auto* x_axis = new QLogValueAxis;
+    x_axis->setBase(10);
+    x_axis->setRange(t0, t1);
+    x_axis->setLabelFormat(QStringLiteral("%g"));
+    x_axis->setTitleText(QStringLiteral("Time [s]"));
+    x_axis->setMinorTickCount(8);
+    auto* y_axis = new QValueAxis;
+    y_axis->setRange(low, high);
+    y_axis->setTickCount(static_cast<int>(std::lround((high - low) / step)) + 1);
+    y_axis->setLabelFormat(QStringLiteral("%.0f"));
+    y_axis->setTitleText(QStringLiteral("Temperature [°C]"));
+    chart.addAxis(x_axis, Qt::AlignBottom);
+    chart.addAxis(y_axis, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart.series()) {
+        s->attachAxis(x_axis);
+        s->attachAxis(y_axis);
+    }
+}
 
 void add_chart_labels(QChart& chart, QAbstractSeries& series, std::vector<ChartLabel> labels) {
     auto items = std::make_shared<std::vector<QGraphicsSimpleTextItem*>>();

@@ -3,11 +3,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
-#include <QLogValueAxis>
-#include <QPen>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -16,21 +12,6 @@
 #include "errors.h"
 
 namespace {
-
-QLineSeries* line(QChart& chart, const QString& name, const QColor& color, qreal width,
-                  Qt::PenStyle style = Qt::SolidLine) {
-    auto* series = new QLineSeries;
-    series->setName(name);
-    QPen pen(color);
-    pen.setWidthF(width);
-    pen.setStyle(style);
-    series->setPen(pen);
-    chart.addSeries(series);
-    if (name.isEmpty()) {
-        for (QLegendMarker* marker : chart.legend()->markers(series)) marker->setVisible(false);
-    }
-    return series;
-}
 
 void band(QChart& chart, const QString& name, double low, double high, double t0, double t1, const QColor& color) {
     if (!(high > low)) return;
@@ -75,8 +56,8 @@ void draw_ttt_diagram(QChart& chart, const varkon::TransformationDiagram& d, con
     band(chart, QStringLiteral("transition"), d.bs, d.transition_top, x0, x1, QColor(225, 240, 225));
     band(chart, QStringLiteral("B band"), d.ms, std::min(d.bs, 725.0), x0, x1, QColor(220, 230, 250));
 
-    QLineSeries* start = line(chart, QStringLiteral("1 %"), Qt::black, 2);
-    QLineSeries* finish = line(chart, QStringLiteral("99 %"), Qt::black, 2, Qt::DashLine);
+    QLineSeries* start = add_line_series(chart, QStringLiteral("1 %"), Qt::black, 2);
+    QLineSeries* finish = add_line_series(chart, QStringLiteral("99 %"), Qt::black, 2, Qt::DashLine);
     std::vector<ChartLabel> hardness;
     for (const varkon::TransformationRow& r : d.rows) {
         if (!r.usable) continue;
@@ -93,7 +74,7 @@ void draw_ttt_diagram(QChart& chart, const varkon::TransformationDiagram& d, con
                   {"Bs", d.bs, QColor(0, 90, 160)},
                   {"Ms", d.ms, QColor(160, 0, 160)}};
     for (const auto& level : levels) {
-        QLineSeries* l = line(chart, QStringLiteral("%1 %2 °C").arg(QString::fromLatin1(level.name)).arg(level.temp),
+        QLineSeries* l = add_line_series(chart, QStringLiteral("%1 %2 °C").arg(QString::fromLatin1(level.name)).arg(level.temp),
                               level.color, 1, Qt::DotLine);
         l->append(x0, level.temp);
         l->append(x1, level.temp);
@@ -102,29 +83,13 @@ void draw_ttt_diagram(QChart& chart, const varkon::TransformationDiagram& d, con
         const char* names[] = {"centre", "half radius", "surface"};
         const QColor colors[] = {QColor(220, 0, 0), QColor(0, 150, 0), QColor(0, 0, 255)};
         for (std::size_t c = 0; c < curves->size(); ++c) {
-            QLineSeries* l = line(chart, QString::fromLatin1(names[c]), colors[c], 2);
+            QLineSeries* l = add_line_series(chart, QString::fromLatin1(names[c]), colors[c], 2);
             for (const varkon::CurvePoint& p : (*curves)[c])
                 if (p.time > 0) l->append(p.time, p.temp);
         }
     }
 
-    auto* x_axis = new QLogValueAxis;
-    x_axis->setBase(10);
-    x_axis->setRange(x0, x1);
-    x_axis->setLabelFormat(QStringLiteral("%g"));
-    x_axis->setTitleText(QStringLiteral("Time [s]"));
-    x_axis->setMinorTickCount(8);
-    auto* y_axis = new QValueAxis;
-    const double y_top = std::ceil(temp_high / 50) * 50 + 50, y_bottom = std::max(0.0, std::floor(temp_low / 50) * 50);
-    y_axis->setRange(y_bottom, y_top);
-    y_axis->setTickCount(static_cast<int>(std::lround((y_top - y_bottom) / 50)) + 1);
-    y_axis->setLabelFormat(QStringLiteral("%.0f"));
-    y_axis->setTitleText(QStringLiteral("Temperature [°C]"));
-    chart.addAxis(x_axis, Qt::AlignBottom);
-    chart.addAxis(y_axis, Qt::AlignLeft);
-    for (QAbstractSeries* s : chart.series()) {
-        s->attachAxis(x_axis);
-        s->attachAxis(y_axis);
-    }
+    attach_log_time_axes(chart, x0, x1, std::max(0.0, std::floor(temp_low / 50) * 50),
+                         std::ceil(temp_high / 50) * 50 + 50, 50);
     add_chart_labels(chart, *finish, std::move(hardness));
 }
