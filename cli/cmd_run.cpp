@@ -45,12 +45,8 @@ void check_run_files(const RunOptions& o, const RunOutputs& out) {
 int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& settings,
                 const ConductionOptions& conduction) {
     const StepLimit limit(o.max_steps.empty() ? std::nullopt : parse_whole(o.max_steps));
-    const auto state = std::make_unique<SimulationState>();
+    const auto state = open_run_case(o, settings);
     SimulationState& s = *state;
-    init_state(s);
-    print_warnings(open_grade(s, o.grade));
-    print_warnings(open_quenchant(s, o.quenchant));
-    if (const auto warning = heating_warning(s, settings)) print_line("warning: " + *warning);
 
     ProgressBar bar(isatty(STDERR_FILENO) != 0);
     long steps_done = 0;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "checks.h"
+#include "open_case.h"
 
 namespace varkon::cli {
 
@@ -143,6 +144,15 @@ void emit(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         throw std::runtime_error(cannot_write_stdout(errno));
     }
+}
+
+std::unique_ptr<SimulationState> open_run_case(const RunOptions& o, const RunSettings& settings) {
+    auto state = std::make_unique<SimulationState>();
+    init_state(*state);
+    print_warnings(open_grade(*state, o.grade));
+    print_warnings(open_quenchant(*state, o.quenchant));
+    if (const auto warning = heating_warning(*state, settings)) print_line("warning: " + *warning);
+    return state;
 }
 
 }  // namespace varkon::cli

@@ -5,6 +5,7 @@
 // or a closed stream fails the command instead of vanishing at exit.
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ struct RunOptions {
 // --grade and --quenchant (when `with_files`), --radius, --heating,
 // --quench-temp, --geometry, --stop, --stop-at and --max-steps.
 void add_run_options(CLI::App& command, RunOptions& options, bool with_files = true);
+// A fresh state with the grade and quenchant of `o` opened as the window opens
+// them, their read warnings and the heating warning of `settings` printed.
+std::unique_ptr<SimulationState> open_run_case(const RunOptions& o, const RunSettings& settings);
 // The run the options describe; throws CLI::ValidationError for a stop that makes no sense.
 RunSettings settings_from(const RunOptions& o);
 

@@ -223,12 +223,8 @@ void SpecifiedTrace::write(const RunOptions& run) const {
 int run_refined_command(const RunOptions& o, const ConductionOptions& c, bool no_hardness, bool json,
                         const std::string& result_file, const std::string& csv, const RunSettings& settings) {
     const StepLimit limit(o.max_steps.empty() ? std::nullopt : parse_whole(o.max_steps));
-    const auto state = std::make_unique<SimulationState>();
+    const auto state = open_run_case(o, settings);
     SimulationState& s = *state;
-    init_state(s);
-    print_warnings(open_grade(s, o.grade));
-    print_warnings(open_quenchant(s, o.quenchant));
-    if (const auto warning = heating_warning(s, settings)) print_line("warning: " + *warning);
 
     RefinedOptions options;
     options.nodes = nodes_of(c);

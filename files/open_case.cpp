@@ -31,12 +31,7 @@ Grade finish_grade(GradeTable grade_data, Composition composition, const std::st
 }
 
 void commit_grade(SimulationState& s, const Grade& grade) {
-    s.grade_data = grade.data;
-    s.composition = grade.composition;
-    s.a1_temp = grade.temps.a1;
-    s.a3_temp = grade.temps.a3;
-    s.bs_temp = grade.temps.bs;
-    s.ms_temp = grade.temps.ms;
+    set_grade(s, grade);
     reset_node_state(s);
     s.grade_loaded = true;
 }

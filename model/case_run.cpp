@@ -39,17 +39,21 @@ Grade grade_of(const SimulationState& s) {
 
 Quenchant quenchant_of(const SimulationState& s) { return {s.quench_htc}; }
 
-namespace {
-
-// Everything a run reads before it sets it itself, as a freshly opened state
-// holds it, so that a reused scratch gives the same bits as a new one.
-void load_case(SimulationState& s, const Grade& grade, const Quenchant& quenchant) {
+void set_grade(SimulationState& s, const Grade& grade) {
     s.grade_data = grade.data;
     s.composition = grade.composition;
     s.a1_temp = grade.temps.a1;
     s.a3_temp = grade.temps.a3;
     s.bs_temp = grade.temps.bs;
     s.ms_temp = grade.temps.ms;
+}
+
+namespace {
+
+// Everything a run reads before it sets it itself, as a freshly opened state
+// holds it, so that a reused scratch gives the same bits as a new one.
+void load_case(SimulationState& s, const Grade& grade, const Quenchant& quenchant) {
+    set_grade(s, grade);
     s.quench_htc = quenchant.htc;
     s.stop_value = 0;
     s.time_scale_divisor = 10.0;

@@ -86,6 +86,8 @@ RunProfile profile_of(const SimulationState& s, const std::array<double, node_co
 
 // The grade and quenchant a state holds, as values.
 Grade grade_of(const SimulationState& s);
+// The grade's table, composition and critical temperatures into the state.
+void set_grade(SimulationState& s, const Grade& grade);
 Quenchant quenchant_of(const SimulationState& s);
 
 }  // namespace varkon
