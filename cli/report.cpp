@@ -117,21 +117,6 @@ void print_json(std::ostream& out, const SimulationState& s, const RunReport& re
     out << result.dump(2) << '\n';
 }
 
-std::string history_csv(const SimulationState& s) {
-    std::string content = "snapshot,time_s,x_mm,temperature_C,ferrite_pearlite,bainite,martensite\n";
-    for (int j = 0; j <= s.history_count; ++j) {
-        const Snapshot& snap = s.history[j];
-        const std::string time = fixed_text(snap.time, 6);
-        for (int i = 0; i < node_count; ++i) {
-            const SnapshotNode& n = snap.nodes[i];
-            content += std::to_string(j) + ',' + time + ',' + fixed_text(s.node_x[i] * 1000, 4) + ',' +
-                       fixed_text(n.temp, 3) + ',' + fixed_text(n.ferrite_pearlite, 6) + ',' +
-                       fixed_text(n.bainite, 6) + ',' + fixed_text(n.martensite, 6) + '\n';
-        }
-    }
-    return content;
-}
-
 void print_grade(std::ostream& out, const SimulationState& s) {
     const Table elements({"element", "nominal [%]", "      minimum - maximum [%]"});
     elements.heading(out);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "glob_var.h"
+#include "run_json.h"
 
 namespace varkon::cli {
 struct RunFigures;
@@ -29,8 +30,6 @@ void print_summary(std::ostream& out, const SimulationState& s, const RunReport&
 // One JSON object (with a trailing newline).
 void print_json(std::ostream& out, const SimulationState& s, const RunReport& report);
 
-// Every stored snapshot as CSV, one row per snapshot and node.
-std::string history_csv(const SimulationState& s);
 
 // Elements with nominal and range, critical temperatures, transformation table.
 void print_grade(std::ostream& out, const SimulationState& s);

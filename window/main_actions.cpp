@@ -152,6 +152,8 @@ void MainActions::create_actions() {
     save_grade = make(tr("&Save steel grade…"), QKeySequence(Qt::CTRL | Qt::Key_S), tr("Save the steel grade as a *.gam file"));
     save_results = make(tr("Save &result file…"), QKeySequence(Qt::CTRL | Qt::Key_R),
                         tr("Save the results of the last run as an ASCII file (*.dat)"));
+    export_json = make(tr("Results (&JSON)…"), {}, tr("The results of the last run as varkon-cli run --json writes them"));
+    export_history = make(tr("&History (CSV)…"), {}, tr("Every stored snapshot of the last run as CSV"));
     export_diagram_data = make(tr("Diagram data (&CSV)…"), {}, tr("Export the points of the result diagram as CSV"));
     export_diagram_image = make(tr("Diagram &image…"), {}, tr("Save the result diagram with its legend as PNG or SVG"));
     quit = make(tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), tr("Close the window"));
@@ -215,6 +217,21 @@ void MainActions::create_actions() {
     connect(microstructure, &QAction::triggered, this, [this] { shown_diagram_ = tr("Microstructure"); });
     connect(hardness, &QAction::triggered, this, [this] { shown_diagram_ = tr("Hardness"); });
 
+    const auto export_results = [this](TForm1::ResultExport kind, const QString& filter, const QString& suffix) {
+        QString name = QFileDialog::getSaveFileName(&form_, tr("Export results"), folder(FileKind::export_data), filter);
+        if (name.isEmpty()) return;
+        if (QFileInfo(name).suffix().isEmpty()) name += suffix;
+        set_folder(FileKind::export_data, QFileInfo(name).absolutePath());
+        form_.export_results(name, kind);
+    };
+    connect(export_json, &QAction::triggered, this, [export_results] {
+        export_results(TForm1::ResultExport::json, tr("JSON file (*.json)"), QStringLiteral(".json"));
+    });
+    connect(export_history, &QAction::triggered, this, [export_results] {
+        export_results(TForm1::ResultExport::history_csv, tr("CSV file (*.csv)"), QStringLiteral(".csv"));
+    });
+    new EnabledFollower(export_json, form_.BitBtn10);
+    new EnabledFollower(export_history, form_.BitBtn10);
     connect(export_diagram_data, &QAction::triggered, form_.Chart05, &VkChart::requestExportData);
     connect(export_diagram_image, &QAction::triggered, form_.Chart05, &VkChart::requestSaveImage);
     connect(quit, &QAction::triggered, &form_, &QWidget::close);
@@ -265,6 +282,8 @@ void MainActions::create_menus() {
     file->addAction(save_grade);
     file->addAction(save_results);
     export_menu = file->addMenu(tr("&Export"));
+    export_menu->addAction(export_json);
+    export_menu->addAction(export_history);
     export_menu->addAction(export_diagram_data);
     export_menu->addAction(export_diagram_image);
     if (export_report) export_menu->addAction(export_report);

@@ -42,6 +42,8 @@ public:
     QAction* save_grade = nullptr;
     QAction* save_results = nullptr;
     QMenu* export_menu = nullptr;
+    QAction* export_json = nullptr;
+    QAction* export_history = nullptr;
     QAction* export_diagram_data = nullptr;
     QAction* export_diagram_image = nullptr;
     QAction* export_report = nullptr;  // with the Figures group

@@ -4,7 +4,9 @@
 // started from, so that the window can tell when its fields no longer show
 // them. Standard library only.
 
+#include <array>
 #include <optional>
+#include <string>
 
 #include "conduction_run.h"
 #include "glob_var.h"
@@ -35,4 +37,7 @@ struct RunRecord {
     RunInputs inputs;
     varkon::RunOutcome outcome{};
     ConductionSetting conduction{};
+    // Node temperatures as the run stopped: the hardness step cools the state on.
+    std::array<double, varkon::node_count> end_temp{};
+    std::string grade_file, quenchant_file;  // as the name fields showed them
 };

@@ -42,6 +42,8 @@
 #include "open_case.h"
 #include "vk_chart.h"
 #include "vk_file.h"
+#include "run_exports.h"
+#include "safe_file.h"
 
 namespace {
 
@@ -822,6 +824,8 @@ void TForm1::BitBtn4Click() {
     // are until it has finished, and stay so if it fails.
     run_work_ = std::make_unique<RunRecord>(RunRecord{state, run_inputs(state, settings)});
     run_work_->conduction = conduction;
+    run_work_->grade_file = Edit16->text().toStdString();
+    run_work_->quenchant_file = Edit15->text().toStdString();
     cancel_requested_ = false;
     run_gauge_ = Gauge1->value();  // a new run does not reset the gauge; its first step sets it
     {
@@ -889,6 +893,7 @@ void TForm1::collect_run() {
 }
 
 void TForm1::commit_results(std::unique_ptr<RunRecord> finished) {
+    finished->end_temp = finished->state.node_temp;
     results_ = std::move(finished);
     // The diagram on Chart05 was drawn from the results just replaced.
     Chart05->clear();
@@ -986,6 +991,16 @@ void TForm1::BitBtn10Click() {
             Time_temp_fileba(name);
             emit resultSaved(name);
         });
+}
+
+bool TForm1::export_results(const QString& file_name, ResultExport kind) {
+    return guarded([&] {
+        if (!results_) throw varkon::Error("There are no results yet: start the calculation first.");
+        const std::string text = kind == ResultExport::json
+                                     ? run_json_text(*results_, results_->grade_file, results_->quenchant_file)
+                                     : run_history_csv(*results_);
+        varkon::write_file_safely(local_file_name(file_name), text);
+    });
 }
 
 void TForm1::Time_temp_fileba(const QString& file_name) {

@@ -115,6 +115,10 @@ public:
     const RunRecord* run_record() const { return results_.get(); }
     // Steps of the run that gave the shown results; 0 when there are none.
     long run_steps() const { return results_ ? results_->outcome.steps : 0; }
+    // The shown results as `varkon-cli run --json` prints them (with the run's
+    // inputs), or its history CSV; false when it failed (reported).
+    enum class ResultExport { json, history_csv };
+    bool export_results(const QString& file_name, ResultExport kind);
 
     // Menu bar, toolbar and their actions (main_actions.h).
     MainActions* actions = nullptr;

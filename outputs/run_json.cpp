@@ -1,6 +1,8 @@
 #include "run_json.h"
 
-namespace varkon::cli {
+#include "number_text.h"
+
+namespace varkon {
 
 nlohmann::json run_fields(const RunProfile& p) {
     using nlohmann::json;
@@ -41,4 +43,19 @@ std::string csv_cell(const std::string& text) {
     return quoted + '"';
 }
 
-}  // namespace varkon::cli
+std::string history_csv(const SimulationState& s) {
+    std::string content = "snapshot,time_s,x_mm,temperature_C,ferrite_pearlite,bainite,martensite\n";
+    for (int j = 0; j <= s.history_count; ++j) {
+        const Snapshot& snap = s.history[j];
+        const std::string time = fixed_text(snap.time, 6);
+        for (int i = 0; i < node_count; ++i) {
+            const SnapshotNode& n = snap.nodes[i];
+            content += std::to_string(j) + ',' + time + ',' + fixed_text(s.node_x[i] * 1000, 4) + ',' +
+                       fixed_text(n.temp, 3) + ',' + fixed_text(n.ferrite_pearlite, 6) + ',' +
+                       fixed_text(n.bainite, 6) + ',' + fixed_text(n.martensite, 6) + '\n';
+        }
+    }
+    return content;
+}
+
+}  // namespace varkon

@@ -1,0 +1,118 @@
+// The shown results exported as JSON and history CSV read as varkon-cli writes
+// them: the numbers of the run the window made (checked against the same run
+// made straight on the model), with the inputs it started from, also after
+// other inputs have been opened.
+#include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "main_actions.h"
+#include "open_case.h"
+#include "quench_run.h"
+#include "run_json.h"
+#include "test_form.h"
+
+namespace {
+
+// The window's initial fields: 20 mm cylinder from 850 °C into 20 °C, stopped at Ms on the centreline.
+struct Reference {
+    std::unique_ptr<varkon::SimulationState> state = std::make_unique<varkon::SimulationState>();
+    std::array<double, varkon::node_count> end_temp{};
+    long steps = 0;
+};
+
+Reference reference_run(bool with_hardness) {
+    Reference r;
+    varkon::init_state(*r.state);
+    varkon::open_grade(*r.state, example("C45.gam").toStdString());
+    varkon::open_quenchant(*r.state, example("water.scm").toStdString());
+    r.steps = varkon::run_quench(*r.state, varkon::RunSettings{}).steps;
+    r.end_temp = r.state->node_temp;
+    if (with_hardness) varkon::hardness_step(*r.state);
+    return r;
+}
+
+QByteArray contents(const QString& file_name) {
+    QFile file(file_name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class WindowExportsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void json_holds_the_run_and_its_inputs_data() {
+        QTest::addColumn<bool>("hardness");
+        QTest::newRow("before the hardness step") << false;
+        QTest::newRow("after the hardness step") << true;
+    }
+
+    void json_holds_the_run_and_its_inputs() {
+        QFETCH(bool, hardness);
+        auto state = fresh_state();
+        TestForm form(*state);
+        QVERIFY(form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")));
+        QVERIFY(form.run_to_end());
+        if (hardness) form.BitBtn6Click();
+        form.open_grade(example("42CrMo4.gam"));  // the export still writes the run's own inputs
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath("run.json");
+        QVERIFY(form.export_results(file, TForm1::ResultExport::json));
+        const nlohmann::json got = nlohmann::json::parse(contents(file).toStdString());
+
+        const Reference ref = reference_run(hardness);
+        QCOMPARE(got["steps"].get<long>(), ref.steps);
+        QCOMPARE(got["sim_time"].get<double>(), ref.state->sim_time);
+        QCOMPARE(got["ms_temp"].get<double>(), ref.state->ms_temp);
+        for (int i = 0; i < varkon::node_count; ++i) {
+            QCOMPARE(got["temperature"][i].get<double>(), ref.end_temp[static_cast<std::size_t>(i)]);
+            QCOMPARE(got["martensite"][i].get<double>(), ref.state->history[ref.state->history_count].nodes[i].martensite);
+            if (hardness) QCOMPARE(got["hardness"][i].get<double>(), ref.state->node_state[i].hardness);
+        }
+        QCOMPARE(got["hardness"].is_null(), !hardness);
+        const nlohmann::json& in = got["inputs"];
+        QCOMPARE(QString::fromStdString(in["grade"].get<std::string>()), example("C45.gam"));
+        QCOMPARE(QString::fromStdString(in["quenchant"].get<std::string>()), example("water.scm"));
+        QCOMPARE(in["radius_mm"].get<double>(), 20.0);
+        QCOMPARE(in["stop"].get<std::string>(), std::string("centerline"));
+        QCOMPARE(in["stop_at"].get<std::string>(), std::string("ms"));
+    }
+
+    void history_csv_is_the_command_line_table() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        QVERIFY(form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")));
+        QVERIFY(form.run_to_end());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("history.csv");
+        QVERIFY(form.export_results(file, TForm1::ResultExport::history_csv));
+        QCOMPARE(contents(file).toStdString(), varkon::history_csv(*reference_run(false).state));
+    }
+
+    void exports_wait_for_results() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        QVERIFY(!form.actions->export_json->isEnabled());
+        QVERIFY(!form.actions->export_history->isEnabled());
+        QTemporaryDir dir;
+        QVERIFY(!form.export_results(dir.filePath("none.json"), TForm1::ResultExport::json));
+        QCOMPARE(form.messages.size(), std::size_t{1});
+        QVERIFY(!QFile::exists(dir.filePath("none.json")));
+        QVERIFY(form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")));
+        QVERIFY(form.run_to_end());
+        QVERIFY(form.actions->export_json->isEnabled());
+        QVERIFY(form.actions->export_history->isEnabled());
+    }
+};
+
+QTEST_MAIN(WindowExportsTest)
+#include "test_window_exports.moc"

@@ -1,0 +1,17 @@
+#pragma once
+// The shown results written as the command line writes them, so that a file
+// exported from the window and one from `varkon-cli run` read the same way:
+// the fields of `run --json` with the inputs of the run, and the history CSV.
+
+#include <string>
+
+#include "run_record.h"
+
+// One JSON object: steps, sim_time, history_count, the critical temperatures,
+// node_x, temperature (as the run stopped), the three fractions, hardness
+// (null until the hardness step has run), and `inputs` naming the files and
+// the settings the run started from.
+std::string run_json_text(const RunRecord& record, const std::string& grade_file, const std::string& quenchant_file);
+
+// Every stored snapshot of the run, one row per snapshot and node.
+std::string run_history_csv(const RunRecord& record);
