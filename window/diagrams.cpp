@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string>
 
-#include "quench_run.h"
 #include "vk_chart.h"
 
 using varkon::SimulationState;
@@ -227,8 +226,6 @@ void draw_fraction_profile(VkChart& Chart05, const SimulationState& s, const var
 }
 
 void draw_hardness(VkChart& Chart05, const Legend& legend, SimulationState& s) {
-    varkon::hardness_step(s);
-
     set_single_legend(legend, "Hardness [HRC]");
 
     diagram_axes::section_axis(Chart05, s);

@@ -61,9 +61,8 @@ void Diag02_appear(VkChart& Chart02, const varkon::SimulationState& s);
 void draw_time_temp(VkChart& Chart05, const Legend& legend, varkon::SimulationState& s);
 // Phase fractions across the section in the last stored snapshot.
 void draw_microstructure(VkChart& Chart05, const Legend& legend, varkon::SimulationState& s);
-// Cool-down and hardness (once per finished run, varkon::hardness_step), then
-// the hardness across the section. A varkon::Error from the step propagates
-// before the chart or the legend changes.
+// The hardness across the section as the state holds it; the command runs
+// varkon::hardness_step first, so drawing changes no node.
 void draw_hardness(VkChart& Chart05, const Legend& legend, varkon::SimulationState& s);
 
 // The three phase fractions of one snapshot across the section in per cent:

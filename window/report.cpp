@@ -247,6 +247,7 @@ void write_report(const QString& pdf_file, const ReportCase& c) {
         window_diagram([&](VkChart& chart, const Legend& legend) { draw_time_temp(chart, legend, s); });
     const WindowDiagram micro =
         window_diagram([&](VkChart& chart, const Legend& legend) { draw_microstructure(chart, legend, s); });
+    varkon::hardness_step(s);
     const WindowDiagram hardness =
         window_diagram([&](VkChart& chart, const Legend& legend) { draw_hardness(chart, legend, s); });
     const QImage ttt = chart_image([&](QChart& chart) {

@@ -9,6 +9,7 @@
 
 #include "animation.h"
 #include "diagrams.h"
+#include "quench_run.h"
 #include "vk_chart.h"
 #include "vkwin01.h"
 
@@ -59,7 +60,12 @@ void TForm1::BitBtn5Click() {
 }
 
 void TForm1::BitBtn6Click() {
-    guarded([this] { draw_hardness(*Chart05, legend_of(*this), run_results()); });
+    guarded([this] {
+        varkon::SimulationState& s = run_results();
+        // Cool-down and hardness once per finished run; a refusal leaves the chart as it was.
+        varkon::hardness_step(s);
+        draw_hardness(*Chart05, legend_of(*this), s);
+    });
 }
 
 void TForm1::BitBtn3Click() { lejatszik(); }

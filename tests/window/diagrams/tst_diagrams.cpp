@@ -137,9 +137,9 @@ private slots:
     void microstructureShowsLastSnapshot_data();
     void microstructureShowsLastSnapshot();
     void microstructureOfAFullHistory();
-    void hardnessComputedOnceThenRedrawn_data();
-    void hardnessComputedOnceThenRedrawn();
-    void hardnessErrorDrawsNothing();
+    void hardnessDrawnAfterTheStepThenRedrawn_data();
+    void hardnessDrawnAfterTheStepThenRedrawn();
+    void hardnessDrawingChangesNoNode();
     void tickCountStaysBoundedFromDiagramToDiagram_data();
     void tickCountStaysBoundedFromDiagramToDiagram();
     void valueAxisStartsAtZeroAfterARunBelowZero();
@@ -293,7 +293,8 @@ void TestDiagrams::microstructureShowsLastSnapshot() {
     auto s = fixture::finished_run(radius);
     Rig rig(*s);
     draw_time_temp(rig.Chart05, rig.legend, *s);
-    draw_hardness(rig.Chart05, rig.legend, *s);  // cools the nodes on; the diagram still shows the history
+    varkon::hardness_step(*s);  // cools the nodes on; the diagram still shows the history
+    draw_hardness(rig.Chart05, rig.legend, *s);
     draw_microstructure(rig.Chart05, rig.legend, *s);
 
     check_legend(rig.legend, {"Martensite", "Bainite", "Pearlite"}, {red, blue, black});
@@ -337,17 +338,18 @@ void TestDiagrams::microstructureOfAFullHistory() {
     QVERIFY_THROWS_EXCEPTION(varkon::Error, draw_microstructure(rig.Chart05, rig.legend, *s));
 }
 
-void TestDiagrams::hardnessComputedOnceThenRedrawn_data() {
+void TestDiagrams::hardnessDrawnAfterTheStepThenRedrawn_data() {
     QTest::addColumn<double>("stopTemp");
     QTest::newRow("run stopped at 200 °C") << 200.0;
     QTest::newRow("run already cooled below 30 °C") << 25.0;
 }
 
-void TestDiagrams::hardnessComputedOnceThenRedrawn() {
+void TestDiagrams::hardnessDrawnAfterTheStepThenRedrawn() {
     QFETCH(double, stopTemp);
     auto s = fixture::finished_run(20, 850, stopTemp);
     QVERIFY(s->node_temp[0] < stopTemp);
     Rig rig(*s);
+    QVERIFY(varkon::hardness_step(*s));
     draw_hardness(rig.Chart05, rig.legend, *s);
 
     QVERIFY(!s->hardness_pending);
@@ -372,17 +374,20 @@ void TestDiagrams::hardnessComputedOnceThenRedrawn() {
     QCOMPARE(rig.Chart05.series(0).points, first.points);
 }
 
-void TestDiagrams::hardnessErrorDrawsNothing() {
+// The step belongs to the command: drawing a run whose hardness is still
+// pending cools nothing and computes nothing (a refusal of the step is the
+// command's, see the post-processing tests).
+void TestDiagrams::hardnessDrawingChangesNoNode() {
     auto s = fixture::finished_run();
-    s->composition[varkon::Element::C] = -0.1;
+    QVERIFY(s->hardness_pending);
     Rig rig(*s);
-    draw_time_temp(rig.Chart05, rig.legend, *s);
     const auto nodes = s->node_state;
-    QVERIFY_THROWS_EXCEPTION(varkon::Error, draw_hardness(rig.Chart05, rig.legend, *s));
-    QCOMPARE(rig.Chart05.seriesCount(), varkon::node_count);
-    QCOMPARE(rig.Chart05.shownScale(VkChart::y_max), 850.0);
-    QCOMPARE(rig.legend.Label24.text(), QString("Centerline"));
+    const auto temps = s->node_temp;
+    draw_hardness(rig.Chart05, rig.legend, *s);
+    QVERIFY(s->hardness_pending);
     QCOMPARE(s->node_state, nodes);
+    QCOMPARE(s->node_temp, temps);
+    QCOMPARE(rig.Chart05.series(0).points, section_points(*s, [&](int i) { return nodes[i].hardness; }));
 }
 
 void TestDiagrams::tickCountStaysBoundedFromDiagramToDiagram_data() {
