@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "case_conduction.h"
 #include "case_table.h"
 #include "checks.h"
 #include "command.h"
@@ -25,6 +26,7 @@ using nlohmann::json;
 
 struct BatchOptions {
     std::string cases, shard = "0/1", out = standard_output, threads, max_steps;
+    ConductionOptions conduction;  // for the rows that leave the conduction columns empty
 };
 
 struct Shard {
@@ -80,7 +82,8 @@ std::string json_line(const CaseRow& row, const CaseOutcome& outcome) {
 int batch_command(const BatchOptions& o) {
     const Shard shard = parse_shard(o.shard);
     const long max_steps = o.max_steps.empty() ? StepLimit::default_bound : *parse_whole(o.max_steps);
-    const CaseTable table = read_case_table(o.cases);
+    const CaseTable table =
+        read_case_table(o.cases, {o.conduction.conduction, o.conduction.nodes, o.conduction.latent_heat});
     const std::vector<std::size_t> rows = shard_rows(table.rows.size(), shard.k, shard.n);
 
     ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "cases");
@@ -122,7 +125,7 @@ void add_batch_command(CLI::App& app, Commands& commands) {
     auto o = std::make_shared<BatchOptions>();
     CLI::App* c = app.add_subcommand("batch", "Run a table of cases, one run per row (a shard of it with --shard)");
     c->add_option("--cases", o->cases, "Case table (CSV): id,grade,quenchant,radius,heating,quench_temp,geometry,"
-                                       "stop,stop_at,hardness")
+                                       "stop,stop_at,hardness[,conduction,nodes,latent_heat]")
         ->required()
         ->check(file_name)
         ->type_name("FILE");
@@ -137,9 +140,11 @@ void add_batch_command(CLI::App& app, Commands& commands) {
                       std::to_string(StepLimit::default_bound) + ")")
         ->check(step_count)
         ->type_name("N");
+    add_conduction_options(*c, o->conduction);
     commands.push_back({c,
                         [=] {
                             parse_shard(o->shard);
+                            check_case_conduction(o->conduction, RunOptions{});
                             refuse_same_files({{"--out", o->out == standard_output ? std::string() : o->out}},
                                               {{"--cases", o->cases}});
                         },

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "case_conduction.h"
 #include "checks.h"
 #include "generated_grade.h"
 #include "command.h"
@@ -35,6 +36,7 @@ struct StudyCommon {
     std::string require_hrc, at_depth;
     bool json = false;
     std::string csv;
+    ConductionOptions conduction;
 };
 
 void add_common_options(CLI::App& command, StudyCommon& o, bool with_requirement) {
@@ -47,6 +49,7 @@ void add_common_options(CLI::App& command, StudyCommon& o, bool with_requirement
             ->check(finite_number)
             ->type_name("MM");
     }
+    add_conduction_options(command, o.conduction);
     command.add_flag("--json", o.json, "Print one JSON object instead of the table");
     command.add_option("--csv", o.csv, "Write the table as CSV")->check(file_name)->type_name("FILE");
 }
@@ -79,11 +82,24 @@ StudyControl control_for(const StudyCommon& o, ProgressBar& bar) {
     return control;
 }
 
-CaseSettings case_from(const RunOptions& o, const RunSettings& settings) {
+// The grade's side file is read for the refined conduction only, as `run` reads it.
+ThermalProperties properties_for(const StudyCommon& o) {
+    return o.conduction.refined() ? grade_properties(o.run.grade) : default_thermal_properties();
+}
+
+// `properties` must outlive the study.
+CaseSettings case_from(const StudyCommon& o, const RunSettings& settings, const ThermalProperties& properties) {
     CaseSettings c;
     c.run = settings;
-    if (!o.max_steps.empty()) c.max_steps = *parse_whole(o.max_steps);
+    if (!o.run.max_steps.empty()) c.max_steps = *parse_whole(o.run.max_steps);
+    apply_conduction(o.conduction, properties, c);
     return c;
+}
+
+// A specified study's text and CSV stay as they were; a refined one names its
+// conduction on a line of its own (after "# " in CSV).
+std::string refined_note(const StudyCommon& o, const CaseSettings& c, const std::string& prefix = "") {
+    return o.conduction.refined() ? prefix + conduction_line(o.conduction, c.properties->source) + '\n' : "";
 }
 
 Grade open_grade_value(const std::string& file, const RunSettings& settings) {
@@ -103,11 +119,12 @@ Quenchant open_quenchant_value(const std::string& file) {
     return q;
 }
 
-json inputs_json(const RunOptions& o, const CaseSettings& c) {
-    return json{{"grade", o.grade},         {"quenchant", o.quenchant}, {"radius", c.run.radius},
+json inputs_json(const StudyCommon& common, const CaseSettings& c) {
+    const RunOptions& o = common.run;
+    return with_case_conduction(json{{"grade", o.grade},         {"quenchant", o.quenchant}, {"radius", c.run.radius},
                 {"heating", c.run.heating_temp}, {"quench_temp", c.run.quench_temp},
                 {"geometry", o.geometry},   {"stop", o.stop},           {"stop_at", o.stop_at},
-                {"max_steps", c.max_steps}};
+                {"max_steps", c.max_steps}}, common.conduction, *c.properties);
 }
 
 json requirement_json(const std::optional<Requirement>& r) {
@@ -160,9 +177,10 @@ struct SizesOptions {
 };
 
 int sizes_command(const SizesOptions& o, const RunSettings& settings) {
+    const ThermalProperties properties = properties_for(o.common);
     SizeStudyRequest request;
     request.radii = parse_radii(o.radii);
-    request.base = case_from(o.common.run, settings);
+    request.base = case_from(o.common, settings, properties);
     request.requirement = requirement_from(o.common);
     if (!o.limit_hrc.empty()) request.limit_hardness = *parse_decimal(o.limit_hrc);
     const Grade grade = open_grade_value(o.common.run.grade, settings);
@@ -174,7 +192,8 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
 
     std::vector<std::pair<std::string, std::string>> failed;
     std::ostringstream text;
-    std::string csv = "grade,quenchant,geometry,heating,quench_temp,stop,stop_at,radius,status,centre_hrc,"
+    std::string csv = refined_note(o.common, request.base, "# ") +
+                      "grade,quenchant,geometry,heating,quench_temp,stop,stop_at,radius,status,centre_hrc,"
                       "half_radius_hrc,surface_hrc,martensite50_depth_mm,limit_hrc,limit_depth_mm,meets\n";
     const std::string csv_inputs = csv_cell(o.common.run.grade) + ',' + csv_cell(o.common.run.quenchant) + ',' +
                                    o.common.run.geometry + ',' + number(request.base.run.heating_temp) + ',' +
@@ -184,7 +203,8 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
     std::vector<std::string> headings{"radius [mm]",          "centre [HRC]", "half radius [HRC]", "surface [HRC]",
                                       "50 % martensite [mm]", "limit [HRC]",  "to limit [mm]"};
     if (request.requirement) headings.emplace_back("meets");
-    text << "Bar sizes: " << inputs_line(o.common.run, request.base, o.common.run.quenchant) << '\n'
+    text << "Bar sizes: " << inputs_line(o.common.run, request.base, o.common.run.quenchant)
+         << refined_note(o.common, request.base) << '\n'
          << heading_line(headings);
     for (const SizeRow& row : study.rows) {
         const bool ok = row.outcome.ok();
@@ -239,7 +259,7 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
     }
     if (study.cancelled) text << "Cancelled.\n";
     if (o.common.json) {
-        json inputs = inputs_json(o.common.run, request.base);
+        json inputs = inputs_json(o.common, request.base);
         inputs.erase("radius");
         inputs["radii"] = request.radii;
         inputs["requirement"] = requirement_json(request.requirement);
@@ -260,10 +280,11 @@ struct CompositionOptions {
 };
 
 int composition_command(const CompositionOptions& o, const RunSettings& settings) {
+    const ThermalProperties properties = properties_for(o.common);
     CompositionStudyRequest request;
     request.samples = static_cast<std::size_t>(*parse_whole(o.samples));
     request.seed = static_cast<std::uint64_t>(*parse_whole(o.seed));
-    request.base = case_from(o.common.run, settings);
+    request.base = case_from(o.common, settings, properties);
     request.requirement = requirement_from(o.common);
     if (o.ttt_from_composition) request.grade_for = generated_grade_for;
     const Grade grade = open_grade_value(o.common.run.grade, settings);
@@ -275,7 +296,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
 
     std::vector<std::pair<std::string, std::string>> failed;
     if (!study.nominal.ok()) failed.emplace_back("nominal composition", study.nominal.error);
-    std::string samples_csv = "sample";
+    std::string samples_csv = refined_note(o.common, request.base, "# ") + "sample";
     for (const char* e : element_names) samples_csv += std::string(",") + e;
     samples_csv += ",a1_temp,a3_temp,bs_temp,ms_temp,status,meets";
     for (int i = 0; i < node_count; ++i) samples_csv += ",hrc" + std::to_string(i);
@@ -317,11 +338,13 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     if (!o.samples_csv.empty()) write_file_safely(o.samples_csv, samples_csv);
 
     std::ostringstream text;
-    std::string csv = "node,x_mm,p5_hrc,p50_hrc,p95_hrc,min_hrc,max_hrc,nominal_hrc\n";
+    std::string csv = refined_note(o.common, request.base, "# ") +
+                      "node,x_mm,p5_hrc,p50_hrc,p95_hrc,min_hrc,max_hrc,nominal_hrc\n";
     json spread = json::array();
     text << "Composition band: " << request.samples << " samples (seed " << request.seed << ") of "
          << inputs_line(o.common.run, request.base, o.common.run.quenchant) << "radius "
-         << shortest_text(request.base.run.radius) << " mm; " << study.failed << " failed\n";
+         << shortest_text(request.base.run.radius) << " mm; " << study.failed << " failed\n"
+         << refined_note(o.common, request.base);
     if (study.share_meeting) {
         text << "Share meeting " << shortest_text(request.requirement->hardness) << " HRC at "
              << shortest_text(request.requirement->depth) << " mm: " << fixed_text(100 * *study.share_meeting, 1)
@@ -351,7 +374,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     }
     if (study.cancelled) text << "Cancelled.\n";
     if (o.common.json) {
-        json inputs = inputs_json(o.common.run, request.base);
+        json inputs = inputs_json(o.common, request.base);
         inputs.update(json{{"samples", request.samples},
                            {"seed", request.seed},
                            {"requirement", requirement_json(request.requirement)},
@@ -379,7 +402,8 @@ struct QuenchantsOptions {
 };
 
 int quenchants_command(const QuenchantsOptions& o, const RunSettings& settings) {
-    const CaseSettings base = case_from(o.common.run, settings);
+    const ThermalProperties properties = properties_for(o.common);
+    const CaseSettings base = case_from(o.common, settings, properties);
     const Grade grade = open_grade_value(o.common.run.grade, settings);
     std::vector<Quenchant> opened;
     opened.reserve(o.quenchants.size());
@@ -393,14 +417,16 @@ int quenchants_command(const QuenchantsOptions& o, const RunSettings& settings) 
     bar.finish();
 
     std::vector<std::pair<std::string, std::string>> failed;
-    std::string csv = "grade,quenchant,radius,geometry,heating,quench_temp,stop,stop_at,status,node,x_mm,"
+    std::string csv = refined_note(o.common, base, "# ") +
+                      "grade,quenchant,radius,geometry,heating,quench_temp,stop,stop_at,status,node,x_mm,"
                       "temperature_C,ferrite_pearlite,bainite,martensite,hardness_hrc\n";
     json runs = json::array();
     std::ostringstream text;
     std::string list;
     for (const std::string& q : o.quenchants) list += (list.empty() ? "" : ", ") + q;
     text << "Quenchants: " << inputs_line(o.common.run, base, list) << "radius " << shortest_text(base.run.radius)
-         << " mm\n\n";
+         << " mm\n"
+         << refined_note(o.common, base) << '\n';
     std::vector<std::string> headings{"node", "x [mm]"};
     for (const std::string& q : o.quenchants) headings.push_back("HRC in " + q);
     text << heading_line(headings);
@@ -436,7 +462,7 @@ int quenchants_command(const QuenchantsOptions& o, const RunSettings& settings) 
     }
     if (cancelled) text << "Cancelled.\n";
     if (o.common.json) {
-        json inputs = inputs_json(o.common.run, base);
+        json inputs = inputs_json(o.common, base);
         inputs.erase("quenchant");
         inputs["quenchants"] = o.quenchants;
         text.str("");
@@ -454,6 +480,7 @@ void check_outputs(const StudyCommon& o, std::vector<NamedFile> outputs, const s
     outputs.insert(outputs.begin(), {"--csv", o.csv});
     refuse_same_files(outputs, inputs);
     requirement_from(o);
+    check_case_conduction(o.conduction, o.run);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "open_case.h"
 #include "safe_file.h"
+#include "standard_mesh_record.h"
+#include "thermal_file.h"
 
 namespace varkon {
 
@@ -21,8 +23,12 @@ namespace {
 constexpr std::size_t largest_table = 16u << 20;  // as for every other text the program reads
 
 // Defaults of the optional columns, as varkon-cli run takes them.
-constexpr std::array<const char*, 10> defaults{"", "", "", "20", "850", "20", "cylinder", "centerline", "ms", "yes"};
-enum Column : std::size_t { id, grade, quenchant, radius, heating, quench_temp, geometry, stop, stop_at, hardness };
+// The conduction columns take CaseConduction instead.
+constexpr std::array<const char*, case_columns.size()> defaults{"",   "",   "", "20", "850", "20", "cylinder",
+                                                                "centerline", "ms", "yes", "",   "",   ""};
+enum Column : std::size_t {
+    id, grade, quenchant, radius, heating, quench_temp, geometry, stop, stop_at, hardness, conduction, nodes, latent_heat
+};
 
 std::string read_text(const std::string& file_name) {
     errno = 0;
@@ -106,12 +112,29 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
         return bad(stop_at, "is neither ms nor a number");
     }
     if (v[hardness] != "yes" && v[hardness] != "no") return bad(hardness, "is neither yes nor no");
+    if (v[conduction] != "specified" && v[conduction] != "refined") {
+        return bad(conduction, "is neither specified nor refined");
+    }
+    const bool refined = v[conduction] == "refined";
+    long n = 0;
+    const auto [end, error] = std::from_chars(v[nodes].data(), v[nodes].data() + v[nodes].size(), n);
+    if (error != std::errc() || end != v[nodes].data() + v[nodes].size()) return bad(nodes, "is not a whole number");
+    if (!refined && n != node_count) return bad(nodes, "needs conduction refined: the specified conduction has 21 nodes");
+    if (refined && (n > most_refined_nodes || !holds_standard_mesh(static_cast<int>(n)))) {
+        return bad(nodes, "is not 20k + 1 nodes up to 2001 (21, 41, 81, …): the results hold the 21 nodes of the "
+                          "specified mesh");
+    }
+    if (v[latent_heat] != "on" && v[latent_heat] != "off") return bad(latent_heat, "is neither on nor off");
+    if (!refined && v[latent_heat] == "on") {
+        return bad(latent_heat, "needs conduction refined: the specified conduction has no latent heat");
+    }
     return {};
 }
 
 }  // namespace
 
-CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder) {
+CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder,
+                           const CaseConduction& conduction_default) {
     if (contents.find('\0') != std::string_view::npos) {
         throw FileError(file_name + ": holds a NUL byte, not a text file", file_name);
     }
@@ -120,7 +143,7 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
     table.file = file_name;
     table.folder = folder;
 
-    std::array<std::optional<std::size_t>, 10> position{};  // cell index of each column
+    std::array<std::optional<std::size_t>, case_columns.size()> position{};  // cell index of each column
     std::size_t header_cells = 0;
     std::set<std::string> ids;
     int line_number = 0;
@@ -141,7 +164,7 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
                 if (known == case_columns.end()) {
                     throw FileError(file_name + " line " + std::to_string(line_number) + ": unknown column '" + name +
                                         "' (the columns are id, grade, quenchant, radius, heating, quench_temp, "
-                                        "geometry, stop, stop_at, hardness)",
+                                        "geometry, stop, stop_at, hardness, conduction, nodes, latent_heat)",
                                     file_name, line_number);
                 }
                 auto& at = position[static_cast<std::size_t>(known - case_columns.begin())];
@@ -179,6 +202,11 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
             row.cells[c] = position[c] ? (*cells)[*position[c]] : std::string();
             if (row.cells[c].empty()) row.cells[c] = defaults[c];
         }
+        std::string* const cell = row.cells.data();
+        if (cell[conduction].empty()) cell[conduction] = conduction_default.conduction;
+        const bool refined = cell[conduction] == "refined";
+        if (cell[nodes].empty()) cell[nodes] = refined ? conduction_default.nodes : std::to_string(node_count);
+        if (cell[latent_heat].empty()) cell[latent_heat] = refined ? conduction_default.latent_heat : "off";
         row.error = check_row(table, row);
         if (row.error.empty() && !ids.insert(row.id()).second) {
             row.error = where(file_name, line_number, id) + ": '" + row.id() + "' names an earlier row too";
@@ -189,9 +217,9 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
     return table;
 }
 
-CaseTable read_case_table(const std::string& file_name) {
+CaseTable read_case_table(const std::string& file_name, const CaseConduction& conduction_default) {
     const std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
-    return parse_case_table(read_text(file_name), file_name, folder.string());
+    return parse_case_table(read_text(file_name), file_name, folder.string(), conduction_default);
 }
 
 CaseSettings case_settings(const CaseRow& row, long max_steps) {
@@ -213,6 +241,9 @@ CaseSettings case_settings(const CaseRow& row, long max_steps) {
     }
     settings.hardness = v[hardness] == "yes";
     settings.max_steps = max_steps;
+    settings.conduction = v[conduction] == "refined" ? Conduction::refined : Conduction::specified;
+    settings.nodes = std::stoi(v[nodes]);
+    settings.latent_heat = v[latent_heat] == "on";
     return settings;
 }
 
@@ -227,6 +258,7 @@ std::vector<CaseOutcome> run_case_table(const CaseTable& table, const std::vecto
     // Every file once, in the order the rows first name it, so warnings come in a fixed order.
     std::map<std::string, std::variant<Grade, std::string>> grades;
     std::map<std::string, std::variant<Quenchant, std::string>> quenchants;
+    std::map<std::string, std::variant<ThermalProperties, std::string>> properties;
     const auto path = [&](const std::string& name) {
         const std::filesystem::path p(name);
         return p.is_absolute() || table.folder.empty() ? name : (std::filesystem::path(table.folder) / p).string();
@@ -270,6 +302,22 @@ std::vector<CaseOutcome> run_case_table(const CaseTable& table, const std::vecto
             p.grade = &std::get<Grade>(g);
             p.quenchant = &std::get<Quenchant>(q);
             p.settings = case_settings(row, max_steps);
+        }
+        if (p.error.empty() && p.settings.conduction == Conduction::refined) {
+            if (!properties.contains(grade_file)) {
+                try {
+                    properties.emplace(grade_file,
+                                       read_side_thermal_file(grade_file).value_or(default_thermal_properties()));
+                } catch (const Error& e) {
+                    properties.emplace(grade_file, std::string(e.what()));
+                }
+            }
+            const auto& t = properties.at(grade_file);
+            if (const auto* message = std::get_if<std::string>(&t)) {
+                p.error = *message;
+            } else {
+                p.settings.properties = &std::get<ThermalProperties>(t);
+            }
         }
     }
     std::vector<CaseOutcome> outcomes;

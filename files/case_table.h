@@ -1,8 +1,10 @@
 #pragma once
 // A table of cases, one run per row, for batch jobs and clusters:
-//   id,grade,quenchant,radius,heating,quench_temp,geometry,stop,stop_at,hardness
+//   id,grade,quenchant,radius,heating,quench_temp,geometry,stop,stop_at,hardness,
+//   conduction,nodes,latent_heat
 // Paths are relative to the table's folder; every column but id, grade and
-// quenchant may be left out or empty for the default. A row that cannot run
+// quenchant may be left out or empty for the default (the conduction columns:
+// those of CaseConduction), so tables without the conduction columns stay valid. A row that cannot run
 // gets its own message and leaves every other row alone.
 
 #include <array>
@@ -17,12 +19,22 @@
 namespace varkon {
 
 // The columns of a case table, in the order results repeat them.
-inline constexpr std::array<const char*, 10> case_columns{"id",          "grade",    "quenchant", "radius", "heating",
-                                                          "quench_temp", "geometry", "stop",      "stop_at", "hardness"};
+inline constexpr std::array<const char*, 13> case_columns{
+    "id",   "grade",    "quenchant", "radius",     "heating", "quench_temp", "geometry",
+    "stop", "stop_at",  "hardness",  "conduction", "nodes",   "latent_heat"};
+
+// What empty conduction cells take (batch --conduction, --nodes,
+// --latent-heat). nodes and latent_heat apply to refined rows; a specified
+// row takes 21 nodes and no latent heat.
+struct CaseConduction {
+    std::string conduction = "specified";
+    std::string nodes = "21";
+    std::string latent_heat = "on";
+};
 
 struct CaseRow {
     int line = 0;                      // 1-based line of the table
-    std::array<std::string, 10> cells; // by case_columns, defaults filled in for empty cells
+    std::array<std::string, case_columns.size()> cells; // by case_columns, defaults filled in for empty cells
     std::string error;                 // why the row cannot run, naming the line and column; empty: it can
     const std::string& id() const { return cells[0]; }
 };
@@ -37,8 +49,9 @@ struct CaseTable {
 // repeated column, or a file that is no text is a FileError; a row with the
 // wrong number of cells, an empty or repeated id, or a value out of place
 // gets its error.
-CaseTable read_case_table(const std::string& file_name);
-CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder);
+CaseTable read_case_table(const std::string& file_name, const CaseConduction& conduction = {});
+CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder,
+                           const CaseConduction& conduction = {});
 
 // The settings of a row without error; `max_steps` bounds every run.
 CaseSettings case_settings(const CaseRow& row, long max_steps);
@@ -48,7 +61,8 @@ std::vector<std::size_t> shard_rows(std::size_t count, std::size_t k, std::size_
 
 // Runs the given rows, outcome i for rows[i]. Each grade and quenchant is
 // opened once, all-or-nothing; a file that cannot be opened fails the rows
-// that name it with its message. Reader warnings are added to `warnings`.
+// that name it with its message. Refined rows take the grade's thermal side
+// file as `run` does, read once; a side file that cannot be read fails them. Reader warnings are added to `warnings`.
 std::vector<CaseOutcome> run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows,
                                         const StudyControl& control, long max_steps, ReadWarnings& warnings);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "number_text.h"
+#include "refined_case.h"
 
 namespace varkon {
 
@@ -108,6 +109,7 @@ RunProfile profile_of(const SimulationState& s, const std::array<double, node_co
 
 RunProfile run_case(const Grade& grade, const Quenchant& quenchant, const CaseSettings& settings,
                     RunScratch& scratch, const RunCallbacks& callbacks) {
+    if (settings.conduction == Conduction::refined) return run_refined_case(grade, quenchant, settings, callbacks);
     SimulationState& s = scratch.state;
     load_case(s, grade, quenchant);
 

@@ -10,6 +10,7 @@
 #include "Vk_calc.h"
 #include "glob_var.h"
 #include "quench_run.h"
+#include "refined_conduction.h"
 
 namespace varkon {
 
@@ -40,6 +41,14 @@ struct CaseSettings {
     RunSettings run;
     bool hardness = true;        // cool on to 20 °C and compute the hardness
     long max_steps = 50'000'000; // a run not stopped after this many steps fails
+    // The refined conduction runs on `nodes` nodes (20k + 1, so that the
+    // profile holds the 21 nodes of the specified mesh) with `properties`,
+    // shared read-only and outliving the run (none: the defaults). Plain
+    // values, so that copying the settings of a specified case allocates nothing.
+    Conduction conduction = Conduction::specified;
+    int nodes = node_count;
+    bool latent_heat = true;
+    const ThermalProperties* properties = nullptr;
 };
 
 // One node of a finished run, as `varkon-cli run` reports it.
@@ -69,7 +78,8 @@ struct RunScratch {
     SimulationState state;
 };
 
-// Runs the case in `scratch` and returns its profile. Throws RunError for
+// Runs the case in `scratch` and returns its profile; a case of the refined
+// conduction goes to run_refined_case instead. Throws RunError for
 // everything run_quench and hardness_step refuse, and when the stop condition
 // is not met within max_steps. `callbacks` follow the run as in run_quench;
 // a cancelled run throws RunError("cancelled").
