@@ -202,7 +202,7 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
 // Everything but the side effects is computed first, across the nodes, in
 // loops the compiler can vectorise; the side effects follow in step order.
 [[gnu::always_inline]] inline void conduction_step_body(SimulationState& s, const BatchMath& math) {
-    s.conductivity = 20.0;
+    s.conductivity = bar_conductivity;
     const auto& T = s.node_temp_old;
     const auto& x = s.node_x;
     const bool plate = s.geometry == Geometry::plate;

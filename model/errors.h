@@ -21,16 +21,15 @@ public:
 };
 
 // A file that cannot be read or written, or whose contents are not what the
-// format allows. `file` and `line` (1-based, 0 when not known) say where.
+// format allows. The message names the file; `line` (1-based, 0 when not
+// known) says where in it. The file argument names it at the throw site only:
+// nothing reads it back.
 class FileError : public Error {
 public:
-    FileError(const std::string& message, std::string file, int line = 0)
-        : Error(message), file_(std::move(file)), line_(line) {}
-    const std::string& file() const { return file_; }
+    FileError(const std::string& message, const std::string&, int line = 0) : Error(message), line_(line) {}
     int line() const { return line_; }
 
 private:
-    std::string file_;
     int line_;
 };
 

@@ -22,9 +22,8 @@ void init_state(SimulationState& s) {
 }
 
 void build_mesh(SimulationState& s) {
-    // 0.001: mm to m; 0.05: twenty equal intervals.
-    s.mesh_step = s.radius * 0.001 * 0.05;
-    for (int i = 0; i < node_count; ++i) s.node_x[i] = i * s.mesh_step;
+    const double step = mesh_spacing(s.radius);
+    for (int i = 0; i < node_count; ++i) s.node_x[i] = i * step;
 }
 
 void reset_node_state(SimulationState& s) { s.node_state.fill(NodeState{}); }

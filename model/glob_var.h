@@ -21,6 +21,8 @@ inline constexpr int node_count = 21;       // node 0 on the centreline, node 20
 inline constexpr int last_node = node_count - 1;
 inline constexpr int history_capacity = 101; // records 0..100
 inline constexpr int last_history_record = history_capacity - 1;
+// W/(m·K): one conductivity for the whole bar, in the conduction step and the run limits.
+inline constexpr double bar_conductivity = 20;
 
 // A table indexed First..Last, as the file formats and the model number their
 // entries. Every access is range-checked: an index outside ends the command
@@ -101,7 +103,6 @@ enum class Geometry { cylinder, plate };
 struct SimulationState {
     // Geometry and process inputs.
     double radius = 0;           // mm (half-thickness for a plate)
-    double mesh_step = 0;        // m, radius × 0.001 × 0.05
     std::array<double, node_count> node_x{};  // m from the centreline
     double heating_temp = 0;     // °C, every node starts the run here
     double quench_temp = 0;      // °C
@@ -156,7 +157,9 @@ SimulationState& global_state();
 // the window's to set from its fields.
 void init_state(SimulationState& s);
 
-// mesh_step and node_x from radius.
+// The spacing of the twenty equal intervals in m, radius in mm.
+inline double mesh_spacing(double radius) { return radius * 0.001 * 0.05; }
+// node_x from radius.
 void build_mesh(SimulationState& s);
 // All seven fields of every node_state record to 0.
 void reset_node_state(SimulationState& s);

@@ -25,7 +25,7 @@ namespace varkon {
 struct AxialRod {
     double spacing = 0.001;        // m
     double diameter = 0.025;       // m
-    double conductivity = 20;      // W/(m·K), as the bar run uses
+    double conductivity = bar_conductivity;  // W/(m·K)
     double end_htc = 0;            // W/(m²·K) on the quenched end
     double ambient = 24;           // °C, jet and air
     std::function<double(double T)> lateral;  // W/(m²·K); empty: adiabatic

@@ -137,8 +137,7 @@ void refuse_unusable(const RunSettings& settings, double stop_value) {
 void refuse_endless(const SimulationState& s, const RunSettings& settings, double stop_value) {
     if (!settings.stop_quantity) return;
     constexpr double lowest_diffusivity = 1e-6;  // m²/s
-    constexpr double conductivity = 20;          // W/(m·K), as the conduction step uses
-    const double interval = settings.radius * 0.001 * 0.05;  // the mesh's spacing
+    const double interval = mesh_spacing(settings.radius);
     const double heating = settings.heating_temp, quench = settings.quench_temp;
     if (settings.stop_quantity == StopQuantity::cooling_time) {
         const double longest_step = surface_fourier * interval * interval / lowest_diffusivity;
@@ -155,7 +154,7 @@ void refuse_endless(const SimulationState& s, const RunSettings& settings, doubl
                        short_text(quench) + " and " + short_text(heating) + " °C.");
     }
     if (settings.stop_quantity != StopQuantity::centerline_temperature || stop_value >= heating) return;
-    const double biot = h_max * interval / conductivity;
+    const double biot = h_max * interval / bar_conductivity;
     const double fewest_steps = 100 / biot * std::log((heating - quench) / (stop_value - quench));
     if (fewest_steps > most_run_steps) {
         throw RunError("The run would need more than " + fixed_text(most_run_steps, 0) + " steps at this radius (" +

@@ -83,7 +83,6 @@ inline void reference_step(std::vector<double>& T, std::vector<double>& next, Ge
 // The members a refused command must leave as they were.
 inline void expect_same_state(const SimulationState& a, const SimulationState& b) {
     EXPECT_EQ(a.radius, b.radius);
-    EXPECT_EQ(a.mesh_step, b.mesh_step);
     EXPECT_EQ(a.node_x, b.node_x);
     EXPECT_EQ(a.heating_temp, b.heating_temp);
     EXPECT_EQ(a.quench_temp, b.quench_temp);

@@ -51,7 +51,7 @@ TEST(Mesh, SpacingIsOneTwentiethOfTheRadius) {
         s->radius = c.radius_mm;
         s->node_x.fill(-1);
         build_mesh(*s);
-        EXPECT_DOUBLE_EQ(s->mesh_step, c.spacing_m);
+        EXPECT_DOUBLE_EQ(mesh_spacing(c.radius_mm), c.spacing_m);
         for (int i = 0; i < node_count; ++i) EXPECT_NEAR(s->node_x[i], i * c.spacing_m, 1e-15) << "node " << i;
         EXPECT_NEAR(s->node_x[last_node], c.radius_mm / 1000, 1e-15);
     }
