@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vk_calc.h"
 #include "glob_var.h"
 #include "quench_run.h"
 
@@ -16,19 +17,16 @@ namespace varkon::bench {
 inline void load_reference_case(SimulationState& s) {
     init_state(s);
     const double nominal[10] = {0.42, 0.25, 0.75, 0.0, 0.0, 1.05, 0.0, 0.22, 0.0, 0.0};
-    for (int k = 1; k <= 10; ++k) {
-        s.composition[k] = nominal[k - 1];
-        s.grade_data[3 * k] = nominal[k - 1];
-    }
+    for (int k = 1; k <= 10; ++k) set_content(s, k, nominal[k - 1]);
     for (int row = 0; row < 20; ++row) {
         const double T = 725 - 25.0 * row;
         // Start time (1 %) in s: the faster of two C-curves.
         const double pearlite = 2.0 * std::exp(((T - 650) / 60) * ((T - 650) / 60));
         const double bainite = 4.0 * std::exp(((T - 425) / 70) * ((T - 425) / 70));
         const double start = std::min({pearlite, bainite, 1e6});
-        s.grade_data[85 + 3 * row] = start;
-        s.grade_data[86 + 3 * row] = 18.66 * start;
-        s.grade_data[87 + 3 * row] = T > 550 ? 200 + (725 - T) * 0.4 : 260 + (550 - T) * 0.5;
+        s.grade_data[table_item(start_time_column, row)] = start;
+        s.grade_data[table_item(finish_time_column, row)] = 18.66 * start;
+        s.grade_data[table_item(product_hardness_column, row)] = T > 550 ? 200 + (725 - T) * 0.4 : 260 + (550 - T) * 0.5;
     }
     for (int k = 1; k <= 1000; ++k) {
         s.quench_htc[k] = std::nearbyint(500 + 5500 * std::exp(-((k - 550) / 220.0) * ((k - 550) / 220.0)));

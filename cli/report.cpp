@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vk_calc.h"
 #include "figures_report.h"
 #include "number_text.h"
 
@@ -122,7 +123,8 @@ void print_grade(std::ostream& out, const SimulationState& s) {
     elements.heading(out);
     for (int k = 1; k <= 10; ++k) {
         elements.row(out, {element_names[static_cast<std::size_t>(k - 1)], fixed_text(s.composition[k], 3),
-                           fixed_text(s.grade_data[3 * k - 2], 3) + " - " + fixed_text(s.grade_data[3 * k - 1], 3)});
+                           fixed_text(s.grade_data[minimum_item(k)], 3) + " - " +
+                               fixed_text(s.grade_data[maximum_item(k)], 3)});
     }
     out << '\n';
     print_critical_temps(out, s);
@@ -131,8 +133,9 @@ void print_grade(std::ostream& out, const SimulationState& s) {
     const Table rows({"T [°C]", "   start [s]", "  finish [s]", "product [HV]"});
     rows.heading(out);
     for (int r = 0; r < 20; ++r) {
-        rows.row(out, {std::to_string(725 - 25 * r), fixed_text(s.grade_data[85 + 3 * r], 3),
-                       fixed_text(s.grade_data[86 + 3 * r], 3), fixed_text(s.grade_data[87 + 3 * r], 1)});
+        rows.row(out, {std::to_string(725 - 25 * r), fixed_text(s.grade_data[table_item(start_time_column, r)], 3),
+                       fixed_text(s.grade_data[table_item(finish_time_column, r)], 3),
+                       fixed_text(s.grade_data[table_item(product_hardness_column, r)], 1)});
     }
 }
 

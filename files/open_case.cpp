@@ -19,8 +19,7 @@ Grade finish_grade(GradeTable grade_data, Composition composition, const std::st
             throw FileError(file_name + ": the content of " + element_names[static_cast<std::size_t>(k - 1)] +
                                 " is not a finite number",
                             file_name, 3 * k);
-        composition[k] = shown;
-        grade_data[3 * k] = shown;
+        set_content(grade_data, composition, k, shown);
     }
     const CriticalTemps temps = critical_temps(composition);
     for (const double t : {temps.a1, temps.a3, temps.bs, temps.ms})

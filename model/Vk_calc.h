@@ -51,6 +51,8 @@ void calc_transition_top(SimulationState& s);
 inline constexpr int start_time_column = 85;
 inline constexpr int finish_time_column = 86;
 inline constexpr int product_hardness_column = 87;
+// The item of `column` in table row `row` (0 at 725 °C down to 19 at 250 °C).
+inline constexpr int table_item(int column, int row) { return column + 3 * row; }
 
 // Linear interpolation of one column (85, 86 or 87) of the transformation
 // table at T. T is held inside 250..750 °C and the row inside 0..18, so

@@ -24,8 +24,7 @@ Grade grade_with_composition(const Grade& base, const Composition& composition) 
             throw RunError(std::string("The content of ") + element_names[static_cast<std::size_t>(k - 1)] +
                            " is not a finite number.");
         }
-        grade.composition[k] = shown;
-        grade.data[3 * k] = shown;
+        set_content(grade.data, grade.composition, k, shown);
     }
     grade.temps = critical_temps(grade.composition);
     for (const double t : {grade.temps.a1, grade.temps.a3, grade.temps.bs, grade.temps.ms}) {

@@ -28,6 +28,15 @@ void build_mesh(SimulationState& s) {
 
 void reset_node_state(SimulationState& s) { s.node_state.fill(NodeState{}); }
 
+void set_content(GradeTable& grade_data, Composition& composition, int element, double value) {
+    composition[element] = value;
+    grade_data[content_item(element)] = value;
+}
+
+void set_content(SimulationState& s, int element, double value) {
+    set_content(s.grade_data, s.composition, element, value);
+}
+
 void init_temperature_field(SimulationState& s) {
     s.node_temp.fill(s.heating_temp);
     s.node_temp_old.fill(s.heating_temp);

@@ -60,6 +60,10 @@ using DegreeTable = IndexedTable<double, 1, 1000>;     // entry k belongs to k Â
 enum Element : int { C = 1, Si, Mn, P, S, Cr, Ni, Mo, V, Cu };
 // Their symbols, entry k - 1 for element k.
 inline constexpr std::array<const char*, 10> element_names{"C", "Si", "Mn", "P", "S", "Cr", "Ni", "Mo", "V", "Cu"};
+// The grade table's first 30 items: element k's minimum, maximum and content.
+inline constexpr int minimum_item(int element) { return 3 * element - 2; }
+inline constexpr int maximum_item(int element) { return 3 * element - 1; }
+inline constexpr int content_item(int element) { return 3 * element; }
 
 // Microstructure of one node. Fractions 0..1.
 struct NodeState {
@@ -163,6 +167,10 @@ inline double mesh_spacing(double radius) { return radius * 0.001 * 0.05; }
 void build_mesh(SimulationState& s);
 // All seven fields of every node_state record to 0.
 void reset_node_state(SimulationState& s);
+// One element's content where the kinetics read it (composition) and where the
+// grade file keeps it (grade_data): the two never differ.
+void set_content(GradeTable& grade_data, Composition& composition, int element, double value);
+void set_content(SimulationState& s, int element, double value);
 // node_temp and node_temp_old to heating_temp.
 void init_temperature_field(SimulationState& s);
 

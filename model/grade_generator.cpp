@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Vk_calc.h"
 #include "number_text.h"
 
 namespace varkon {
@@ -174,15 +175,15 @@ GradeTable generate_grade(const Composition& nominal, double grain_size, const C
     const auto rows = generate_rows(nominal, grain_size);
     GradeTable g{};
     for (int e = 1; e <= Composition::size; ++e) {
-        g[3 * e - 2] = minimum[e];
-        g[3 * e - 1] = maximum[e];
-        g[3 * e] = nominal[e];
+        g[minimum_item(e)] = minimum[e];
+        g[maximum_item(e)] = maximum[e];
+        g[content_item(e)] = nominal[e];
     }
     for (int i = 0; i < table_rows; ++i) {
         const GeneratedRow& row = rows[static_cast<std::size_t>(i)];
-        g[85 + 3 * i] = row.start;
-        g[86 + 3 * i] = row.finish;
-        g[87 + 3 * i] = row.hardness;
+        g[table_item(start_time_column, i)] = row.start;
+        g[table_item(finish_time_column, i)] = row.finish;
+        g[table_item(product_hardness_column, i)] = row.hardness;
     }
     g[grain_size_item] = grain_size;
     return g;
@@ -194,7 +195,7 @@ GradeTable generate_grade(const Composition& nominal, double grain_size) {
 
 Composition grade_composition(const GradeTable& grade) {
     Composition c{};
-    for (int e = 1; e <= Composition::size; ++e) c[e] = grade[3 * e];
+    for (int e = 1; e <= Composition::size; ++e) c[e] = grade[content_item(e)];
     return c;
 }
 
@@ -215,7 +216,7 @@ GradeTable apply_table_factors(const GradeTable& grade, const TableFactors& f) {
     for (int i = 0; i < table_rows; ++i) {
         const bool below = table_top - table_spacing * i < bs;
         const double time = below ? f.time_below_bs : f.time, ratio = below ? f.ratio_below_bs : f.ratio;
-        const double start = grade[85 + 3 * i], finish = grade[86 + 3 * i];
+        const double start = grade[table_item(start_time_column, i)], finish = grade[table_item(finish_time_column, i)];
         const double new_start = start * time;
         // A row without two positive times has no ratio to scale; its times are only multiplied.
         const double new_finish = start > 0 && finish > 0 ? new_start * std::pow(finish / start, ratio) : finish * time;
@@ -223,8 +224,8 @@ GradeTable apply_table_factors(const GradeTable& grade, const TableFactors& f) {
             throw Error("The table factors take the times at " + fixed_text(table_top - table_spacing * i, 0) +
                         " °C out of the range of a double.");
         }
-        out[85 + 3 * i] = new_start;
-        out[86 + 3 * i] = new_finish;
+        out[table_item(start_time_column, i)] = new_start;
+        out[table_item(finish_time_column, i)] = new_finish;
     }
     const TableFactors old = recorded_factors(grade);
     out[time_factor_item] = old.time * f.time;

@@ -682,8 +682,7 @@ void TForm1::content_change(int k) {
             if (!std::isfinite(t))
                 throw varkon::Error(std::string("With this content of ") + element_names[k - 1] +
                                     " the critical temperatures are not finite numbers; it is not taken.");
-        state.composition = composition;
-        state.grade_data[3 * k] = *value;
+        varkon::set_content(state, k, *value);
         state.a1_temp = temps.a1;
         state.a3_temp = temps.a3;
         state.bs_temp = temps.bs;
@@ -739,8 +738,8 @@ void TForm1::Chemical_composition() {
     for (int k = 1; k <= 10; ++k)
         content_fields_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.composition[k]));
     for (int k = 1; k <= 10; ++k) {
-        minimum_labels_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.grade_data[3 * k - 2]));
-        maximum_labels_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.grade_data[3 * k - 1]));
+        minimum_labels_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.grade_data[varkon::minimum_item(k)]));
+        maximum_labels_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.grade_data[varkon::maximum_item(k)]));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Vk_calc.h"
 #include "glob_var.h"
 
 namespace varkon::test {
@@ -26,9 +27,9 @@ inline void set_composition(SimulationState& s, const std::array<double, 10>& co
 // start and finish times and product hardness.
 inline void set_uniform_table(SimulationState& s, double start, double finish, double hv) {
     for (int k = 0; k < 20; ++k) {
-        s.grade_data[85 + 3 * k] = start;
-        s.grade_data[86 + 3 * k] = finish;
-        s.grade_data[87 + 3 * k] = hv;
+        s.grade_data[table_item(start_time_column, k)] = start;
+        s.grade_data[table_item(finish_time_column, k)] = finish;
+        s.grade_data[table_item(product_hardness_column, k)] = hv;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "Vk_calc.h"
 #include "glob_var.h"
 #include "quench_run.h"
 
@@ -13,16 +14,13 @@ namespace fixture {
 // 0.45 % C steel with a pearlite nose at 550 °C; the quenchant peaks at 600 °C.
 inline void load_synthetic_materials(varkon::SimulationState& s) {
     const double contents[] = {0.45, 0.25, 0.7, 0.02, 0.02, 0.2, 0.1, 0.02, 0.0, 0.1};
-    for (int e = 1; e <= 10; ++e) {
-        s.composition[e] = contents[e - 1];
-        s.grade_data[3 * e] = contents[e - 1];
-    }
+    for (int e = 1; e <= 10; ++e) varkon::set_content(s, e, contents[e - 1]);
     for (int k = 0; k < 20; ++k) {
         const double T = 725.0 - 25.0 * k;
         const double start = 0.8 * std::exp(3.0 * ((T - 550.0) / 100.0) * ((T - 550.0) / 100.0));
-        s.grade_data[85 + 3 * k] = start;
-        s.grade_data[86 + 3 * k] = 18.66 * start;
-        s.grade_data[87 + 3 * k] = 200.0 + (725.0 - T) * 0.5;
+        s.grade_data[varkon::table_item(varkon::start_time_column, k)] = start;
+        s.grade_data[varkon::table_item(varkon::finish_time_column, k)] = 18.66 * start;
+        s.grade_data[varkon::table_item(varkon::product_hardness_column, k)] = 200.0 + (725.0 - T) * 0.5;
     }
     for (int k = 1; k <= 1000; ++k)
         s.quench_htc[k] = 1500.0 + 6000.0 * std::exp(-((k - 600.0) / 200.0) * ((k - 600.0) / 200.0));
