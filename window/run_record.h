@@ -39,5 +39,5 @@ struct RunRecord {
     ConductionSetting conduction{};
     // Node temperatures as the run stopped: the hardness step cools the state on.
     std::array<double, varkon::node_count> end_temp{};
-    std::string grade_file, quenchant_file;  // as the name fields showed them
+    std::string grade_file{}, quenchant_file{};  // as the name fields showed them
 };
