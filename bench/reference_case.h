@@ -26,7 +26,8 @@ inline void load_reference_case(SimulationState& s) {
         const double start = std::min({pearlite, bainite, 1e6});
         s.grade_data[table_item(start_time_column, row)] = start;
         s.grade_data[table_item(finish_time_column, row)] = 18.66 * start;
-        s.grade_data[table_item(product_hardness_column, row)] = T > 550 ? 200 + (725 - T) * 0.4 : 260 + (550 - T) * 0.5;
+        s.grade_data[table_item(product_hardness_column, row)] =
+            T > 550 ? 200 + (725 - T) * 0.4 : 260 + (550 - T) * 0.5;
     }
     for (int k = 1; k <= 1000; ++k) {
         s.quench_htc[k] = std::nearbyint(500 + 5500 * std::exp(-((k - 550) / 220.0) * ((k - 550) / 220.0)));

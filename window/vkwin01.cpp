@@ -738,8 +738,9 @@ void TForm1::Chemical_composition() {
     for (int k = 1; k <= 10; ++k)
         content_fields_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.composition[k]));
     for (int k = 1; k <= 10; ++k) {
-        minimum_labels_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.grade_data[varkon::minimum_item(k)]));
-        maximum_labels_[static_cast<std::size_t>(k - 1)]->setText(three_decimals(state.grade_data[varkon::maximum_item(k)]));
+        const auto label = static_cast<std::size_t>(k - 1);
+        minimum_labels_[label]->setText(three_decimals(state.grade_data[varkon::minimum_item(k)]));
+        maximum_labels_[label]->setText(three_decimals(state.grade_data[varkon::maximum_item(k)]));
     }
 }
 

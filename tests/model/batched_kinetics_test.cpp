@@ -29,9 +29,10 @@ void set_c_curve_table(SimulationState& s) {
         const double pearlite = 2.0 * std::exp(((T - 650) / 60) * ((T - 650) / 60));
         const double bainite = 4.0 * std::exp(((T - 425) / 70) * ((T - 425) / 70));
         const double start = std::min({pearlite, bainite, 1e6});
-        s.grade_data[85 + 3 * row] = start;
-        s.grade_data[86 + 3 * row] = 18.66 * start;
-        s.grade_data[87 + 3 * row] = T > 550 ? 200 + (725 - T) * 0.4 : 260 + (550 - T) * 0.5;
+        s.grade_data[table_item(start_time_column, row)] = start;
+        s.grade_data[table_item(finish_time_column, row)] = 18.66 * start;
+        s.grade_data[table_item(product_hardness_column, row)] =
+            T > 550 ? 200 + (725 - T) * 0.4 : 260 + (550 - T) * 0.5;
     }
 }
 
@@ -198,9 +199,11 @@ TEST(BatchedKinetics, FaultOfTheFirstNodeInStepOrderIsReported) {
             SCOPED_TRACE(std::string(c.name) + (exact ? ", scalar" : ", vector"));
             auto s = graded_field();
             for (int row = 0; row < 20; ++row) {
-                s->grade_data[85 + 3 * row] *= c.time_scale;
-                s->grade_data[86 + 3 * row] *= c.time_scale;
-                if (row >= c.first_bad_row) s->grade_data[86 + 3 * row] = 0.5 * s->grade_data[85 + 3 * row];
+                s->grade_data[table_item(start_time_column, row)] *= c.time_scale;
+                s->grade_data[table_item(finish_time_column, row)] *= c.time_scale;
+                if (row >= c.first_bad_row)
+                    s->grade_data[table_item(finish_time_column, row)] =
+                        0.5 * s->grade_data[table_item(start_time_column, row)];
             }
             auto reference = std::make_unique<SimulationState>(*s);
             const std::string expected = message_of([&] { per_node_transform(*reference); });
@@ -217,12 +220,14 @@ TEST(BatchedKinetics, SurfaceBoundIsCheckedAfterNodesZeroAndTwentyBeforeTheOther
     s->radius = 400;
     build_mesh(*s);
     s->quench_htc.fill(9500);
-    for (int row = 8; row < 20; ++row) s->grade_data[86 + 3 * row] = 0.5 * s->grade_data[85 + 3 * row];
+    for (int row = 8; row < 20; ++row)
+        s->grade_data[table_item(finish_time_column, row)] = 0.5 * s->grade_data[table_item(start_time_column, row)];
     const std::string message = message_of([&] { batched_conduction_step(*s, fast_math()); });
     EXPECT_EQ(message.rfind("The calculation is unstable for this radius and quenchant (h·Δr/k = 9.5", 0), 0u)
         << message;
     // Node 20 faults before the bound is checked.
-    for (int row = 0; row < 20; ++row) s->grade_data[86 + 3 * row] = 0.5 * s->grade_data[85 + 3 * row];
+    for (int row = 0; row < 20; ++row)
+        s->grade_data[table_item(finish_time_column, row)] = 0.5 * s->grade_data[table_item(start_time_column, row)];
     EXPECT_EQ(message_of([&] { batched_conduction_step(*s, fast_math()); }).rfind("Transformation table", 0), 0u);
 }
 

@@ -78,8 +78,8 @@ TEST(Cct, BainiteBelowTheFastRowsAndMartensiteFromTheRest) {
     // the bainite forms below 525 °C, 0.05 s for every half kelvin down to Ms.
     auto s = steel(10, 100, 250);
     for (int row = 0; row <= 7; ++row) {
-        s->grade_data[85 + 3 * row] = 1e5;
-        s->grade_data[86 + 3 * row] = 1e6;
+        s->grade_data[table_item(start_time_column, row)] = 1e5;
+        s->grade_data[table_item(finish_time_column, row)] = 1e6;
     }
     const CctPathResult r = cct_diagram(*s, 850, {at_rate(10)}).front();
     ASSERT_TRUE(r.bainite_start_temp);
@@ -115,9 +115,9 @@ TEST(Cct, HardnessFallsAsTheRateFalls) {
     for (int row = 0; row < 20; ++row) {
         const double T = 725 - 25 * row;
         const double start = 2 * std::exp(std::pow((T - 600) / 80, 2));
-        s->grade_data[85 + 3 * row] = start;
-        s->grade_data[86 + 3 * row] = 20 * start;
-        s->grade_data[87 + 3 * row] = 200 + (725 - T) * 0.6;
+        s->grade_data[table_item(start_time_column, row)] = start;
+        s->grade_data[table_item(finish_time_column, row)] = 20 * start;
+        s->grade_data[table_item(product_hardness_column, row)] = 200 + (725 - T) * 0.6;
     }
     std::vector<CoolingPath> paths;
     for (const double rate : default_cct_rates()) paths.push_back(at_rate(rate));

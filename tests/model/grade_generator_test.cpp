@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Vk_calc.h"
 #include "grade_generator.h"
 
 namespace {
@@ -147,9 +148,9 @@ GradeTable two_row_grade() {
     GradeTable g{};
     g[3] = 0.4;  // C
     for (int i = 0; i < table_rows; ++i) {
-        g[85 + 3 * i] = 10;
-        g[86 + 3 * i] = 100;
-        g[87 + 3 * i] = 300;
+        g[table_item(start_time_column, i)] = 10;
+        g[table_item(finish_time_column, i)] = 100;
+        g[table_item(product_hardness_column, i)] = 300;
     }
     return g;
 }

@@ -20,9 +20,9 @@ protected:
         s = test::make_state();
         for (int item = 1; item <= 150; ++item) s->grade_data[item] = std::numeric_limits<double>::quiet_NaN();
         for (int k = 0; k < 20; ++k) {
-            s->grade_data[85 + 3 * k] = 10.0 * (k + 1);
-            s->grade_data[86 + 3 * k] = 100.0 * (k + 1);
-            s->grade_data[87 + 3 * k] = 400.0 - 10.0 * k;
+            s->grade_data[table_item(start_time_column, k)] = 10.0 * (k + 1);
+            s->grade_data[table_item(finish_time_column, k)] = 100.0 * (k + 1);
+            s->grade_data[table_item(product_hardness_column, k)] = 400.0 - 10.0 * k;
         }
     }
     std::unique_ptr<SimulationState> s;

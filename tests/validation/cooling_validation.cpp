@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "Vk_calc.h"
 #include "glob_var.h"
 #include "quench_run.h"
 #include "refined_conduction.h"
@@ -86,9 +87,9 @@ std::unique_ptr<SimulationState> bar_case(const std::string& quenchant_file) {
     const double contents[10] = {1.2, 0.25, 1.0, 0.02, 0.02, 0, 0, 0, 0, 0};
     for (int e = 0; e < 10; ++e) s->composition[e + 1] = contents[e];
     for (int k = 0; k < 20; ++k) {
-        s->grade_data[85 + 3 * k] = 1e6;
-        s->grade_data[86 + 3 * k] = 1e7;
-        s->grade_data[87 + 3 * k] = 200;
+        s->grade_data[table_item(start_time_column, k)] = 1e6;
+        s->grade_data[table_item(finish_time_column, k)] = 1e7;
+        s->grade_data[table_item(product_hardness_column, k)] = 200;
     }
     calc_critical_temps(*s);
     ReadWarnings warnings;
