@@ -192,14 +192,7 @@ void transform_node_state(const SimulationState& s, NodeState& node, double T, d
         node.martensite_level = level;
     }
 
-    // Position of T in the transition band: its bainite share.
-    const double w = transition_band ? (T - s.bs_temp) / (s.transition_top - s.bs_temp) : 0;
-    node.ferrite_pearlite += pearlite.delta + transition.delta * (1 - w);
-    node.bainite += bainite.delta + transition.delta * w;
-    node.transition += transition.delta;
-    node.martensite += delta_martensite;
-    node.diffusional = node.ferrite_pearlite + node.transition + node.bainite;
-    if (T >= s.ms_temp) node.hardness += pearlite.hardness + transition.hardness + bainite.hardness;
+    write_increments(s, node, T, transition_band, pearlite, transition, bainite, delta_martensite);
 }
 
 // --- Hardness ---------------------------------------------------------------

@@ -75,6 +75,25 @@ struct DiffusionalIncrement {
     double hardness = 0; // delta × product hardness at T, HV
 };
 
+// The write-back of one node update at T, in the model's order: the three
+// diffusional increments (the transition one shared between ferrite-pearlite
+// and bainite by its position in the band), the martensite increment, the
+// kinetic total, and the hardness sum above Ms. Inline: the batched step
+// calls it for every node of every step.
+[[gnu::always_inline]] inline void write_increments(const SimulationState& s, NodeState& node, double T,
+                                                    bool transition_band, const DiffusionalIncrement& pearlite,
+                                                    const DiffusionalIncrement& transition,
+                                                    const DiffusionalIncrement& bainite, double delta_martensite) {
+    // Position of T in the transition band: its bainite share.
+    const double w = transition_band ? (T - s.bs_temp) / (s.transition_top - s.bs_temp) : 0;
+    node.ferrite_pearlite += pearlite.delta + transition.delta * (1 - w);
+    node.bainite += bainite.delta + transition.delta * w;
+    node.transition += transition.delta;
+    node.martensite += delta_martensite;
+    node.diffusional = node.ferrite_pearlite + node.transition + node.bainite;
+    if (T >= s.ms_temp) node.hardness += pearlite.hardness + transition.hardness + bainite.hardness;
+}
+
 // Avrami law with additivity from X over dt at T. Throws RunError naming the
 // temperature when the table times there are unusable, and "Invalid floating
 // point operation" naming the node and temperature when a term of the law

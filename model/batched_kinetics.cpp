@@ -53,13 +53,7 @@ struct Bands {
         delta_martensite = martensite_level - node.martensite_level;
         node.martensite_level = martensite_level;
     }
-    const double w = bands.transition ? (T - s.bs_temp) / (s.transition_top - s.bs_temp) : 0;
-    node.ferrite_pearlite += pearlite.delta + transition.delta * (1 - w);
-    node.bainite += bainite.delta + transition.delta * w;
-    node.transition += transition.delta;
-    node.martensite += delta_martensite;
-    node.diffusional = node.ferrite_pearlite + node.transition + node.bainite;
-    if (T >= s.ms_temp) node.hardness += pearlite.hardness + transition.hardness + bainite.hardness;
+    write_increments(s, node, T, bands.transition, pearlite, transition, bainite, delta_martensite);
 }
 
 // Lanes from `count` up to the next whole vector repeat the last lane, so
