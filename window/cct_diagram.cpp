@@ -62,10 +62,10 @@ void draw_cct_diagram(QChart& chart, const std::vector<varkon::CctPathResult>& p
         {"bainite 1 %", &varkon::CctPathResult::bainite_start_temp, QColor(0, 0, 200), Qt::SolidLine},
         {"bainite end", &varkon::CctPathResult::bainite_end_temp, QColor(0, 0, 200), Qt::DashLine},
     };
-    for (const auto& spec : lines) {
-        QLineSeries* l = add_line_series(chart, QString::fromLatin1(spec.name), spec.color, 2, spec.style);
+    for (const auto& kind : lines) {
+        QLineSeries* l = add_line_series(chart, QString::fromLatin1(kind.name), kind.color, 2, kind.style);
         for (const varkon::CctPathResult* p : constant) {
-            if (const std::optional<double>& T = p->*spec.temp) l->append(time_at(heating_temp, p->path.rate, *T), *T);
+            if (const std::optional<double>& T = p->*kind.temp) l->append(time_at(heating_temp, p->path.rate, *T), *T);
         }
     }
     QLineSeries* ms = add_line_series(chart, QStringLiteral("Ms %1 °C").arg(ms_temp), QColor(160, 0, 160), 1, Qt::DotLine);
