@@ -14,10 +14,9 @@
 
 namespace varkon::bench {
 
-inline void load_reference_case(SimulationState& s) {
-    init_state(s);
-    const double nominal[10] = {0.42, 0.25, 0.75, 0.0, 0.0, 1.05, 0.0, 0.22, 0.0, 0.0};
-    for (int k = 1; k <= 10; ++k) set_content(s, k, nominal[k - 1]);
+// C-curves with a pearlite nose near 650 °C and a bainite nose near 425 °C,
+// finish 18.66 × start, so the law's exponent is 2.09 everywhere.
+inline void set_reference_table(SimulationState& s) {
     for (int row = 0; row < 20; ++row) {
         const double T = 725 - 25.0 * row;
         // Start time (1 %) in s: the faster of two C-curves.
@@ -29,6 +28,13 @@ inline void load_reference_case(SimulationState& s) {
         s.grade_data[table_item(product_hardness_column, row)] =
             T > 550 ? 200 + (725 - T) * 0.4 : 260 + (550 - T) * 0.5;
     }
+}
+
+inline void load_reference_case(SimulationState& s) {
+    init_state(s);
+    const double nominal[10] = {0.42, 0.25, 0.75, 0.0, 0.0, 1.05, 0.0, 0.22, 0.0, 0.0};
+    for (int k = 1; k <= 10; ++k) set_content(s, k, nominal[k - 1]);
+    set_reference_table(s);
     for (int k = 1; k <= 1000; ++k) {
         s.quench_htc[k] = std::nearbyint(500 + 5500 * std::exp(-((k - 550) / 220.0) * ((k - 550) / 220.0)));
     }

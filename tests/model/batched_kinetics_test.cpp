@@ -16,25 +16,11 @@
 #include "batched_kinetics.h"
 #include "model_fixture.h"
 #include "quench_run.h"
+#include "reference_case.h"
 #include "vector_math.h"
 
 namespace varkon {
 namespace {
-
-// C-curves with a pearlite nose near 650 °C and a bainite nose near 425 °C,
-// finish 18.66 × start: the law's exponent is 2.09 everywhere.
-void set_c_curve_table(SimulationState& s) {
-    for (int row = 0; row < 20; ++row) {
-        const double T = 725 - 25.0 * row;
-        const double pearlite = 2.0 * std::exp(((T - 650) / 60) * ((T - 650) / 60));
-        const double bainite = 4.0 * std::exp(((T - 425) / 70) * ((T - 425) / 70));
-        const double start = std::min({pearlite, bainite, 1e6});
-        s.grade_data[table_item(start_time_column, row)] = start;
-        s.grade_data[table_item(finish_time_column, row)] = 18.66 * start;
-        s.grade_data[table_item(product_hardness_column, row)] =
-            T > 550 ? 200 + (725 - T) * 0.4 : 260 + (550 - T) * 0.5;
-    }
-}
 
 struct StepCase {
     const char* name;
@@ -59,7 +45,7 @@ const StepCase step_cases[] = {
 std::unique_ptr<SimulationState> prepared(const StepCase& c) {
     auto s = test::make_run_state(c.htc);
     test::set_composition(*s, c.composition);
-    if (!c.uniform_table) set_c_curve_table(*s);
+    if (!c.uniform_table) bench::set_reference_table(*s);
     s->geometry = c.geometry;
     s->time_scale_divisor = 10;
     build_mesh(*s);
