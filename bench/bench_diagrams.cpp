@@ -17,10 +17,10 @@
 #include <memory>
 #include <string>
 
-#include "animation.h"
-#include "diagrams.h"
-#include "glob_var.h"
-#include "vk_chart.h"
+#include "window/animation.h"
+#include "window/diagrams.h"
+#include "model/glob_var.h"
+#include "window/vk_chart.h"
 
 namespace {
 

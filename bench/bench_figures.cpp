@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "Vk_calc.h"
-#include "cct.h"
-#include "quench_study.h"
+#include "model/Vk_calc.h"
+#include "model/cct.h"
+#include "model/quench_study.h"
 #include "reference_case.h"
 
 namespace {

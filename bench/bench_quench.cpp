@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "Vk_calc.h"
-#include "quench_run.h"
+#include "model/Vk_calc.h"
+#include "model/quench_run.h"
 #include "reference_case.h"
 
 namespace {

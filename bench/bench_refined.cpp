@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "Vk_calc.h"
-#include "quench_run.h"
+#include "model/Vk_calc.h"
+#include "model/quench_run.h"
 #include "reference_case.h"
-#include "refined_conduction.h"
+#include "model/refined_conduction.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "Vk_calc.h"
-#include "batched_kinetics.h"
-#include "case_run.h"
-#include "open_case.h"
-#include "quench_run.h"
+#include "model/Vk_calc.h"
+#include "model/batched_kinetics.h"
+#include "model/case_run.h"
+#include "files/open_case.h"
+#include "model/quench_run.h"
 #include "reference_case.h"
-#include "study.h"
-#include "vector_math.h"
+#include "model/study.h"
+#include "model/vector_math.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "case_run.h"
-#include "open_case.h"
-#include "quench_run.h"
+#include "model/case_run.h"
+#include "files/open_case.h"
+#include "model/quench_run.h"
 #include "reference_case.h"
-#include "study.h"
+#include "model/study.h"
 
 namespace {
 

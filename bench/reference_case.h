@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Vk_calc.h"
-#include "glob_var.h"
-#include "quench_run.h"
+#include "model/Vk_calc.h"
+#include "model/glob_var.h"
+#include "model/quench_run.h"
 
 namespace varkon::bench {
 

@@ -1,8 +1,8 @@
-#include "case_conduction.h"
+#include "cli/case_conduction.h"
 
-#include "checks.h"
-#include "standard_mesh_record.h"
-#include "thermal_file.h"
+#include "cli/checks.h"
+#include "model/standard_mesh_record.h"
+#include "files/thermal_file.h"
 
 namespace varkon::cli {
 

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "case_run.h"
-#include "command.h"
-#include "conduction_options.h"
+#include "model/case_run.h"
+#include "cli/command.h"
+#include "cli/conduction_options.h"
 
 namespace varkon::cli {
 

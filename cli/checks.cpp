@@ -1,4 +1,4 @@
-#include "checks.h"
+#include "cli/checks.h"
 
 #include <charconv>
 #include <cmath>

@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "case_conduction.h"
-#include "case_table.h"
-#include "checks.h"
-#include "command.h"
-#include "progress.h"
-#include "run_json.h"
-#include "safe_file.h"
+#include "cli/case_conduction.h"
+#include "files/case_table.h"
+#include "cli/checks.h"
+#include "cli/command.h"
+#include "cli/progress.h"
+#include "outputs/run_json.h"
+#include "files/safe_file.h"
 
 namespace varkon::cli {
 namespace {

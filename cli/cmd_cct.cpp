@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "checks.h"
-#include "command.h"
-#include "figures_report.h"
-#include "open_case.h"
-#include "quench_run.h"
-#include "safe_file.h"
+#include "cli/checks.h"
+#include "cli/command.h"
+#include "cli/figures_report.h"
+#include "files/open_case.h"
+#include "model/quench_run.h"
+#include "files/safe_file.h"
 
 namespace varkon::cli {
 namespace {

@@ -8,15 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "calibration.h"
-#include "checks.h"
-#include "command.h"
-#include "hardenability_files.h"
-#include "jominy.h"
-#include "number_text.h"
-#include "open_case.h"
-#include "report.h"
-#include "safe_file.h"
+#include "model/calibration.h"
+#include "cli/checks.h"
+#include "cli/command.h"
+#include "files/hardenability_files.h"
+#include "model/jominy.h"
+#include "model/number_text.h"
+#include "files/open_case.h"
+#include "cli/report.h"
+#include "files/safe_file.h"
 
 namespace varkon::cli {
 namespace {

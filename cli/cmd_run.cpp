@@ -6,17 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "checks.h"
-#include "command.h"
-#include "conduction_options.h"
-#include "figures_report.h"
-#include "open_case.h"
-#include "progress.h"
-#include "quench_run.h"
-#include "quench_study.h"
-#include "report.h"
-#include "safe_file.h"
-#include "vk_file.h"
+#include "cli/checks.h"
+#include "cli/command.h"
+#include "cli/conduction_options.h"
+#include "cli/figures_report.h"
+#include "files/open_case.h"
+#include "cli/progress.h"
+#include "model/quench_run.h"
+#include "model/quench_study.h"
+#include "cli/report.h"
+#include "files/safe_file.h"
+#include "files/vk_file.h"
 
 namespace varkon::cli {
 namespace {

@@ -14,16 +14,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "case_conduction.h"
-#include "checks.h"
-#include "generated_grade.h"
-#include "command.h"
-#include "number_text.h"
-#include "open_case.h"
-#include "progress.h"
-#include "run_json.h"
-#include "safe_file.h"
-#include "study.h"
+#include "cli/case_conduction.h"
+#include "cli/checks.h"
+#include "model/generated_grade.h"
+#include "cli/command.h"
+#include "model/number_text.h"
+#include "files/open_case.h"
+#include "cli/progress.h"
+#include "outputs/run_json.h"
+#include "files/safe_file.h"
+#include "model/study.h"
 
 namespace varkon::cli {
 namespace {

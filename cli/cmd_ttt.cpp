@@ -8,12 +8,12 @@
 #include <sstream>
 #include <string>
 
-#include "checks.h"
-#include "command.h"
-#include "figures_report.h"
-#include "open_case.h"
-#include "quench_study.h"
-#include "safe_file.h"
+#include "cli/checks.h"
+#include "cli/command.h"
+#include "cli/figures_report.h"
+#include "files/open_case.h"
+#include "model/quench_study.h"
+#include "files/safe_file.h"
 
 namespace varkon::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "command.h"
+#include "cli/command.h"
 
 #include <cerrno>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <iostream>
 #include <system_error>
 
-#include "checks.h"
-#include "open_case.h"
+#include "cli/checks.h"
+#include "files/open_case.h"
 
 namespace varkon::cli {
 

@@ -12,8 +12,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "quench_run.h"
-#include "vk_file.h"
+#include "model/quench_run.h"
+#include "files/vk_file.h"
 
 namespace varkon::cli {
 

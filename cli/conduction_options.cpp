@@ -1,4 +1,4 @@
-#include "conduction_options.h"
+#include "cli/conduction_options.h"
 
 #include <unistd.h>
 
@@ -6,14 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "checks.h"
-#include "number_text.h"
-#include "open_case.h"
-#include "progress.h"
-#include "report.h"
-#include "safe_file.h"
-#include "thermal_file.h"
-#include "vk_file.h"
+#include "cli/checks.h"
+#include "model/number_text.h"
+#include "files/open_case.h"
+#include "cli/progress.h"
+#include "cli/report.h"
+#include "files/safe_file.h"
+#include "files/thermal_file.h"
+#include "files/vk_file.h"
 
 namespace varkon::cli {
 

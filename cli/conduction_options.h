@@ -9,9 +9,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command.h"
-#include "refined_conduction.h"
-#include "trace.h"
+#include "cli/command.h"
+#include "model/refined_conduction.h"
+#include "model/trace.h"
 
 namespace varkon::cli {
 

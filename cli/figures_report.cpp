@@ -1,10 +1,10 @@
-#include "figures_report.h"
+#include "cli/figures_report.h"
 
 #include <charconv>
 
 #include <nlohmann/json.hpp>
 
-#include "number_text.h"
+#include "model/number_text.h"
 
 namespace varkon::cli {
 

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "cct.h"
-#include "hardening.h"
-#include "quench_study.h"
-#include "transformation_diagram.h"
+#include "model/cct.h"
+#include "model/hardening.h"
+#include "model/quench_study.h"
+#include "model/transformation_diagram.h"
 
 namespace varkon::cli {
 

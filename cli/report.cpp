@@ -1,13 +1,13 @@
-#include "report.h"
+#include "cli/report.h"
 
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "Vk_calc.h"
-#include "figures_report.h"
-#include "number_text.h"
+#include "model/Vk_calc.h"
+#include "cli/figures_report.h"
+#include "model/number_text.h"
 
 namespace varkon::cli {
 

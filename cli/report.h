@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "glob_var.h"
-#include "run_json.h"
+#include "model/glob_var.h"
+#include "outputs/run_json.h"
 
 namespace varkon::cli {
 struct RunFigures;

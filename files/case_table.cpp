@@ -1,4 +1,4 @@
-#include "case_table.h"
+#include "files/case_table.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,10 +11,10 @@
 #include <set>
 #include <variant>
 
-#include "open_case.h"
-#include "safe_file.h"
-#include "standard_mesh_record.h"
-#include "thermal_file.h"
+#include "files/open_case.h"
+#include "files/safe_file.h"
+#include "model/standard_mesh_record.h"
+#include "files/thermal_file.h"
 
 namespace varkon {
 

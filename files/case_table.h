@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "study.h"
-#include "vk_file.h"
+#include "model/study.h"
+#include "files/vk_file.h"
 
 namespace varkon {
 

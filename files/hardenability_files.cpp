@@ -1,4 +1,4 @@
-#include "hardenability_files.h"
+#include "files/hardenability_files.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "number_text.h"
-#include "safe_file.h"
-#include "vk_file.h"
+#include "model/number_text.h"
+#include "files/safe_file.h"
+#include "files/vk_file.h"
 
 namespace varkon {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "calibration.h"
-#include "glob_var.h"
-#include "jominy.h"
+#include "model/calibration.h"
+#include "model/glob_var.h"
+#include "model/jominy.h"
 
 namespace varkon {
 

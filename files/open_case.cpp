@@ -1,10 +1,10 @@
-#include "open_case.h"
+#include "files/open_case.h"
 
 #include <cmath>
 #include <string>
 
-#include "Vk_calc.h"
-#include "number_text.h"
+#include "model/Vk_calc.h"
+#include "model/number_text.h"
 
 namespace varkon {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "case_run.h"
-#include "glob_var.h"
-#include "vk_file.h"
+#include "model/case_run.h"
+#include "model/glob_var.h"
+#include "files/vk_file.h"
 
 namespace varkon {
 

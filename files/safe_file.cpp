@@ -1,4 +1,4 @@
-#include "safe_file.h"
+#include "files/safe_file.h"
 
 #include <cerrno>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <random>
 #include <system_error>
 
-#include "errors.h"
+#include "model/errors.h"
 
 namespace varkon {
 namespace {

@@ -1,4 +1,4 @@
-#include "thermal_file.h"
+#include "files/thermal_file.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "errors.h"
+#include "model/errors.h"
 
 namespace varkon {
 

@@ -1,4 +1,4 @@
-#include "vk_file.h"
+#include "files/vk_file.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "number_text.h"
-#include "safe_file.h"
+#include "model/number_text.h"
+#include "files/safe_file.h"
 
 namespace varkon {
 namespace {

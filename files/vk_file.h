@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 

@@ -1,11 +1,11 @@
-#include "Vk_calc.h"
+#include "model/Vk_calc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "batched_kinetics.h"
-#include "number_text.h"
+#include "model/batched_kinetics.h"
+#include "model/number_text.h"
 
 namespace varkon {
 

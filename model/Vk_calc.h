@@ -3,7 +3,7 @@
 // temperatures, transformation kinetics and hardness. Each works on the state
 // it is given and leaves its results there.
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 

@@ -1,10 +1,10 @@
-#include "batched_kinetics.h"
+#include "model/batched_kinetics.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Vk_calc.h"
-#include "number_text.h"
+#include "model/Vk_calc.h"
+#include "model/number_text.h"
 
 namespace varkon {
 

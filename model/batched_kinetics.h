@@ -8,8 +8,8 @@
 
 #include <array>
 
-#include "glob_var.h"
-#include "vector_math.h"
+#include "model/glob_var.h"
+#include "model/vector_math.h"
 
 namespace varkon {
 

@@ -1,4 +1,4 @@
-#include "calibration.h"
+#include "model/calibration.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "number_text.h"
+#include "model/number_text.h"
 
 namespace varkon {
 

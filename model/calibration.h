@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "glob_var.h"
-#include "grade_generator.h"
-#include "jominy.h"
+#include "model/glob_var.h"
+#include "model/grade_generator.h"
+#include "model/jominy.h"
 
 namespace varkon {
 

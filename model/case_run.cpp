@@ -1,11 +1,11 @@
-#include "case_run.h"
+#include "model/case_run.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "number_text.h"
-#include "refined_case.h"
+#include "model/number_text.h"
+#include "model/refined_case.h"
 
 namespace varkon {
 

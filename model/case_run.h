@@ -7,10 +7,10 @@
 #include <array>
 #include <cstdint>
 
-#include "Vk_calc.h"
-#include "glob_var.h"
-#include "quench_run.h"
-#include "refined_conduction.h"
+#include "model/Vk_calc.h"
+#include "model/glob_var.h"
+#include "model/quench_run.h"
+#include "model/refined_conduction.h"
 
 namespace varkon {
 

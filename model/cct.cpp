@@ -1,12 +1,12 @@
-#include "cct.h"
+#include "model/cct.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "Vk_calc.h"
-#include "number_text.h"
-#include "quench_run.h"
+#include "model/Vk_calc.h"
+#include "model/number_text.h"
+#include "model/quench_run.h"
 
 namespace varkon {
 

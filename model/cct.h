@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 

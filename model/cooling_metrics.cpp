@@ -1,4 +1,4 @@
-#include "cooling_metrics.h"
+#include "model/cooling_metrics.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 

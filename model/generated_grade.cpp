@@ -1,6 +1,6 @@
-#include "generated_grade.h"
+#include "model/generated_grade.h"
 
-#include "grade_generator.h"
+#include "model/grade_generator.h"
 
 namespace varkon {
 

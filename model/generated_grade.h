@@ -3,7 +3,7 @@
 // over a composition band: every sample gets the table of its analysis, with
 // the factors a calibrated nominal grade records applied to it as well.
 
-#include "case_run.h"
+#include "model/case_run.h"
 
 namespace varkon {
 

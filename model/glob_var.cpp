@@ -1,4 +1,4 @@
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 

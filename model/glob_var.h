@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "errors.h"
+#include "model/errors.h"
 
 namespace varkon {
 

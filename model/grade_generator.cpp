@@ -1,12 +1,12 @@
-#include "grade_generator.h"
+#include "model/grade_generator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "Vk_calc.h"
-#include "number_text.h"
+#include "model/Vk_calc.h"
+#include "model/number_text.h"
 
 namespace varkon {
 

@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 

@@ -1,8 +1,8 @@
-#include "hardening.h"
+#include "model/hardening.h"
 
 #include <cmath>
 
-#include "number_text.h"
+#include "model/number_text.h"
 
 namespace varkon {
 

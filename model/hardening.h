@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 

@@ -1,12 +1,12 @@
-#include "jominy.h"
+#include "model/jominy.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "Vk_calc.h"
-#include "number_text.h"
-#include "quench_run.h"
+#include "model/Vk_calc.h"
+#include "model/number_text.h"
+#include "model/quench_run.h"
 
 namespace varkon {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 

@@ -1,11 +1,11 @@
-#include "quench_run.h"
+#include "model/quench_run.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "Vk_calc.h"
-#include "number_text.h"
+#include "model/Vk_calc.h"
+#include "model/number_text.h"
 
 namespace varkon {
 

@@ -1,6 +1,6 @@
-#include "quench_study.h"
+#include "model/quench_study.h"
 
-#include "Vk_calc.h"
+#include "model/Vk_calc.h"
 
 namespace varkon {
 

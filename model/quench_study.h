@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "cooling_metrics.h"
-#include "hardening.h"
-#include "quench_run.h"
-#include "transformation_diagram.h"
+#include "model/cooling_metrics.h"
+#include "model/hardening.h"
+#include "model/quench_run.h"
+#include "model/transformation_diagram.h"
 
 namespace varkon {
 

@@ -1,9 +1,9 @@
-#include "refined_case.h"
+#include "model/refined_case.h"
 
 #include <memory>
 #include <string>
 
-#include "standard_mesh_record.h"
+#include "model/standard_mesh_record.h"
 
 namespace varkon {
 

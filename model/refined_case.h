@@ -5,7 +5,7 @@
 // depth (every k-th of 20k + 1), its temperature, fractions and hardness as
 // the refined run left them, not interpolated.
 
-#include "case_run.h"
+#include "model/case_run.h"
 
 namespace varkon {
 

@@ -1,11 +1,11 @@
-#include "refined_conduction.h"
+#include "model/refined_conduction.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "Vk_calc.h"
-#include "number_text.h"
+#include "model/Vk_calc.h"
+#include "model/number_text.h"
 
 namespace varkon {
 

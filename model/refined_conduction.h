@@ -21,10 +21,10 @@
 #include <span>
 #include <vector>
 
-#include "Vk_calc.h"
-#include "glob_var.h"
-#include "quench_run.h"
-#include "thermal_properties.h"
+#include "model/Vk_calc.h"
+#include "model/glob_var.h"
+#include "model/quench_run.h"
+#include "model/thermal_properties.h"
 
 namespace varkon {
 

@@ -1,8 +1,8 @@
-#include "standard_mesh_record.h"
+#include "model/standard_mesh_record.h"
 
 #include <string>
 
-#include "errors.h"
+#include "model/errors.h"
 
 namespace varkon {
 

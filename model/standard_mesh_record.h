@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "glob_var.h"
-#include "quench_run.h"
-#include "refined_conduction.h"
+#include "model/glob_var.h"
+#include "model/quench_run.h"
+#include "model/refined_conduction.h"
 
 namespace varkon {
 

@@ -1,4 +1,4 @@
-#include "study.h"
+#include "model/study.h"
 
 #include <algorithm>
 #include <atomic>

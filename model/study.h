@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "case_run.h"
+#include "model/case_run.h"
 
 namespace varkon {
 

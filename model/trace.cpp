@@ -1,9 +1,9 @@
-#include "trace.h"
+#include "model/trace.h"
 
 #include <cmath>
 
-#include "errors.h"
-#include "number_text.h"
+#include "model/errors.h"
+#include "model/number_text.h"
 
 namespace varkon {
 

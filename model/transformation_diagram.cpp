@@ -1,9 +1,9 @@
-#include "transformation_diagram.h"
+#include "model/transformation_diagram.h"
 
 #include <cmath>
 #include <memory>
 
-#include "Vk_calc.h"
+#include "model/Vk_calc.h"
 
 namespace varkon {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 

@@ -1,4 +1,4 @@
-#include "vector_math.h"
+#include "model/vector_math.h"
 
 #include <cmath>
 

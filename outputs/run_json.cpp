@@ -1,6 +1,6 @@
-#include "run_json.h"
+#include "outputs/run_json.h"
 
-#include "number_text.h"
+#include "model/number_text.h"
 
 namespace varkon {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "case_run.h"
+#include "model/case_run.h"
 
 namespace varkon {
 

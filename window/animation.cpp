@@ -1,4 +1,4 @@
-#include "animation.h"
+#include "window/animation.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "numeric_field.h"
-#include "vk_chart.h"
+#include "window/numeric_field.h"
+#include "window/vk_chart.h"
 
 using varkon::SimulationState;
 

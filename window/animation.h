@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "diagrams.h"
+#include "window/diagrams.h"
 
 QT_BEGIN_NAMESPACE
 class QLineEdit;

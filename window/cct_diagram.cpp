@@ -1,4 +1,4 @@
-#include "cct_diagram.h"
+#include "window/cct_diagram.h"
 
 #include <QChart>
 #include <QLegend>
@@ -8,8 +8,8 @@
 #include <cmath>
 #include <optional>
 
-#include "chart_labels.h"
-#include "errors.h"
+#include "window/chart_labels.h"
+#include "model/errors.h"
 
 namespace {
 

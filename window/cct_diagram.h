@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "cct.h"
+#include "model/cct.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;

@@ -1,4 +1,4 @@
-#include "chart_labels.h"
+#include "window/chart_labels.h"
 
 #include <QAbstractSeries>
 #include <QChart>

@@ -1,4 +1,4 @@
-#include "conduction_choice.h"
+#include "window/conduction_choice.h"
 
 #include <QCheckBox>
 #include <QComboBox>

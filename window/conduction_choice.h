@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "conduction_run.h"
+#include "window/conduction_run.h"
 
 QT_BEGIN_NAMESPACE
 class QCheckBox;

@@ -1,7 +1,7 @@
-#include "conduction_run.h"
+#include "window/conduction_run.h"
 
-#include "standard_mesh_record.h"
-#include "thermal_file.h"
+#include "model/standard_mesh_record.h"
+#include "files/thermal_file.h"
 
 std::string conduction_text(const ConductionSetting& c) {
     if (c.mode == varkon::Conduction::specified) return "Conduction: specified, 21 nodes";

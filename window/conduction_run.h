@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "glob_var.h"
-#include "quench_run.h"
-#include "refined_conduction.h"
-#include "thermal_properties.h"
+#include "model/glob_var.h"
+#include "model/quench_run.h"
+#include "model/refined_conduction.h"
+#include "model/thermal_properties.h"
 
 struct ConductionSetting {
     varkon::Conduction mode = varkon::Conduction::specified;

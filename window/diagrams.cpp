@@ -1,4 +1,4 @@
-#include "diagrams.h"
+#include "window/diagrams.h"
 
 #include <QLabel>
 #include <QPalette>
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "vk_chart.h"
+#include "window/vk_chart.h"
 
 using varkon::SimulationState;
 

@@ -1,4 +1,4 @@
-#include "field_help.h"
+#include "window/field_help.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "quench_run.h"
-#include "vkwin01.h"
+#include "model/quench_run.h"
+#include "window/vkwin01.h"
 
 void add_field_help(TForm1& form) {
     const QString comma = QObject::tr(" A decimal comma is taken as the point.");

@@ -1,4 +1,4 @@
-#include "figures_panel.h"
+#include "window/figures_panel.h"
 
 #include <QChart>
 #include <QChartView>
@@ -12,14 +12,14 @@
 
 #include <memory>
 
-#include "cct.h"
-#include "Vk_calc.h"
-#include "cct_diagram.h"
-#include "quench_study.h"
-#include "report.h"
-#include "run_record.h"
-#include "ttt_diagram.h"
-#include "vkwin01.h"
+#include "model/cct.h"
+#include "model/Vk_calc.h"
+#include "window/cct_diagram.h"
+#include "model/quench_study.h"
+#include "window/report.h"
+#include "window/run_record.h"
+#include "window/ttt_diagram.h"
+#include "window/vkwin01.h"
 
 FiguresPanel::FiguresPanel(TForm1& form, QWidget* page) : QObject(&form), form_(form) {
     group = new QGroupBox(QStringLiteral("Figures"), page);

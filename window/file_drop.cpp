@@ -1,4 +1,4 @@
-#include "file_drop.h"
+#include "window/file_drop.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -7,7 +7,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
-#include "vkwin01.h"
+#include "window/vkwin01.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "grade_from_composition_dialog.h"
+#include "window/grade_from_composition_dialog.h"
 
 #include <QChart>
 #include <QChartView>
@@ -19,16 +19,16 @@
 #include <memory>
 #include <string>
 
-#include "errors.h"
-#include "grade_generator.h"
-#include "hardenability_files.h"
-#include "number_text.h"
-#include "numeric_field.h"
-#include "open_case.h"
-#include "transformation_diagram.h"
-#include "ttt_diagram.h"
-#include "vk_file.h"
-#include "vkwin01.h"
+#include "model/errors.h"
+#include "model/grade_generator.h"
+#include "files/hardenability_files.h"
+#include "model/number_text.h"
+#include "window/numeric_field.h"
+#include "files/open_case.h"
+#include "model/transformation_diagram.h"
+#include "window/ttt_diagram.h"
+#include "files/vk_file.h"
+#include "window/vkwin01.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 QT_BEGIN_NAMESPACE
 class QChartView;

@@ -1,13 +1,13 @@
-#include "hardenability_menu.h"
+#include "window/hardenability_menu.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "grade_from_composition_dialog.h"
-#include "jominy_dialog.h"
-#include "vkwin01.h"
+#include "window/grade_from_composition_dialog.h"
+#include "window/jominy_dialog.h"
+#include "window/vkwin01.h"
 
 HardenabilityMenu add_hardenability_menu(TForm1& form, QMenuBar& bar) {
     HardenabilityMenu m;

@@ -1,4 +1,4 @@
-#include "jominy_dialog.h"
+#include "window/jominy_dialog.h"
 
 #include <QChart>
 #include <QChartView>
@@ -25,12 +25,12 @@
 #include <cmath>
 #include <exception>
 
-#include "errors.h"
-#include "number_text.h"
-#include "numeric_field.h"
-#include "quench_run.h"
-#include "vk_file.h"
-#include "vkwin01.h"
+#include "model/errors.h"
+#include "model/number_text.h"
+#include "window/numeric_field.h"
+#include "model/quench_run.h"
+#include "files/vk_file.h"
+#include "window/vkwin01.h"
 
 namespace {
 

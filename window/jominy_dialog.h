@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "calibration.h"
-#include "hardenability_files.h"
-#include "jominy.h"
+#include "model/calibration.h"
+#include "files/hardenability_files.h"
+#include "model/jominy.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;

@@ -1,4 +1,4 @@
-#include "main_actions.h"
+#include "window/main_actions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,12 +22,12 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "figures_panel.h"
-#include "hardenability_menu.h"
-#include "number_text.h"
-#include "transformation_table_dialog.h"
-#include "vk_chart.h"
-#include "vkwin01.h"
+#include "window/figures_panel.h"
+#include "window/hardenability_menu.h"
+#include "model/number_text.h"
+#include "window/transformation_table_dialog.h"
+#include "window/vk_chart.h"
+#include "window/vkwin01.h"
 
 #ifndef VARKON_INSTALLED_DOC_DIR
 #define VARKON_INSTALLED_DOC_DIR ""

@@ -1,4 +1,4 @@
-#include "numeric_field.h"
+#include "window/numeric_field.h"
 
 #include <charconv>
 #include <string>

@@ -1,4 +1,4 @@
-#include "report.h"
+#include "window/report.h"
 
 #include <QBuffer>
 #include <QChart>
@@ -19,15 +19,15 @@
 #include <cstdio>
 #include <memory>
 
-#include "cct.h"
-#include "cct_diagram.h"
-#include "diagrams.h"
-#include "open_case.h"
-#include "quench_study.h"
-#include "run_record.h"
-#include "safe_file.h"
-#include "ttt_diagram.h"
-#include "vk_chart.h"
+#include "model/cct.h"
+#include "window/cct_diagram.h"
+#include "window/diagrams.h"
+#include "files/open_case.h"
+#include "model/quench_study.h"
+#include "window/run_record.h"
+#include "files/safe_file.h"
+#include "window/ttt_diagram.h"
+#include "window/vk_chart.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "quench_run.h"
+#include "model/quench_run.h"
 
 struct RunRecord;
 

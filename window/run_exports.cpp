@@ -1,9 +1,9 @@
-#include "run_exports.h"
+#include "window/run_exports.h"
 
 #include <nlohmann/json.hpp>
 
-#include "case_run.h"
-#include "run_json.h"
+#include "model/case_run.h"
+#include "outputs/run_json.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run_record.h"
+#include "window/run_record.h"
 
 // One JSON object: steps, sim_time, history_count, the critical temperatures,
 // node_x, temperature (as the run stopped), the three fractions, hardness

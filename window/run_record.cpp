@@ -1,4 +1,4 @@
-#include "run_record.h"
+#include "window/run_record.h"
 
 RunInputs run_inputs(const varkon::SimulationState& s, const varkon::RunSettings& settings) {
     RunInputs in;

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "conduction_run.h"
-#include "glob_var.h"
-#include "quench_run.h"
+#include "window/conduction_run.h"
+#include "model/glob_var.h"
+#include "model/quench_run.h"
 
 // Everything a run's results follow from: the material and quenchant data of
 // the state and the settings read from the fields. The critical temperatures

@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "window/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,9 +9,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include "main_actions.h"
-#include "numeric_field.h"
-#include "vkwin01.h"
+#include "window/main_actions.h"
+#include "window/numeric_field.h"
+#include "window/vkwin01.h"
 
 namespace {
 

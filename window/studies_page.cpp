@@ -1,4 +1,4 @@
-#include "studies_page.h"
+#include "window/studies_page.h"
 
 #include <QAreaSeries>
 #include <QBuffer>
@@ -27,11 +27,11 @@
 #include <cmath>
 #include <limits>
 
-#include "generated_grade.h"
-#include "number_text.h"
-#include "open_case.h"
-#include "safe_file.h"
-#include "vkwin01.h"
+#include "model/generated_grade.h"
+#include "model/number_text.h"
+#include "files/open_case.h"
+#include "files/safe_file.h"
+#include "window/vkwin01.h"
 
 namespace {
 

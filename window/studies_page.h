@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "study.h"
+#include "model/study.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;

@@ -1,4 +1,4 @@
-#include "transformation_table_dialog.h"
+#include "window/transformation_table_dialog.h"
 
 #include <QChart>
 #include <QChartView>
@@ -16,10 +16,10 @@
 #include <cmath>
 #include <optional>
 
-#include "number_text.h"
-#include "numeric_field.h"
-#include "vk_file.h"
-#include "vkwin01.h"
+#include "model/number_text.h"
+#include "window/numeric_field.h"
+#include "files/vk_file.h"
+#include "window/vkwin01.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;

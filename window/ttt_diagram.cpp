@@ -1,4 +1,4 @@
-#include "ttt_diagram.h"
+#include "window/ttt_diagram.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chart_labels.h"
-#include "errors.h"
+#include "window/chart_labels.h"
+#include "model/errors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vk_chart.h"
+#include "window/vk_chart.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,8 +26,8 @@
 #include <cmath>
 #include <string>
 
-#include "errors.h"
-#include "safe_file.h"
+#include "model/errors.h"
+#include "files/safe_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "vkwin01.h"
+#include "window/vkwin01.h"
 
-#include "figures_panel.h"
+#include "window/figures_panel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,20 +30,20 @@
 #include <cmath>
 #include <exception>
 
-#include "Vk_calc.h"
-#include "conduction_choice.h"
-#include "diagrams.h"
-#include "studies_page.h"
-#include "field_help.h"
-#include "file_drop.h"
-#include "main_actions.h"
-#include "number_text.h"
-#include "numeric_field.h"
-#include "open_case.h"
-#include "vk_chart.h"
-#include "vk_file.h"
-#include "run_exports.h"
-#include "safe_file.h"
+#include "model/Vk_calc.h"
+#include "window/conduction_choice.h"
+#include "window/diagrams.h"
+#include "window/studies_page.h"
+#include "window/field_help.h"
+#include "window/file_drop.h"
+#include "window/main_actions.h"
+#include "model/number_text.h"
+#include "window/numeric_field.h"
+#include "files/open_case.h"
+#include "window/vk_chart.h"
+#include "files/vk_file.h"
+#include "window/run_exports.h"
+#include "files/safe_file.h"
 
 namespace {
 

@@ -54,10 +54,10 @@
 #include <string>
 #include <thread>
 
-#include "glob_var.h"
-#include "quench_run.h"
-#include "run_record.h"
-#include "vk_file.h"
+#include "model/glob_var.h"
+#include "model/quench_run.h"
+#include "window/run_record.h"
+#include "files/vk_file.h"
 
 QT_BEGIN_NAMESPACE
 class QCheckBox;

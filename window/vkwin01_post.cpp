@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "animation.h"
-#include "diagrams.h"
-#include "quench_run.h"
-#include "vk_chart.h"
-#include "vkwin01.h"
+#include "window/animation.h"
+#include "window/diagrams.h"
+#include "model/quench_run.h"
+#include "window/vk_chart.h"
+#include "window/vkwin01.h"
 
 namespace {
 

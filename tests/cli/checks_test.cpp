@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "checks.h"
+#include "cli/checks.h"
 
 namespace {
 

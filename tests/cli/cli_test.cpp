@@ -16,8 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
-#include "open_case.h"
-#include "quench_run.h"
+#include "files/open_case.h"
+#include "model/quench_run.h"
 
 namespace {
 

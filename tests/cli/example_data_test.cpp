@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vk_file.h"
+#include "files/vk_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
-#include "hardenability_files.h"
+#include "files/hardenability_files.h"
 
 namespace {
 

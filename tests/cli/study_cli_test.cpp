@@ -16,10 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
-#include "generated_grade.h"
-#include "number_text.h"
-#include "open_case.h"
-#include "vk_file.h"
+#include "model/generated_grade.h"
+#include "model/number_text.h"
+#include "files/open_case.h"
+#include "files/vk_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "model/errors.h"
 
 namespace varkon::test {
 

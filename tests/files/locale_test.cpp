@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "file_test_support.h"
-#include "vk_file.h"
+#include "files/vk_file.h"
 
 namespace varkon::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "open_case.h"
-#include "quench_run.h"
+#include "files/open_case.h"
+#include "model/quench_run.h"
 
 namespace varkon {
 namespace {

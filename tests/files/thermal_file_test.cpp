@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "model/errors.h"
 #include "file_test_support.h"
-#include "thermal_file.h"
+#include "files/thermal_file.h"
 
 namespace varkon {
 namespace {

@@ -16,11 +16,11 @@
 #include <memory>
 #include <string_view>
 
-#include "Vk_calc.h"
+#include "model/Vk_calc.h"
 #include "fuzz_input.h"
-#include "open_case.h"
-#include "quench_run.h"
-#include "vk_file.h"
+#include "files/open_case.h"
+#include "model/quench_run.h"
+#include "files/vk_file.h"
 
 namespace {
 

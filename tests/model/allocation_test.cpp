@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "case_run.h"
+#include "model/case_run.h"
 #include "model_fixture.h"
-#include "quench_run.h"
-#include "study.h"
+#include "model/quench_run.h"
+#include "model/study.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <functional>
 #include <string>
 
-#include "Vk_calc.h"
-#include "batched_kinetics.h"
+#include "model/Vk_calc.h"
+#include "model/batched_kinetics.h"
 #include "model_fixture.h"
-#include "quench_run.h"
+#include "model/quench_run.h"
 #include "reference_case.h"
-#include "vector_math.h"
+#include "model/vector_math.h"
 
 namespace varkon {
 namespace {

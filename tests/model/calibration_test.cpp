@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Vk_calc.h"
-#include "calibration.h"
-#include "generated_grade.h"
+#include "model/Vk_calc.h"
+#include "model/calibration.h"
+#include "model/generated_grade.h"
 #include "model_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "cct.h"
-#include "errors.h"
+#include "model/cct.h"
+#include "model/errors.h"
 #include "model_fixture.h"
 
 namespace varkon {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Vk_calc.h"
+#include "model/Vk_calc.h"
 #include "model_fixture.h"
 
 namespace varkon {

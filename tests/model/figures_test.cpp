@@ -8,12 +8,12 @@
 #include <functional>
 #include <optional>
 
-#include "Vk_calc.h"
-#include "cooling_metrics.h"
-#include "hardening.h"
+#include "model/Vk_calc.h"
+#include "model/cooling_metrics.h"
+#include "model/hardening.h"
 #include "model_fixture.h"
-#include "quench_study.h"
-#include "transformation_diagram.h"
+#include "model/quench_study.h"
+#include "model/transformation_diagram.h"
 
 namespace varkon {
 namespace {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Vk_calc.h"
-#include "grade_generator.h"
+#include "model/Vk_calc.h"
+#include "model/grade_generator.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "Vk_calc.h"
-#include "errors.h"
-#include "glob_var.h"
+#include "model/Vk_calc.h"
+#include "model/errors.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "Vk_calc.h"
+#include "model/Vk_calc.h"
 #include "model_fixture.h"
-#include "quench_run.h"
+#include "model/quench_run.h"
 
 namespace varkon {
 namespace {

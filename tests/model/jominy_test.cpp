@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Vk_calc.h"
-#include "jominy.h"
+#include "model/Vk_calc.h"
+#include "model/jominy.h"
 #include "model_fixture.h"
 
 namespace {

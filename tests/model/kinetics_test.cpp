@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Vk_calc.h"
+#include "model/Vk_calc.h"
 #include "model_fixture.h"
 
 namespace varkon {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Vk_calc.h"
-#include "glob_var.h"
+#include "model/Vk_calc.h"
+#include "model/glob_var.h"
 
 namespace varkon::test {
 

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "Vk_calc.h"
+#include "model/Vk_calc.h"
 #include "model_fixture.h"
-#include "quench_run.h"
-#include "refined_conduction.h"
+#include "model/quench_run.h"
+#include "model/refined_conduction.h"
 
 namespace varkon {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "refined_case.h"
-#include "study.h"
+#include "model/refined_case.h"
+#include "model/study.h"
 
 namespace varkon {
 namespace {

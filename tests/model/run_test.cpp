@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "Vk_calc.h"
+#include "model/Vk_calc.h"
 #include "model_fixture.h"
-#include "quench_run.h"
+#include "model/quench_run.h"
 
 namespace varkon {
 namespace {

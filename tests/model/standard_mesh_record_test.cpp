@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "errors.h"
+#include "model/errors.h"
 #include "model_fixture.h"
-#include "quench_run.h"
-#include "refined_conduction.h"
-#include "standard_mesh_record.h"
+#include "model/quench_run.h"
+#include "model/refined_conduction.h"
+#include "model/standard_mesh_record.h"
 
 namespace varkon {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "glob_var.h"
+#include "model/glob_var.h"
 #include "model_fixture.h"
 
 namespace varkon {

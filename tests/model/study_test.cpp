@@ -10,9 +10,9 @@
 #include <stop_token>
 #include <vector>
 
-#include "case_run.h"
+#include "model/case_run.h"
 #include "model_fixture.h"
-#include "study.h"
+#include "model/study.h"
 
 namespace varkon {
 namespace {

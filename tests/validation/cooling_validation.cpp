@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "Vk_calc.h"
-#include "glob_var.h"
-#include "quench_run.h"
-#include "refined_conduction.h"
-#include "vk_file.h"
+#include "model/Vk_calc.h"
+#include "model/glob_var.h"
+#include "model/quench_run.h"
+#include "model/refined_conduction.h"
+#include "files/vk_file.h"
 
 namespace {
 

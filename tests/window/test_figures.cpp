@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "figures_panel.h"
-#include "report.h"
+#include "window/figures_panel.h"
+#include "window/report.h"
 #include "test_form.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "vkwin01.h"
+#include "window/vkwin01.h"
 
 class TestForm : public TForm1 {
 public:

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "grade_from_composition_dialog.h"
-#include "grade_generator.h"
+#include "window/grade_from_composition_dialog.h"
+#include "model/grade_generator.h"
 #include "test_form.h"
-#include "transformation_diagram.h"
-#include "vk_file.h"
+#include "model/transformation_diagram.h"
+#include "files/vk_file.h"
 
 namespace {
 

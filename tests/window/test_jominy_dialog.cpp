@@ -18,10 +18,10 @@
 
 #include <cmath>
 
-#include "jominy_dialog.h"
-#include "number_text.h"
+#include "window/jominy_dialog.h"
+#include "model/number_text.h"
 #include "test_form.h"
-#include "vk_file.h"
+#include "files/vk_file.h"
 
 namespace {
 

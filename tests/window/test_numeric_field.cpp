@@ -2,7 +2,7 @@
 #include <QTest>
 
 
-#include "numeric_field.h"
+#include "window/numeric_field.h"
 
 class NumericFieldTest : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "run_record.h"
+#include "window/run_record.h"
 
 using Change = std::function<void(varkon::SimulationState&, varkon::RunSettings&)>;
 Q_DECLARE_METATYPE(Change)

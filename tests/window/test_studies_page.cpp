@@ -20,9 +20,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "case_run.h"
-#include "generated_grade.h"
-#include "studies_page.h"
+#include "model/case_run.h"
+#include "model/generated_grade.h"
+#include "window/studies_page.h"
 #include "test_form.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "test_form.h"
-#include "vk_chart.h"
+#include "window/vk_chart.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <memory>
 
-#include "conduction_choice.h"
-#include "refined_conduction.h"
+#include "window/conduction_choice.h"
+#include "model/refined_conduction.h"
 #include "test_form.h"
 
 namespace {

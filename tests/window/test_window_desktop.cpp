@@ -23,11 +23,11 @@
 #include <QTest>
 #include <QUrl>
 
-#include "main_actions.h"
-#include "settings.h"
+#include "window/main_actions.h"
+#include "window/settings.h"
 #include "test_form.h"
-#include "transformation_table_dialog.h"
-#include "vk_chart.h"
+#include "window/transformation_table_dialog.h"
+#include "window/vk_chart.h"
 
 #include <QChart>
 #include <QTableWidget>

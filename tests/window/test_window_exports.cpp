@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main_actions.h"
-#include "open_case.h"
-#include "quench_run.h"
-#include "run_json.h"
+#include "window/main_actions.h"
+#include "files/open_case.h"
+#include "model/quench_run.h"
+#include "outputs/run_json.h"
 #include "test_form.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <map>
 
 #include "test_form.h"
-#include "vk_chart.h"
+#include "window/vk_chart.h"
 
 namespace {
 

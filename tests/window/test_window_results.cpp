@@ -15,11 +15,11 @@
 
 #include <functional>
 
-#include "open_case.h"
-#include "quench_run.h"
+#include "files/open_case.h"
+#include "model/quench_run.h"
 #include "test_form.h"
-#include "vk_chart.h"
-#include "vk_file.h"
+#include "window/vk_chart.h"
+#include "files/vk_file.h"
 
 using Change = std::function<void(TestForm&)>;
 Q_DECLARE_METATYPE(Change)

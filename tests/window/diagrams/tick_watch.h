@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "vk_chart.h"
+#include "window/vk_chart.h"
 
 class TickWatch {
 public:

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <memory>
 
-#include "animation.h"
-#include "errors.h"
+#include "window/animation.h"
+#include "model/errors.h"
 #include "quench_fixture.h"
-#include "vk_chart.h"
+#include "window/vk_chart.h"
 
 using varkon::SimulationState;
 

@@ -8,12 +8,12 @@
 #include <cmath>
 #include <memory>
 
-#include "animation.h"
-#include "diagrams.h"
-#include "errors.h"
+#include "window/animation.h"
+#include "window/diagrams.h"
+#include "model/errors.h"
 #include "quench_fixture.h"
 #include "tick_watch.h"
-#include "vk_chart.h"
+#include "window/vk_chart.h"
 
 using varkon::SimulationState;
 

@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include "../test_form.h"
-#include "diagrams.h"
-#include "vk_chart.h"
+#include "window/diagrams.h"
+#include "window/vk_chart.h"
 
 namespace {
 

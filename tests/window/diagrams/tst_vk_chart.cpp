@@ -14,10 +14,10 @@
 #include <limits>
 #include <memory>
 
-#include "diagrams.h"
-#include "errors.h"
+#include "window/diagrams.h"
+#include "model/errors.h"
 #include "tick_watch.h"
-#include "vk_chart.h"
+#include "window/vk_chart.h"
 
 using ChartOps = std::function<void(VkChart&)>;
 Q_DECLARE_METATYPE(ChartOps)

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "report.h"
-#include "settings.h"
-#include "vkwin01.h"
+#include "window/report.h"
+#include "window/settings.h"
+#include "window/vkwin01.h"
 
 int main(int argc, char** argv) {
     const bool report = argc > 1 && std::strcmp(argv[1], "--report") == 0;

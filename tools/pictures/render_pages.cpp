@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "vkwin01.h"
+#include "window/vkwin01.h"
 
 namespace {
 

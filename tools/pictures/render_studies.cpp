@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "studies_page.h"
-#include "vkwin01.h"
+#include "window/studies_page.h"
+#include "window/vkwin01.h"
 
 namespace {
 

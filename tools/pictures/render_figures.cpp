@@ -11,11 +11,11 @@
 #include <exception>
 #include <memory>
 
-#include "cct.h"
-#include "cct_diagram.h"
-#include "open_case.h"
-#include "quench_study.h"
-#include "ttt_diagram.h"
+#include "model/cct.h"
+#include "window/cct_diagram.h"
+#include "files/open_case.h"
+#include "model/quench_study.h"
+#include "window/ttt_diagram.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "grade_from_composition_dialog.h"
-#include "jominy_dialog.h"
-#include "vkwin01.h"
+#include "window/grade_from_composition_dialog.h"
+#include "window/jominy_dialog.h"
+#include "window/vkwin01.h"
 
 namespace {
 
