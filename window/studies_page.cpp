@@ -176,13 +176,21 @@ StudiesPage::StudiesPage(TForm1& form, QWidget* parent) : QWidget(parent), form_
             saver(QStringLiteral("SVG image (*.svg)"), [this](const QString& f) { save_picture(f); }));
     connect(save_csv, &QPushButton::clicked, this,
             saver(QStringLiteral("CSV (*.csv)"), [this](const QString& f) { save_data(f); }));
-    poll_timer_.setInterval(50);
-    connect(&poll_timer_, &QTimer::timeout, this, [this] { poll(); });
+    runs_.set_refresh_interval(50);
+    connect(&runs_, &RunController::gaugeChanged, gauge, &QProgressBar::setValue);
+    connect(&runs_, &RunController::failed, this, [this](const QString& message) {
+        unlock();
+        show_error(message);
+    });
+    connect(&runs_, &RunController::finished, this, &StudiesPage::studyFinished);
 }
 
-StudiesPage::~StudiesPage() {
-    stop_.request_stop();
-    if (worker_.joinable()) worker_.join();
+StudiesPage::~StudiesPage() = default;
+
+void StudiesPage::unlock() {
+    run_button->setEnabled(true);
+    cancel_button->setEnabled(false);
+    kind->setEnabled(true);
 }
 
 void StudiesPage::show_error(const QString& text) { summary->setText(text); }
@@ -197,6 +205,8 @@ bool StudiesPage::start() {
     std::size_t sample_count = 0;
     std::uint64_t sample_seed = 1;
     QStringList files;
+    Grade grade;
+    std::vector<Quenchant> quenchants;
     try {
         if (!form_.state.grade_loaded) throw Error("Open a steel grade first.");
         settings.run = form_.read_run_settings();
@@ -209,18 +219,17 @@ bool StudiesPage::start() {
             if (!(*t >= 1 && *t <= 1024 && *t == std::floor(*t))) throw Error("Threads: a whole number from 1 to 1024");
             thread_count = static_cast<unsigned>(*t);
         }
-        grade_ = grade_of(form_.state);
-        quenchants_.clear();
+        grade = grade_of(form_.state);
         if (study_kind == StudyKind::quenchants) {
             for (const QString& f : quenchant_files->text().split(';', Qt::SkipEmptyParts)) files << f.trimmed();
             if (files.isEmpty()) throw Error("Name at least one quenchant file.");
             for (const QString& f : files) {
                 ReadWarnings warnings;
-                quenchants_.push_back(read_quenchant(f.toStdString(), warnings));
+                quenchants.push_back(read_quenchant(f.toStdString(), warnings));
             }
         } else {
             if (!form_.state.quenchant_loaded) throw Error("Open a quenchant first.");
-            quenchants_.push_back(quenchant_of(form_.state));
+            quenchants.push_back(quenchant_of(form_.state));
         }
         if (study_kind == StudyKind::sizes) {
             try {
@@ -244,88 +253,60 @@ bool StudiesPage::start() {
         return false;
     }
 
-    stop_ = std::stop_source();
-    done_ = 0;
-    total_ = 0;
-    finished_ = false;
-    pending_.reset();
-    pending_error_.clear();
     gauge->setValue(0);
     summary->setText(QStringLiteral("Running…"));
     run_button->setEnabled(false);
     cancel_button->setEnabled(true);
     kind->setEnabled(false);
 
-    StudyControl control;
-    control.threads = thread_count;
-    control.cancel = stop_.get_token();
-    control.on_progress = [this](std::size_t done, std::size_t total) {
-        total_ = total;
-        done_ = done;
-    };
     const bool generated_tables = ttt_from_composition->isChecked();
-    worker_ = std::jthread([this, study_kind, settings, requirement, control, radius_list, sample_count, sample_seed,
-                            files, generated_tables] {
-        try {
-            auto r = std::make_unique<StudyResult>();
-            r->settings = settings;
-            r->requirement = requirement;
-            const Quenchant& quenchant = quenchants_.front();
-            if (study_kind == StudyKind::sizes) {
-                SizeStudyRequest request;
-                request.radii = radius_list;
-                request.base = settings;
-                request.requirement = requirement;
-                r->value = run_size_study(grade_, quenchant, request, control);
-            } else if (study_kind == StudyKind::composition) {
-                CompositionStudyRequest request;
-                request.samples = sample_count;
-                request.seed = sample_seed;
-                request.base = settings;
-                request.requirement = requirement;
-                if (generated_tables) request.grade_for = generated_grade_for;
-                r->value = run_composition_study(grade_, quenchant, request, control);
-            } else {
-                std::vector<const Quenchant*> list;
-                for (const Quenchant& q : quenchants_) list.push_back(&q);
-                QuenchantStudyResult q;
-                q.files = files;
-                q.outcomes = run_quenchant_study(grade_, list, settings, control, &q.cancelled);
-                r->value = std::move(q);
-            }
-            pending_ = std::move(r);
-        } catch (const std::exception& e) {
-            pending_error_ = e.what();
+    // The study reads its own copies of the grade and quenchants and returns its result.
+    auto study = [study_kind, settings, requirement, thread_count, radius_list, sample_count, sample_seed, files,
+                        generated_tables, grade = std::move(grade),
+                        quenchants = std::move(quenchants)](RunReport& report) {
+        StudyControl control;
+        control.threads = thread_count;
+        control.cancel = report.stop_token();
+        control.on_progress = [&report](std::size_t done, std::size_t total) {
+            report.gauge(static_cast<int>(100 * done / total));
+        };
+        auto r = std::make_unique<StudyResult>();
+        r->settings = settings;
+        r->requirement = requirement;
+        const Quenchant& quenchant = quenchants.front();
+        if (study_kind == StudyKind::sizes) {
+            SizeStudyRequest request;
+            request.radii = radius_list;
+            request.base = settings;
+            request.requirement = requirement;
+            r->value = run_size_study(grade, quenchant, request, control);
+        } else if (study_kind == StudyKind::composition) {
+            CompositionStudyRequest request;
+            request.samples = sample_count;
+            request.seed = sample_seed;
+            request.base = settings;
+            request.requirement = requirement;
+            if (generated_tables) request.grade_for = generated_grade_for;
+            r->value = run_composition_study(grade, quenchant, request, control);
+        } else {
+            std::vector<const Quenchant*> list;
+            for (const Quenchant& q : quenchants) list.push_back(&q);
+            QuenchantStudyResult q;
+            q.files = files;
+            q.outcomes = run_quenchant_study(grade, list, settings, control, &q.cancelled);
+            r->value = std::move(q);
         }
-        finished_ = true;
+        return r;
+    };
+    runs_.start(std::move(study), [this](std::unique_ptr<StudyResult> finished) {
+        unlock();
+        result_ = std::move(finished);
+        draw();
     });
-    poll_timer_.start();
     return true;
 }
 
-void StudiesPage::cancel() {
-    if (running()) stop_.request_stop();
-}
-
-void StudiesPage::poll() {
-    // Read first, so that the gauge below already shows the last case of a finished study.
-    const bool finished = finished_;
-    const std::size_t total = total_;
-    if (total > 0) gauge->setValue(static_cast<int>(100 * done_ / total));
-    if (!finished) return;
-    worker_.join();
-    poll_timer_.stop();
-    run_button->setEnabled(true);
-    cancel_button->setEnabled(false);
-    kind->setEnabled(true);
-    if (pending_) {
-        result_ = std::move(pending_);
-        draw();
-    } else {
-        show_error(QString::fromStdString(pending_error_));
-    }
-    emit studyFinished();
-}
+void StudiesPage::cancel() { runs_.cancel(); }
 
 void StudiesPage::draw() {
     auto* chart = new QChart;

@@ -8,19 +8,17 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
 #include "model/study.h"
+#include "window/run_controller.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;
@@ -81,7 +79,7 @@ public:
     // Starts the chosen study; false (with the reason in the summary) when it cannot.
     bool start();
     void cancel();
-    bool running() const { return worker_.joinable(); }
+    bool running() const { return runs_.running(); }
     // The last finished study; null when none has finished.
     const StudyResult* result() const { return result_.get(); }
 
@@ -97,20 +95,11 @@ signals:
     void studyFinished();
 
 private:
-    void poll();
+    void unlock();  // after a study has ended
     void draw();
     void show_error(const QString& text);
 
     TForm1& form_;
-    QTimer poll_timer_;
-    std::jthread worker_;
-    std::stop_source stop_;
-    std::atomic<std::size_t> done_{0}, total_{0};
-    std::atomic<bool> finished_{false};
-    std::unique_ptr<StudyResult> pending_;  // written by the worker before finished_
-    std::string pending_error_;
     std::unique_ptr<StudyResult> result_;
-    // Inputs kept alive for the worker.
-    varkon::Grade grade_;
-    std::vector<varkon::Quenchant> quenchants_;
+    RunController runs_;
 };

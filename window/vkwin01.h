@@ -44,18 +44,16 @@
 #include <QTimer>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "model/glob_var.h"
 #include "model/quench_run.h"
+#include "window/run_controller.h"
 #include "window/run_record.h"
 #include "files/vk_file.h"
 
@@ -103,7 +101,7 @@ public:
     void open_files(const QStringList& file_names);
 
     // A run works on a copy of the state from BitBtn4Click until runFinished.
-    bool run_in_progress() const { return run_thread_.joinable(); }
+    bool run_in_progress() const { return runs_.running(); }
 
     // The results of the last finished run, which every post-processing
     // command works on. run_results throws varkon::Error when there are none.
@@ -349,10 +347,12 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Page builders (vkwin01_pages.cpp)
     void create_preprocessing_page();
     void create_calculation_page();
     void create_postprocessing_page();
     void create_dialogs();
+    void create_results_notice();
     void connect_handlers();
 
     // Runs a command; an exception it throws is shown and ends it.
@@ -370,9 +370,7 @@ private:
 
     varkon::RunSettings read_run_settings() const;
     void lock_for_run(bool locked);
-    void show_run_progress();
-    // Joins a run that has ended and gives the window back; nothing if none.
-    void collect_run();
+    void connect_runs();
     // The one place where a finished run's results become the window's.
     void commit_results(std::unique_ptr<RunRecord> finished);
     // Caption and status bar mark while the results are from other inputs.
@@ -387,17 +385,6 @@ private:
     QLabel* results_notice_ = nullptr;
 
     std::unique_ptr<RunRecord> results_;
-
-    // Shared with the run thread while it runs.
-    std::unique_ptr<RunRecord> run_work_;  // the copy the run works on
-    std::thread run_thread_;
-    std::atomic<bool> cancel_requested_{false};
-    std::atomic<int> run_gauge_{0};
-    std::mutex live_mutex_;
-    varkon::LiveValues live_values_;  // guarded by live_mutex_
-    long live_serial_ = 0;            // guarded by live_mutex_
-    std::string run_error_;           // written by the run thread before it ends
-
-    long shown_live_serial_ = 0;
-    QTimer progress_timer_;
+    // The run of BitBtn4Click: a copy of the state with its inputs, returned as the record.
+    RunController runs_;
 };

@@ -1,0 +1,375 @@
+// The page builders of the main window: the controls of each page at their
+// designed places and sizes, and the layouts that let the charts take the
+// room a larger window gives. The handlers are in vkwin01.cpp.
+
+#include "window/vkwin01.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "model/glob_var.h"
+#include "window/conduction_choice.h"
+#include "window/figures_panel.h"
+#include "window/vk_chart.h"
+
+namespace {
+
+using varkon::element_names;
+
+QGroupBox* make_group(QWidget* parent, const QString& title, int x, int y, int w, int h) {
+    auto* group = new QGroupBox(title, parent);
+    group->setGeometry(x, y, w, h);
+    return group;
+}
+
+QLabel* make_label(QWidget* parent, const QString& text, int x, int y) {
+    auto* label = new QLabel(text, parent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* make_field(QWidget* parent, int x, int y, int w, const QString& text = {}) {
+    auto* field = new QLineEdit(text, parent);
+    field->setGeometry(x, y, w, 21);
+    return field;
+}
+
+QPushButton* make_button(QWidget* parent, const QString& text, int x, int y, int w, int h = 25) {
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(x, y, w, h);
+    return button;
+}
+
+// A group keeps its designed size in the page layouts; a larger minimum set
+// later (for a control added to it) grows it.
+void keep_designed_size(QGroupBox* group) {
+    group->setMinimumSize(group->size());
+    group->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+// A group whose chart takes whatever room the page has.
+void chart_fills_group(QGroupBox* group, QWidget* chart) {
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(chart);
+    chart->setMinimumSize(320, 240);
+    group->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void set_text_colour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+enum class Picture { play, rewind, step_back, step_forward };
+
+QIcon picture(Picture kind) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    switch (kind) {
+    case Picture::play:
+        painter.drawPolygon(QPolygonF({{4, 2}, {13, 8}, {4, 14}}));
+        break;
+    case Picture::rewind:
+        painter.drawRect(3, 3, 10, 10);
+        break;
+    case Picture::step_back:
+        painter.drawRect(2, 2, 3, 12);
+        painter.drawPolygon(QPolygonF({{14, 2}, {6, 8}, {14, 14}}));
+        break;
+    case Picture::step_forward:
+        painter.drawPolygon(QPolygonF({{2, 2}, {10, 8}, {2, 14}}));
+        painter.drawRect(11, 2, 3, 12);
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+QPushButton* make_picture_button(QWidget* parent, Picture kind, int x, int y) {
+    auto* button = make_button(parent, QString(), x, y, 45);
+    button->setIcon(picture(kind));
+    return button;
+}
+
+}  // namespace
+
+// --- Pages ------------------------------------------------------------------
+
+void TForm1::create_preprocessing_page() {
+    QWidget* page = Steelgrade;
+
+    GroupBox1 = make_group(page, QStringLiteral("Steel grade"), 0, 8, 217, 89);
+    Button5 = make_button(GroupBox1, QStringLiteral("Open steel grade"), 8, 24, 97);
+    Button10 = make_button(GroupBox1, QStringLiteral("Save steel grade"), 112, 24, 99);
+    Label26 = make_label(GroupBox1, QStringLiteral("Name"), 8, 64);
+    Edit16 = make_field(GroupBox1, 48, 60, 161);
+    Edit16->setReadOnly(true);
+
+    GroupBox12 = make_group(page, QStringLiteral("Quenchant"), 224, 8, 209, 89);
+    BitBtn1 = make_button(GroupBox12, QStringLiteral("Open quenchant"), 8, 24, 193);
+    Label25 = make_label(GroupBox12, QStringLiteral("Name"), 8, 64);
+    Edit15 = make_field(GroupBox12, 48, 60, 153);
+    Edit15->setReadOnly(true);
+
+    GroupBox3 = make_group(page, QStringLiteral("Geometry"), 440, 8, 161, 89);
+    RadioButton1 = new QRadioButton(QStringLiteral("Cylinder"), GroupBox3);
+    RadioButton1->setGeometry(8, 24, 65, 17);
+    RadioButton1->setChecked(true);
+    RadioButton2 = new QRadioButton(QStringLiteral("Plate"), GroupBox3);
+    RadioButton2->setGeometry(96, 24, 49, 17);
+    Label21 = make_label(GroupBox3, QStringLiteral("Radius [mm]"), 8, 64);
+    Edit11 = make_field(GroupBox3, 96, 60, 57, QStringLiteral("20"));
+
+    GroupBox10 = make_group(page, QStringLiteral("Controls"), 608, 8, 169, 89);
+    BitBtn10 = make_button(GroupBox10, QStringLiteral("SAVE result file "), 8, 16, 153);
+
+    GroupBox2 = make_group(page, QStringLiteral("Chemical composition "), 0, 104, 225, 257);
+    QLabel** element_labels[10] = {&Label1, &Label2, &Label5, &Label6, &Label7,
+                                   &Label8, &Label9, &Label10, &Label11, &Label12};
+    QLabel** minimum_labels[10] = {&Label28, &Label30, &Label32, &Label34, &Label36,
+                                   &Label38, &Label40, &Label42, &Label44, &Label46};
+    QLabel** dash_labels[10] = {&Label20, &Label19, &Label18, &Label17, &Label16,
+                                &Label15, &Label14, &Label13, &Label4, &Label3};
+    QLabel** maximum_labels[10] = {&Label29, &Label31, &Label33, &Label35, &Label37,
+                                   &Label39, &Label41, &Label43, &Label45, &Label47};
+    QLineEdit** fields[10] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8, &Edit9, &Edit10};
+    for (int row = 0; row < 10; ++row) {
+        const int offset = 24 * row;
+        *element_labels[row] = make_label(GroupBox2, element_names[row], 8, 20 + offset);
+
+        // The minimum is right-aligned so that it ends at 72, next to the dash.
+        auto* minimum = new QLabel(QStringLiteral("0"), GroupBox2);
+        minimum->setGeometry(26, 20 + offset, 46, 13);
+        minimum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        *minimum_labels[row] = minimum;
+        *dash_labels[row] = make_label(GroupBox2, QStringLiteral("-"), 74, 20 + offset);
+        auto* maximum = new QLabel(QStringLiteral("0"), GroupBox2);
+        maximum->setGeometry(79, 20 + offset, 72, 13);
+        *maximum_labels[row] = maximum;
+        set_text_colour(minimum, Qt::gray);
+        set_text_colour(maximum, Qt::gray);
+
+        *fields[row] = make_field(GroupBox2, 156, 16 + offset, 60);
+        content_fields_[static_cast<std::size_t>(row)] = *fields[row];
+        minimum_labels_[static_cast<std::size_t>(row)] = minimum;
+        maximum_labels_[static_cast<std::size_t>(row)] = maximum;
+    }
+
+    GroupBox4 = make_group(page, QStringLiteral("Process temperatures"), 0, 368, 225, 169);
+    Label27 = make_label(GroupBox4, QStringLiteral("Heating temperature [°C]"), 8, 24);
+    set_text_colour(Label27, QColor(255, 0, 0));
+    Edit17 = make_field(GroupBox4, 160, 20, 57, QStringLiteral("850"));
+    Label22 = make_label(GroupBox4, QStringLiteral("Quenchant temperature [°C]"), 8, 48);
+    set_text_colour(Label22, QColor(0, 0, 255));
+    {
+        // The corrected spelling is one letter longer: a little tighter, it still ends before its field.
+        QFont tighter = Label22->font();
+        tighter.setLetterSpacing(QFont::PercentageSpacing, 90);
+        Label22->setFont(tighter);
+        Label22->adjustSize();
+    }
+    Edit12 = make_field(GroupBox4, 160, 44, 57, QStringLiteral("20"));
+    Label51 = make_label(GroupBox4, QStringLiteral("A3  [°C]"), 8, 72);
+    Edit13 = make_field(GroupBox4, 160, 68, 57);
+    Label52 = make_label(GroupBox4, QStringLiteral("A1 [°C]"), 8, 96);
+    Edit14 = make_field(GroupBox4, 160, 92, 57);
+    Label53 = make_label(GroupBox4, QStringLiteral("Bs [°C]"), 8, 120);
+    Edit19 = make_field(GroupBox4, 160, 116, 57);
+    Label54 = make_label(GroupBox4, QStringLiteral("Ms [°C]"), 8, 144);
+    Edit25 = make_field(GroupBox4, 160, 140, 57);
+
+    GroupBox5 = make_group(page, QStringLiteral("Heat transfer coefficient"), 232, 104, 545, 433);
+    Chart02 = new VkChart(GroupBox5);
+    Chart02->setGeometry(8, 24, 521, 393);
+
+    // The designed rows and columns, 7 px apart; the quenchant chart takes the rest.
+    for (QGroupBox* group : {GroupBox1, GroupBox12, GroupBox3, GroupBox10, GroupBox2, GroupBox4})
+        keep_designed_size(group);
+    chart_fills_group(GroupBox5, Chart02);
+    auto* top_row = new QHBoxLayout;
+    top_row->setSpacing(7);
+    for (QGroupBox* group : {GroupBox1, GroupBox12, GroupBox3, GroupBox10}) top_row->addWidget(group);
+    top_row->addStretch();
+    auto* left_column = new QVBoxLayout;
+    left_column->setSpacing(7);
+    left_column->addWidget(GroupBox2);
+    left_column->addWidget(GroupBox4);
+    left_column->addStretch();
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(7);
+    lower->addLayout(left_column);
+    lower->addWidget(GroupBox5, 1);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 8, 10, 10);
+    layout->setSpacing(7);
+    layout->addLayout(top_row);
+    layout->addLayout(lower, 1);
+}
+
+void TForm1::create_calculation_page() {
+    QWidget* page = calculation;
+
+    GroupBox8 = make_group(page, QStringLiteral("Stop condition"), 235, 24, 330, 90);
+    ComboBox1 = new QComboBox(GroupBox8);
+    ComboBox1->addItems({QStringLiteral("Centerline temperature [°C]"), QStringLiteral("Surface temperature [°C]"),
+                         QStringLiteral("Cooling time [s]")});
+    // The stop quantity on the first row; "=", its source and value on the second.
+    ComboBox1->setGeometry(8, 24, 196, 21);
+    Label50 = make_label(GroupBox8, QStringLiteral("="), 8, 60);
+    ComboBox2 = new QComboBox(GroupBox8);
+    ComboBox2->addItems({QStringLiteral("Ms temperature"), QStringLiteral("Certain temperature")});
+    ComboBox2->setGeometry(20, 56, 146, 21);
+    Edit21 = make_field(GroupBox8, 174, 56, 72);
+    Label48 = new QLabel(QStringLiteral("[°C]"), GroupBox8);
+    Label48->setGeometry(252, 60, 40, 13);
+
+    GroupBox7 = make_group(page, QStringLiteral("Control"), 235, 120, 330, 210);
+    BitBtn4 = make_button(GroupBox7, QStringLiteral("Start calculation"), 8, 24, 153);
+    BitBtn11 = make_button(GroupBox7, QStringLiteral("Cancel calculation"), 169, 24, 153);
+    BitBtn11->setEnabled(false);
+    Gauge1 = new QProgressBar(GroupBox7);
+    Gauge1->setRange(0, 100);
+    Gauge1->setValue(0);
+    Gauge1->setGeometry(8, 60, 314, 20);
+    CheckBox1 = new QCheckBox(QStringLiteral("Show results"), GroupBox7);
+    CheckBox1->setGeometry(8, 92, 153, 17);
+    exact_math_box = new QCheckBox(QStringLiteral("Exact math"), GroupBox7);
+    exact_math_box->setGeometry(169, 92, 153, 17);
+    exact_math_box->setToolTip(QStringLiteral(
+        "Scalar exp and log in the transformation law: slower, bit for bit the results of the law as written."));
+    Label61 = make_label(GroupBox7, QStringLiteral("Temperature [°C]"), 8, 128);
+    Edit20 = make_field(GroupBox7, 112, 124, 81);
+    Edit20->setReadOnly(true);
+    Label62 = make_label(GroupBox7, QStringLiteral("Cooling time [s]"), 8, 156);
+    Edit22 = make_field(GroupBox7, 112, 152, 81);
+    Edit22->setReadOnly(true);
+
+    // The two groups centred one above the other, as designed.
+    keep_designed_size(GroupBox8);
+    keep_designed_size(GroupBox7);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(10, 24, 10, 10);
+    layout->setSpacing(6);
+    layout->addWidget(GroupBox8, 0, Qt::AlignHCenter);
+    layout->addWidget(GroupBox7, 0, Qt::AlignHCenter);
+    conduction_choice = new ConductionChoice(page);
+    layout->addWidget(conduction_choice, 0, Qt::AlignHCenter);
+    layout->addStretch();
+}
+
+void TForm1::create_postprocessing_page() {
+    QWidget* page = postp;
+
+    GroupBox6 = make_group(page, QStringLiteral("Diagram"), 2, 8, 114, 112);
+    BitBtn2 = make_button(GroupBox6, QStringLiteral("Time-Temp"), 8, 20, 98);
+    BitBtn5 = make_button(GroupBox6, QStringLiteral("Microstructure"), 8, 50, 98);
+    BitBtn6 = make_button(GroupBox6, QStringLiteral("Hardness"), 8, 80, 98);
+
+    GroupBox11 = make_group(page, QStringLiteral("Animation"), 2, 128, 114, 184);
+    RadioButton3 = new QRadioButton(QStringLiteral("Temperature"), GroupBox11);
+    RadioButton3->setGeometry(8, 20, 104, 17);
+    RadioButton3->setChecked(true);
+    RadioButton4 = new QRadioButton(QStringLiteral("Microstructure"), GroupBox11);
+    RadioButton4->setGeometry(8, 40, 104, 17);
+    BitBtn3 = make_picture_button(GroupBox11, Picture::play, 8, 64);
+    BitBtn7 = make_picture_button(GroupBox11, Picture::rewind, 61, 64);
+    BitBtn8 = make_picture_button(GroupBox11, Picture::step_back, 8, 93);
+    BitBtn9 = make_picture_button(GroupBox11, Picture::step_forward, 61, 93);
+    Label23 = make_label(GroupBox11, QStringLiteral("dt [s]"), 8, 128);
+    Edit18 = make_field(GroupBox11, 58, 124, 48, QStringLiteral("0.05"));
+    Label49 = make_label(GroupBox11, QStringLiteral("Time [s]"), 8, 156);
+    Edit24 = make_field(GroupBox11, 58, 152, 48);
+    Edit24->setEnabled(false);
+
+    figures = new FiguresPanel(*this, page);
+
+    GroupBox9 = make_group(page, QStringLiteral("Results"), 120, 8, 657, 553);
+    Chart05 = new VkChart(GroupBox9);
+    Chart05->setGeometry(8, 24, 641, 505);
+    // Created after the chart so that it lies over its top right corner.
+    Panel1 = new QFrame(GroupBox9);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setAutoFillBackground(true);
+    Panel1->setGeometry(437, 16, 210, 30);
+    Label24 = new QLabel(Panel1);
+    Label24->setGeometry(16, 8, 78, 14);
+    Label55 = new QLabel(Panel1);
+    Label55->setGeometry(96, 8, 62, 14);
+    Label56 = new QLabel(Panel1);
+    Label56->setGeometry(160, 8, 48, 14);
+
+    // The command groups in a column on the left, the result chart taking the rest;
+    // Panel1 stays out of the layout, over the chart's corner (FormResize).
+    keep_designed_size(GroupBox6);
+    keep_designed_size(GroupBox11);
+    chart_fills_group(GroupBox9, Chart05);
+    GroupBox9->installEventFilter(this);
+    auto* commands = new QVBoxLayout;
+    commands->setSpacing(8);
+    commands->addWidget(GroupBox6);
+    commands->addWidget(GroupBox11);
+    if (figures) {
+        keep_designed_size(figures->group);
+        commands->addWidget(figures->group);
+    }
+    commands->addStretch();
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(2, 8, 10, 10);
+    layout->setSpacing(4);
+    layout->addLayout(commands);
+    layout->addWidget(GroupBox9, 1);
+}
+
+void TForm1::create_dialogs() {
+    const QString grades = QStringLiteral("steel grades (*.gam)");
+    OpenDialog2 = new QFileDialog(this);
+    OpenDialog2->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog2->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog2->setNameFilter(grades);
+
+    SaveDialog1 = new QFileDialog(this);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setNameFilter(grades);
+    SaveDialog1->setDefaultSuffix(QStringLiteral("gam"));
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setNameFilter(QStringLiteral("Quenchant type (*.scm)"));
+
+    // No default suffix: the result file gets exactly the name given.
+    SaveDialog2 = new QFileDialog(this);
+    SaveDialog2->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog2->setFileMode(QFileDialog::AnyFile);
+    SaveDialog2->setNameFilter(QStringLiteral("ASCII file (*.dat)"));
+}
+
+void TForm1::create_results_notice() {
+    results_notice_ = new QLabel(
+        QStringLiteral("The results shown are from different inputs: start the calculation again to update them."));
+    results_notice_->setObjectName(QStringLiteral("results_notice"));
+    set_text_colour(results_notice_, QColor(255, 0, 0));
+    results_notice_->hide();
+    statusBar()->addPermanentWidget(results_notice_);
+}
