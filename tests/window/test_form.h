@@ -55,3 +55,16 @@ inline std::unique_ptr<varkon::SimulationState> fresh_state() { return std::make
 
 inline QString test_data(const char* name) { return QStringLiteral(VARKON_WINDOW_TEST_DATA "/") + name; }
 inline QString example(const char* name) { return QStringLiteral(VARKON_EXAMPLES "/") + name; }
+
+// A window on a state of its own with the example grade C45 and quenchant
+// water, as a user opens them.
+struct ExampleWindow {
+    std::unique_ptr<varkon::SimulationState> state = fresh_state();
+    TestForm form{*state};
+
+    // False when either file was refused.
+    bool open_examples() { return form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")); }
+    // Opened and run with the fields as they start (quenched from 850 °C, stopped at Ms): false
+    // unless the run ended with results and without a message.
+    bool run_examples() { return open_examples() && form.run_to_end() && form.has_results() && form.messages.empty(); }
+};

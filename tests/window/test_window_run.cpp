@@ -16,13 +16,6 @@
 
 namespace {
 
-// A form with the example grade and quenchant opened.
-std::unique_ptr<TestForm> loaded_form(varkon::SimulationState& state) {
-    auto form = std::make_unique<TestForm>(state);
-    if (!form->open_grade(example("C45.gam")) || !form->open_quenchant(example("water.scm"))) return nullptr;
-    return form;
-}
-
 QList<QWidget*> state_controls(const TestForm& f) {
     return {f.Button5,  f.Button10,  f.BitBtn1,   f.BitBtn10, f.BitBtn4, f.Edit1,     f.Edit10,
             f.Edit11,   f.Edit17,    f.Edit12,    f.Edit13,   f.Edit25,  f.ComboBox1, f.ComboBox2,
@@ -47,13 +40,12 @@ private slots:
 
     void whole_run() {
         QFETCH(bool, show_results);
-        auto state = fresh_state();
-        auto form = loaded_form(*state);
-        QVERIFY(form);
-        form->CheckBox1->setChecked(show_results);
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        w.form.CheckBox1->setChecked(show_results);
 
         // The same run straight on the model, to know the last live values it reports.
-        auto reference = std::make_unique<varkon::SimulationState>(*state);
+        auto reference = std::make_unique<varkon::SimulationState>(*w.state);
         varkon::RunSettings settings;
         settings.stop_field = 324;
         settings.show_results = show_results;
@@ -62,24 +54,24 @@ private slots:
             varkon::run_quench(*reference, settings, {{}, [&](const varkon::LiveValues& v) { last_live = v; }, {}, {}});
         QVERIFY(expected.steps % 10 != 0);  // so that the last live values are not the final state
 
-        QVERIFY(form->run_to_end());
-        QVERIFY(form->messages.empty());
-        QCOMPARE(form->Gauge1->value(), 100);
-        QVERIFY(form->has_results());
-        QCOMPARE(form->run_results().sim_time, reference->sim_time);
-        QCOMPARE(form->run_results().history_count, reference->history_count);
-        for (QPushButton* post : post_processing(*form)) QVERIFY(post->isEnabled());
-        QVERIFY(form->BitBtn4->isEnabled());
-        QVERIFY(!form->BitBtn11->isEnabled());
+        QVERIFY(w.form.run_to_end());
+        QVERIFY(w.form.messages.empty());
+        QCOMPARE(w.form.Gauge1->value(), 100);
+        QVERIFY(w.form.has_results());
+        QCOMPARE(w.form.run_results().sim_time, reference->sim_time);
+        QCOMPARE(w.form.run_results().history_count, reference->history_count);
+        for (QPushButton* post : post_processing(w.form)) QVERIFY(post->isEnabled());
+        QVERIFY(w.form.BitBtn4->isEnabled());
+        QVERIFY(!w.form.BitBtn11->isEnabled());
 
         if (show_results) {
             QVERIFY(last_live && last_live->step % 10 == 0);
-            QCOMPARE(form->Edit20->text(), QString::fromStdString(varkon::fixed_text(last_live->centerline_temp, 1)));
-            QCOMPARE(form->Edit22->text(), QString::fromStdString(varkon::fixed_text(last_live->sim_time, 1)));
+            QCOMPARE(w.form.Edit20->text(), QString::fromStdString(varkon::fixed_text(last_live->centerline_temp, 1)));
+            QCOMPARE(w.form.Edit22->text(), QString::fromStdString(varkon::fixed_text(last_live->sim_time, 1)));
         } else {
             QVERIFY(!last_live);
-            QVERIFY(form->Edit20->text().isEmpty());
-            QVERIFY(form->Edit22->text().isEmpty());
+            QVERIFY(w.form.Edit20->text().isEmpty());
+            QVERIFY(w.form.Edit22->text().isEmpty());
         }
     }
 
@@ -91,81 +83,78 @@ private slots:
 
     void long_run_ends_early() {
         QFETCH(bool, by_closing);
-        auto state = fresh_state();
-        auto form = loaded_form(*state);
-        QVERIFY(form);
-        form->ComboBox1->setCurrentIndex(2);
-        form->Edit21->setText("1e6");
-        QSignalSpy finished(form.get(), &TForm1::runFinished);
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        w.form.ComboBox1->setCurrentIndex(2);
+        w.form.Edit21->setText("1e6");
+        QSignalSpy finished(&w.form, &TForm1::runFinished);
 
-        form->BitBtn4->click();
-        QVERIFY(form->run_in_progress());
-        for (QWidget* control : state_controls(*form)) QVERIFY(!control->isEnabled());
-        QVERIFY(form->BitBtn11->isEnabled());
+        w.form.BitBtn4->click();
+        QVERIFY(w.form.run_in_progress());
+        for (QWidget* control : state_controls(w.form)) QVERIFY(!control->isEnabled());
+        QVERIFY(w.form.BitBtn11->isEnabled());
         QTest::qWait(100);
-        QVERIFY(form->run_in_progress());
+        QVERIFY(w.form.run_in_progress());
 
         if (by_closing) {
-            form->close();
-            QVERIFY(!form->run_in_progress());
+            w.form.close();
+            QVERIFY(!w.form.run_in_progress());
         } else {
-            form->BitBtn11->click();
+            w.form.BitBtn11->click();
             QVERIFY(finished.wait(10000));
         }
         QCOMPARE(finished.size(), 1);
-        QVERIFY(form->messages.empty());
-        QVERIFY(form->has_results());
-        QVERIFY(form->run_results().sim_time < 1e6);
-        QVERIFY(form->run_results().history_count >= 1);
-        QCOMPARE(form->Gauge1->value(), 0);
-        for (QPushButton* post : post_processing(*form)) QVERIFY(post->isEnabled());
-        QVERIFY(form->BitBtn4->isEnabled() && form->Button5->isEnabled() && form->Edit1->isEnabled());
-        QVERIFY(!form->ComboBox2->isEnabled());  // disabled by the cooling-time stop, not by the run
-        QVERIFY(!form->BitBtn11->isEnabled());
+        QVERIFY(w.form.messages.empty());
+        QVERIFY(w.form.has_results());
+        QVERIFY(w.form.run_results().sim_time < 1e6);
+        QVERIFY(w.form.run_results().history_count >= 1);
+        QCOMPARE(w.form.Gauge1->value(), 0);
+        for (QPushButton* post : post_processing(w.form)) QVERIFY(post->isEnabled());
+        QVERIFY(w.form.BitBtn4->isEnabled() && w.form.Button5->isEnabled() && w.form.Edit1->isEnabled());
+        QVERIFY(!w.form.ComboBox2->isEnabled());  // disabled by the cooling-time stop, not by the run
+        QVERIFY(!w.form.BitBtn11->isEnabled());
     }
 
     void refused_run_reports() {
-        auto state = fresh_state();
-        auto form = loaded_form(*state);
-        QVERIFY(form);
-        form->ComboBox2->setCurrentIndex(1);
-        form->Edit21->setText("10");  // below the quenchant: never reached
-        QVERIFY(form->run_to_end());
-        QCOMPARE(form->messages.size(), std::size_t{1});
-        QCOMPARE(form->messages[0].kind, TestForm::MessageKind::error);
-        QVERIFY(!form->has_results());
-        QVERIFY(form->BitBtn4->isEnabled() && form->Button5->isEnabled());
-        QVERIFY(!form->BitBtn10->isEnabled());
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        w.form.ComboBox2->setCurrentIndex(1);
+        w.form.Edit21->setText("10");  // below the quenchant: never reached
+        QVERIFY(w.form.run_to_end());
+        QCOMPARE(w.form.messages.size(), std::size_t{1});
+        QCOMPARE(w.form.messages[0].kind, TestForm::MessageKind::error);
+        QVERIFY(!w.form.has_results());
+        QVERIFY(w.form.BitBtn4->isEnabled() && w.form.Button5->isEnabled());
+        QVERIFY(!w.form.BitBtn10->isEnabled());
     }
 
     void save_result_file() {
-        auto state = fresh_state();
-        auto form = loaded_form(*state);
-        QVERIFY(form);
-        QVERIFY(form->run_to_end());
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        QVERIFY(w.form.run_to_end());
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
 
         const QString saved = dir.filePath("result");
-        form->file_answers = {saved};
-        form->BitBtn10->click();
-        QCOMPARE(form->dialogs_asked.back(), form->SaveDialog2);
-        QCOMPARE(form->SaveDialog2->nameFilters(), QStringList{"ASCII file (*.dat)"});
-        QVERIFY(form->SaveDialog2->defaultSuffix().isEmpty());
-        QVERIFY(form->messages.empty());
+        w.form.file_answers = {saved};
+        w.form.BitBtn10->click();
+        QCOMPARE(w.form.dialogs_asked.back(), w.form.SaveDialog2);
+        QCOMPARE(w.form.SaveDialog2->nameFilters(), QStringList{"ASCII file (*.dat)"});
+        QVERIFY(w.form.SaveDialog2->defaultSuffix().isEmpty());
+        QVERIFY(w.form.messages.empty());
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll().count("\r\n"), 10 + form->run_results().history_count);
+        QCOMPARE(file.readAll().count("\r\n"), 10 + w.form.run_results().history_count);
 
         QVERIFY(file.remove());
-        form->file_answers = {QString()};
-        form->BitBtn10->click();
+        w.form.file_answers = {QString()};
+        w.form.BitBtn10->click();
         QVERIFY(!QFile::exists(saved));
 
-        form->file_answers = {dir.filePath("missing/result.dat")};
-        form->BitBtn10->click();
-        QCOMPARE(form->messages.size(), std::size_t{1});
-        QCOMPARE(form->messages[0].kind, TestForm::MessageKind::error);
+        w.form.file_answers = {dir.filePath("missing/result.dat")};
+        w.form.BitBtn10->click();
+        QCOMPARE(w.form.messages.size(), std::size_t{1});
+        QCOMPARE(w.form.messages[0].kind, TestForm::MessageKind::error);
     }
 };
 

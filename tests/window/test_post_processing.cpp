@@ -9,30 +9,19 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "../test_form.h"
+#include "test_form.h"
 #include "window/diagrams.h"
 #include "window/vk_chart.h"
 
 namespace {
 
-// A window after a finished run: C45 quenched from 850 °C in water, stopped at Ms.
-struct RunWindow {
-    std::unique_ptr<varkon::SimulationState> s = fresh_state();
-    TestForm form{*s};
-
-    bool ready() {
-        return form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")) && form.run_to_end() &&
-               form.has_results() && form.messages.empty();
-    }
-    // The results the post-processing commands work on.
-    varkon::SimulationState& r() { return form.run_results(); }
-    QList<QPointF> temperatures(int k) {
-        QList<QPointF> points;
-        for (int i = 0; i < varkon::node_count; ++i) points.append({r().node_x[i] * 1000, r().history[k].nodes[i].temp});
-        return points;
-    }
-    QString time_of(int k) { return QString::asprintf("%.3f", r().history[k].time); }
-};
+// The temperatures of snapshot k over the distance from the centre in mm, as the chart shows them.
+QList<QPointF> temperatures(const varkon::SimulationState& r, int k) {
+    QList<QPointF> points;
+    for (int i = 0; i < varkon::node_count; ++i) points.append({r.node_x[i] * 1000, r.history[k].nodes[i].temp});
+    return points;
+}
+QString time_of(const varkon::SimulationState& r, int k) { return QString::asprintf("%.3f", r.history[k].time); }
 
 }  // namespace
 
@@ -40,18 +29,18 @@ class TestPostProcessing : public QObject {
     Q_OBJECT
 
 private slots:
-    void timersAndLegendRoomAtStart();
-    void diagramButtons();
-    void hardnessErrorIsShownAndNothingDrawn();
-    void playButtonPlaysThroughTheTimer_data();
-    void playButtonPlaysThroughTheTimer();
-    void negativePaceIsRefused();
-    void stepAndRewindButtons();
-    void aRunStopsThePlayback();
+    void timers_and_legend_room_at_start();
+    void diagram_buttons();
+    void hardness_error_is_shown_and_nothing_drawn();
+    void play_button_plays_through_the_timer_data();
+    void play_button_plays_through_the_timer();
+    void negative_pace_is_refused();
+    void step_and_rewind_buttons();
+    void a_run_stops_the_playback();
 };
 
-void TestPostProcessing::timersAndLegendRoomAtStart() {
-    RunWindow w;
+void TestPostProcessing::timers_and_legend_room_at_start() {
+    ExampleWindow w;
     for (QTimer* t : {w.form.Timer1, w.form.Timer2}) {
         QCOMPARE(t->interval(), 10);
         QVERIFY(!t->isActive());
@@ -63,9 +52,9 @@ void TestPostProcessing::timersAndLegendRoomAtStart() {
     QCOMPARE(w.form.Chart02->chart()->margins().top(), 2);
 }
 
-void TestPostProcessing::diagramButtons() {
-    RunWindow w;
-    QVERIFY(w.ready());
+void TestPostProcessing::diagram_buttons() {
+    ExampleWindow w;
+    QVERIFY(w.run_examples());
     const struct {
         QPushButton* button;
         int series;
@@ -86,96 +75,96 @@ void TestPostProcessing::diagramButtons() {
             QVERIFY2(label->geometry().right() < w.form.Panel1->width(), qPrintable(label->text()));
         }
     }
-    QVERIFY(!w.r().hardness_pending);
-    QCOMPARE(w.form.Chart05->series(0).points.last().y(), w.r().node_state[20].hardness);
+    QVERIFY(!w.form.run_results().hardness_pending);
+    QCOMPARE(w.form.Chart05->series(0).points.last().y(), w.form.run_results().node_state[20].hardness);
     QVERIFY(w.form.messages.empty());
 }
 
-void TestPostProcessing::hardnessErrorIsShownAndNothingDrawn() {
-    RunWindow w;
-    QVERIFY(w.ready());
+void TestPostProcessing::hardness_error_is_shown_and_nothing_drawn() {
+    ExampleWindow w;
+    QVERIFY(w.run_examples());
     w.form.BitBtn2->click();
-    w.r().composition[varkon::Element::C] = -0.1;
+    w.form.run_results().composition[varkon::Element::C] = -0.1;
     w.form.BitBtn6->click();
     QCOMPARE(w.form.messages.size(), std::size_t{1});
     QCOMPARE(w.form.messages[0].kind, TestForm::MessageKind::error);
     QVERIFY(!w.form.messages[0].text.isEmpty());
     QCOMPARE(w.form.Chart05->seriesCount(), varkon::node_count);
     QCOMPARE(w.form.Label24->text(), QString("Centerline"));
-    QVERIFY(w.r().hardness_pending);
+    QVERIFY(w.form.run_results().hardness_pending);
 }
 
-void TestPostProcessing::playButtonPlaysThroughTheTimer_data() {
+void TestPostProcessing::play_button_plays_through_the_timer_data() {
     QTest::addColumn<bool>("microstructure");
     QTest::newRow("temperature") << false;
     QTest::newRow("microstructure") << true;
 }
 
-void TestPostProcessing::playButtonPlaysThroughTheTimer() {
+void TestPostProcessing::play_button_plays_through_the_timer() {
     QFETCH(bool, microstructure);
-    RunWindow w;
-    QVERIFY(w.ready());
+    ExampleWindow w;
+    QVERIFY(w.run_examples());
     (microstructure ? w.form.RadioButton4 : w.form.RadioButton3)->setChecked(true);
     QTimer* playing = microstructure ? w.form.Timer1 : w.form.Timer2;
-    const int n = w.r().history_count;
+    const int n = w.form.run_results().history_count;
 
     w.form.Edit18->setText("0.001");
     w.form.BitBtn3->click();
-    QCOMPARE(w.r().anim_frame, n);
+    QCOMPARE(w.form.run_results().anim_frame, n);
     QVERIFY(playing->isActive());
     QCOMPARE(playing->interval(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!playing->isActive(), 10000);
 
     QCOMPARE(w.form.play_frame, 0);
-    QCOMPARE(w.form.Edit24->text(), w.time_of(n));
+    QCOMPARE(w.form.Edit24->text(), time_of(w.form.run_results(), n));
     QCOMPARE(w.form.Chart05->seriesCount(), microstructure ? 3 : 1);
-    if (!microstructure) QCOMPARE(w.form.Chart05->series(0).points, w.temperatures(n));
+    if (!microstructure) QCOMPARE(w.form.Chart05->series(0).points, temperatures(w.form.run_results(), n));
     QVERIFY(w.form.messages.empty());
 }
 
-void TestPostProcessing::negativePaceIsRefused() {
-    RunWindow w;
-    QVERIFY(w.ready());
+void TestPostProcessing::negative_pace_is_refused() {
+    ExampleWindow w;
+    QVERIFY(w.run_examples());
     w.form.Edit18->setText("-0.05");
     w.form.BitBtn3->click();
     QCOMPARE(w.form.messages.size(), std::size_t{1});
     QCOMPARE(w.form.messages[0].text, QString("Range check error."));
     QVERIFY(!w.form.Timer1->isActive());
     QVERIFY(!w.form.Timer2->isActive());
-    QCOMPARE(w.r().anim_frame, 0);
+    QCOMPARE(w.form.run_results().anim_frame, 0);
     QCOMPARE(w.form.Chart05->seriesCount(), 0);
 }
 
-void TestPostProcessing::stepAndRewindButtons() {
-    RunWindow w;
-    QVERIFY(w.ready());
+void TestPostProcessing::step_and_rewind_buttons() {
+    ExampleWindow w;
+    QVERIFY(w.run_examples());
     w.form.BitBtn9->click();
-    QCOMPARE(w.r().anim_frame, 1);
-    QCOMPARE(w.form.Edit24->text(), w.time_of(1));
-    QCOMPARE(w.form.Chart05->series(0).points, w.temperatures(1));
+    QCOMPARE(w.form.run_results().anim_frame, 1);
+    QCOMPARE(w.form.Edit24->text(), time_of(w.form.run_results(), 1));
+    QCOMPARE(w.form.Chart05->series(0).points, temperatures(w.form.run_results(), 1));
     w.form.BitBtn8->click();
-    QCOMPARE(w.r().anim_frame, 0);
-    QCOMPARE(w.form.Chart05->series(0).points, w.temperatures(0));
+    QCOMPARE(w.form.run_results().anim_frame, 0);
+    QCOMPARE(w.form.Chart05->series(0).points, temperatures(w.form.run_results(), 0));
     w.form.BitBtn8->click();
-    QCOMPARE(w.r().anim_frame, 0);
+    QCOMPARE(w.form.run_results().anim_frame, 0);
 
     w.form.animation_temp(3);
-    QCOMPARE(w.form.Chart05->series(0).points, w.temperatures(3));
-    QCOMPARE(w.form.Edit24->text(), w.time_of(3));
+    QCOMPARE(w.form.Chart05->series(0).points, temperatures(w.form.run_results(), 3));
+    QCOMPARE(w.form.Edit24->text(), time_of(w.form.run_results(), 3));
     w.form.animation_micro(2);
     QCOMPARE(w.form.Chart05->seriesCount(), 3);
-    QCOMPARE(w.form.Edit24->text(), w.time_of(2));
+    QCOMPARE(w.form.Edit24->text(), time_of(w.form.run_results(), 2));
 
-    w.r().anim_frame = 4;
+    w.form.run_results().anim_frame = 4;
     w.form.BitBtn7->click();
-    QCOMPARE(w.r().anim_frame, 0);
+    QCOMPARE(w.form.run_results().anim_frame, 0);
     QCOMPARE(w.form.Edit24->text(), QString("0.000"));
     for (const QPointF& p : w.form.Chart05->series(0).points) QCOMPARE(p.y(), 850.0);
 }
 
-void TestPostProcessing::aRunStopsThePlayback() {
-    RunWindow w;
-    QVERIFY(w.ready());
+void TestPostProcessing::a_run_stops_the_playback() {
+    ExampleWindow w;
+    QVERIFY(w.run_examples());
     w.form.Edit18->setText("10");
     w.form.BitBtn3->click();
     QVERIFY(w.form.Timer2->isActive());
@@ -183,8 +172,8 @@ void TestPostProcessing::aRunStopsThePlayback() {
     QVERIFY(w.form.run_to_end());
     QVERIFY(!w.form.Timer2->isActive());
     QCOMPARE(w.form.play_frame, 0);
-    QCOMPARE(w.r().anim_frame, 0);
+    QCOMPARE(w.form.run_results().anim_frame, 0);
 }
 
 QTEST_MAIN(TestPostProcessing)
-#include "tst_post_processing.moc"
+#include "test_post_processing.moc"

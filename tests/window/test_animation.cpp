@@ -96,29 +96,29 @@ class TestAnimation : public QObject {
     Q_OBJECT
 
 private slots:
-    void playsEverySnapshotOnceThenStops_data();
-    void playsEverySnapshotOnceThenStops();
-    void playStopsTheRunningPlayback();
-    void paceInterval_data();
-    void paceInterval();
-    void negativePaceChangesNothing();
-    void zeroPaceSetsUpButDrawsNothing();
-    void stepForwardAfterRunShowsSnapshotOne();
-    void stepBackAtZeroChangesNothing();
-    void stepsStayInsideTheHistory();
-    void rewindShowsSnapshotZero_data();
-    void rewindShowsSnapshotZero();
-    void frameSetUps();
-    void errorWhilePlayingEndsThePlayback();
+    void plays_every_snapshot_once_then_stops_data();
+    void plays_every_snapshot_once_then_stops();
+    void play_stops_the_running_playback();
+    void pace_interval_of_the_field_data();
+    void pace_interval_of_the_field();
+    void negative_pace_changes_nothing();
+    void zero_pace_sets_up_but_draws_nothing();
+    void step_forward_after_run_shows_snapshot_one();
+    void step_back_at_zero_changes_nothing();
+    void steps_stay_inside_the_history();
+    void rewind_shows_snapshot_zero_data();
+    void rewind_shows_snapshot_zero();
+    void frame_set_ups();
+    void error_while_playing_ends_the_playback();
 };
 
-void TestAnimation::playsEverySnapshotOnceThenStops_data() {
+void TestAnimation::plays_every_snapshot_once_then_stops_data() {
     QTest::addColumn<AnimQuantity>("quantity");
     QTest::newRow("temperature") << AnimQuantity::temperature;
     QTest::newRow("microstructure") << AnimQuantity::microstructure;
 }
 
-void TestAnimation::playsEverySnapshotOnceThenStops() {
+void TestAnimation::plays_every_snapshot_once_then_stops() {
     QFETCH(AnimQuantity, quantity);
     Rig rig(seven_snapshots());
     QTimer& playing = quantity == AnimQuantity::microstructure ? rig.Timer1 : rig.Timer2;
@@ -142,7 +142,7 @@ void TestAnimation::playsEverySnapshotOnceThenStops() {
     QCOMPARE(rig.shown(curve_of(quantity)), frame_of(*rig.s, quantity, 7));
 }
 
-void TestAnimation::playStopsTheRunningPlayback() {
+void TestAnimation::play_stops_the_running_playback() {
     Rig rig(seven_snapshots());
     rig.player().play(AnimQuantity::temperature, "10");
     QVERIFY(rig.Timer2.isActive());
@@ -164,7 +164,7 @@ void TestAnimation::playStopsTheRunningPlayback() {
     QCOMPARE(rig.Edit24.text(), QString("1.250"));
 }
 
-void TestAnimation::paceInterval_data() {
+void TestAnimation::pace_interval_of_the_field_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("ms");
     QTest::addColumn<QString>("error");
@@ -183,7 +183,7 @@ void TestAnimation::paceInterval_data() {
     QTest::newRow("two decimal points") << "0,0.5" << 0 << "Invalid numeric input: dt [s] \"0,0.5\"";
 }
 
-void TestAnimation::paceInterval() {
+void TestAnimation::pace_interval_of_the_field() {
     QFETCH(QString, text);
     QFETCH(int, ms);
     QFETCH(QString, error);
@@ -196,7 +196,7 @@ void TestAnimation::paceInterval() {
     }
 }
 
-void TestAnimation::negativePaceChangesNothing() {
+void TestAnimation::negative_pace_changes_nothing() {
     Rig rig(seven_snapshots());
     rig.player().play(AnimQuantity::microstructure, "10");
     rig.s->anim_frame = 3;
@@ -215,7 +215,7 @@ void TestAnimation::negativePaceChangesNothing() {
     QCOMPARE(rig.Label24.text(), QString("Temperature"));
 }
 
-void TestAnimation::zeroPaceSetsUpButDrawsNothing() {
+void TestAnimation::zero_pace_sets_up_but_draws_nothing() {
     Rig rig(seven_snapshots());
     rig.player().play(AnimQuantity::temperature, "0");
     QCOMPARE(rig.s->anim_frame, 7);
@@ -228,7 +228,7 @@ void TestAnimation::zeroPaceSetsUpButDrawsNothing() {
     QVERIFY(rig.Edit24.text().isEmpty());
 }
 
-void TestAnimation::stepForwardAfterRunShowsSnapshotOne() {
+void TestAnimation::step_forward_after_run_shows_snapshot_one() {
     Rig rig(fixture::finished_run());
     QCOMPARE(rig.s->anim_frame, 0);
     rig.player().step_forward(AnimQuantity::temperature);
@@ -237,7 +237,7 @@ void TestAnimation::stepForwardAfterRunShowsSnapshotOne() {
     QCOMPARE(rig.Edit24.text(), QString::asprintf("%.3f", rig.s->history[1].time));
 }
 
-void TestAnimation::stepBackAtZeroChangesNothing() {
+void TestAnimation::step_back_at_zero_changes_nothing() {
     Rig rig(seven_snapshots());
     rig.s->result_axes.x_max = 33;
     rig.Chart05.AxisScale(VkChart::x_max, 33);
@@ -249,7 +249,7 @@ void TestAnimation::stepBackAtZeroChangesNothing() {
     QVERIFY(rig.Label24.text().isEmpty());
 }
 
-void TestAnimation::stepsStayInsideTheHistory() {
+void TestAnimation::steps_stay_inside_the_history() {
     Rig rig(seven_snapshots());
     rig.player().play(AnimQuantity::temperature, "0");
     rig.player().step_back(AnimQuantity::temperature);  // after play: snapshot history_count − 1
@@ -268,13 +268,13 @@ void TestAnimation::stepsStayInsideTheHistory() {
     QCOMPARE(rig.Edit24.text(), QString("8.750"));
 }
 
-void TestAnimation::rewindShowsSnapshotZero_data() {
+void TestAnimation::rewind_shows_snapshot_zero_data() {
     QTest::addColumn<AnimQuantity>("quantity");
     QTest::newRow("temperature") << AnimQuantity::temperature;
     QTest::newRow("microstructure") << AnimQuantity::microstructure;
 }
 
-void TestAnimation::rewindShowsSnapshotZero() {
+void TestAnimation::rewind_shows_snapshot_zero() {
     QFETCH(AnimQuantity, quantity);
     Rig rig(fixture::finished_run());
     rig.s->anim_frame = 5;
@@ -287,7 +287,7 @@ void TestAnimation::rewindShowsSnapshotZero() {
         for (const QPointF& p : rig.shown(k)) QCOMPARE(p.y(), quantity == AnimQuantity::temperature ? 850.0 : 0.0);
 }
 
-void TestAnimation::frameSetUps() {
+void TestAnimation::frame_set_ups() {
     Rig rig(seven_snapshots());
     rig.s->history[0].nodes[0].temp = 1050;
     rig.s->radius = 8;
@@ -339,7 +339,7 @@ void TestAnimation::frameSetUps() {
     QCOMPARE(rig.Edit24.text(), QString("3.750"));
 }
 
-void TestAnimation::errorWhilePlayingEndsThePlayback() {
+void TestAnimation::error_while_playing_ends_the_playback() {
     Rig rig(seven_snapshots());
     rig.s->history[2].nodes[5].temp = std::nan("");
     rig.player().play(AnimQuantity::temperature, "0.001");
@@ -351,4 +351,4 @@ void TestAnimation::errorWhilePlayingEndsThePlayback() {
 }
 
 QTEST_MAIN(TestAnimation)
-#include "tst_animation.moc"
+#include "test_animation.moc"

@@ -47,25 +47,25 @@ class TestVkChart : public QObject {
     Q_OBJECT
 
 private slots:
-    void linesFollowPointOrderAndSkipUnwrittenPoints();
-    void closingTheLastBlockReplacesTheDrawing();
-    void raisedSeriesAreDrawnLastForOneBlock();
-    void colourStaysWithTheSeriesNumberAndWidthAppliesToDrawnCurves();
-    void axisScalesAndSteps_data();
-    void axisScalesAndSteps();
-    void tickCountStaysBoundedWhileTheAxisChanges_data();
-    void tickCountStaysBoundedWhileTheAxisChanges();
+    void lines_follow_point_order_and_skip_unwritten_points();
+    void closing_the_last_block_replaces_the_drawing();
+    void raised_series_are_drawn_last_for_one_block();
+    void colour_stays_with_the_series_number_and_width_applies_to_drawn_curves();
+    void axis_scales_and_steps_data();
+    void axis_scales_and_steps();
+    void tick_count_stays_bounded_while_the_axis_changes_data();
+    void tick_count_stays_bounded_while_the_axis_changes();
     void titles();
-    void refusedOperations_data();
-    void refusedOperations();
-    void chartSetUpFromAxisSettings();
-    void topReserveKeepsThePlotBelowAPanel();
-    void saveImageFromContextMenu_data();
-    void saveImageFromContextMenu();
-    void saveImageCancelledOrUnwritable();
+    void refused_operations_data();
+    void refused_operations();
+    void chart_set_up_from_axis_settings();
+    void top_reserve_keeps_the_plot_below_a_panel();
+    void save_image_from_context_menu_data();
+    void save_image_from_context_menu();
+    void save_image_cancelled_or_unwritable();
 };
 
-void TestVkChart::linesFollowPointOrderAndSkipUnwrittenPoints() {
+void TestVkChart::lines_follow_point_order_and_skip_unwritten_points() {
     VkChart c;
     c.StartDataBlock(VkChart::kind_y, 4, 4);
     c.StartDataBlock(VkChart::kind_x, 4, 4);
@@ -94,7 +94,7 @@ void TestVkChart::linesFollowPointOrderAndSkipUnwrittenPoints() {
     QCOMPARE(third.points, (QList<QPointF>{{1.5, 5}, {3.5, 7}}));
 }
 
-void TestVkChart::closingTheLastBlockReplacesTheDrawing() {
+void TestVkChart::closing_the_last_block_replaces_the_drawing() {
     VkChart c;
     draw_two_series(c);
     QCOMPARE(c.seriesCount(), 2);
@@ -120,7 +120,7 @@ void TestVkChart::closingTheLastBlockReplacesTheDrawing() {
     QCOMPARE(c.shownBlocks(), blocks);
 }
 
-void TestVkChart::raisedSeriesAreDrawnLastForOneBlock() {
+void TestVkChart::raised_series_are_drawn_last_for_one_block() {
     VkChart c;
     c.StartDataBlock(VkChart::kind_y, 4, 2);
     c.StartDataBlock(VkChart::kind_x, 4, 2);
@@ -175,7 +175,7 @@ void TestVkChart::raisedSeriesAreDrawnLastForOneBlock() {
     }
 }
 
-void TestVkChart::colourStaysWithTheSeriesNumberAndWidthAppliesToDrawnCurves() {
+void TestVkChart::colour_stays_with_the_series_number_and_width_applies_to_drawn_curves() {
     VkChart c;
     c.StartDataBlock(VkChart::kind_y, 2, 1);
     c.StartDataBlock(VkChart::kind_x, 2, 1);
@@ -201,7 +201,7 @@ void TestVkChart::colourStaysWithTheSeriesNumberAndWidthAppliesToDrawnCurves() {
     QVERIFY(!c.series(0).points_marked);
 }
 
-void TestVkChart::axisScalesAndSteps_data() {
+void TestVkChart::axis_scales_and_steps_data() {
     QTest::addColumn<double>("min");
     QTest::addColumn<double>("max");
     QTest::addColumn<double>("step");
@@ -215,7 +215,7 @@ void TestVkChart::axisScalesAndSteps_data() {
     QTest::newRow("negative step: ticks at the ends") << 0.0 << 10.0 << -2.0 << 0.0;
 }
 
-void TestVkChart::axisScalesAndSteps() {
+void TestVkChart::axis_scales_and_steps() {
     QFETCH(double, min);
     QFETCH(double, max);
     QFETCH(double, step);
@@ -240,7 +240,7 @@ void TestVkChart::axisScalesAndSteps() {
     QCOMPARE(c.shownScale(VkChart::y_max), max);
 }
 
-void TestVkChart::tickCountStaysBoundedWhileTheAxisChanges_data() {
+void TestVkChart::tick_count_stays_bounded_while_the_axis_changes_data() {
     QTest::addColumn<ChartOps>("before");
     QTest::addColumn<ChartOps>("change");
     QTest::addColumn<int>("item");  // a scale item the change must reach
@@ -280,7 +280,7 @@ void TestVkChart::tickCountStaysBoundedWhileTheAxisChanges_data() {
         << VkChart::x_max << 4005.0;
 }
 
-void TestVkChart::tickCountStaysBoundedWhileTheAxisChanges() {
+void TestVkChart::tick_count_stays_bounded_while_the_axis_changes() {
     QFETCH(ChartOps, before);
     QFETCH(ChartOps, change);
     QFETCH(int, item);
@@ -302,7 +302,7 @@ void TestVkChart::titles() {
     QCOMPARE(axis(c, Qt::Vertical)->titleText(), QString("Temperature [°C]"));
 }
 
-void TestVkChart::refusedOperations_data() {
+void TestVkChart::refused_operations_data() {
     QTest::addColumn<ChartOps>("ops");
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     const auto open = [](VkChart& c) {
@@ -351,7 +351,7 @@ void TestVkChart::refusedOperations_data() {
     QTest::newRow("raised with no block open") << ChartOps([](VkChart& c) { c.drawOnTop(); });
 }
 
-void TestVkChart::refusedOperations() {
+void TestVkChart::refused_operations() {
     QFETCH(ChartOps, ops);
     VkChart c;
     draw_two_series(c);
@@ -366,7 +366,7 @@ void TestVkChart::refusedOperations() {
     QCOMPARE(c.seriesCount(), 2);
 }
 
-void TestVkChart::chartSetUpFromAxisSettings() {
+void TestVkChart::chart_set_up_from_axis_settings() {
     VkChart Chart02, Chart05;
     varkon::SimulationState s;
     s.htc_axes = varkon::initial_htc_axes;
@@ -400,7 +400,7 @@ void TestVkChart::chartSetUpFromAxisSettings() {
     }
 }
 
-void TestVkChart::topReserveKeepsThePlotBelowAPanel() {
+void TestVkChart::top_reserve_keeps_the_plot_below_a_panel() {
     VkChart c;
     c.TopGap(2);
     c.LeftGap(40);
@@ -415,13 +415,13 @@ void TestVkChart::topReserveKeepsThePlotBelowAPanel() {
     QVERIFY(c.chart()->plotArea().top() > 22);
 }
 
-void TestVkChart::saveImageFromContextMenu_data() {
+void TestVkChart::save_image_from_context_menu_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("png") << "chart.png";
     QTest::newRow("svg") << "chart.SVG";
 }
 
-void TestVkChart::saveImageFromContextMenu() {
+void TestVkChart::save_image_from_context_menu() {
     QFETCH(QString, name);
     QTemporaryDir dir;
     const QString file = dir.filePath(name);
@@ -451,7 +451,7 @@ void TestVkChart::saveImageFromContextMenu() {
     }
 }
 
-void TestVkChart::saveImageCancelledOrUnwritable() {
+void TestVkChart::save_image_cancelled_or_unwritable() {
     QTemporaryDir dir;
     VkChart c;
     c.resize(200, 150);
@@ -469,4 +469,4 @@ void TestVkChart::saveImageCancelledOrUnwritable() {
 }
 
 QTEST_MAIN(TestVkChart)
-#include "tst_vk_chart.moc"
+#include "test_vk_chart.moc"

@@ -126,26 +126,26 @@ class TestDiagrams : public QObject {
     Q_OBJECT
 
 private slots:
-    void quenchantAxisFromLargestCoefficient_data();
-    void quenchantAxisFromLargestCoefficient();
-    void quenchantCurve();
-    void timeTempAfterRun();
-    void timeTempAxes_data();
-    void timeTempAxes();
-    void timeTempWithTwoRecords();
-    void setUpAgainKeepsTheTitlesOfADrawing();
-    void microstructureShowsLastSnapshot_data();
-    void microstructureShowsLastSnapshot();
-    void microstructureOfAFullHistory();
-    void hardnessDrawnAfterTheStepThenRedrawn_data();
-    void hardnessDrawnAfterTheStepThenRedrawn();
-    void hardnessDrawingChangesNoNode();
-    void tickCountStaysBoundedFromDiagramToDiagram_data();
-    void tickCountStaysBoundedFromDiagramToDiagram();
-    void valueAxisStartsAtZeroAfterARunBelowZero();
+    void quenchant_axis_from_largest_coefficient_data();
+    void quenchant_axis_from_largest_coefficient();
+    void quenchant_curve();
+    void time_temp_after_run();
+    void time_temp_axes_data();
+    void time_temp_axes();
+    void time_temp_with_two_records();
+    void set_up_again_keeps_the_titles_of_a_drawing();
+    void microstructure_shows_last_snapshot_data();
+    void microstructure_shows_last_snapshot();
+    void microstructure_of_a_full_history();
+    void hardness_drawn_after_the_step_then_redrawn_data();
+    void hardness_drawn_after_the_step_then_redrawn();
+    void hardness_drawing_changes_no_node();
+    void tick_count_stays_bounded_from_diagram_to_diagram_data();
+    void tick_count_stays_bounded_from_diagram_to_diagram();
+    void value_axis_starts_at_zero_after_a_run_below_zero();
 };
 
-void TestDiagrams::quenchantAxisFromLargestCoefficient_data() {
+void TestDiagrams::quenchant_axis_from_largest_coefficient_data() {
     QTest::addColumn<double>("largest");
     QTest::addColumn<double>("yMax");
     QTest::addColumn<double>("yStep");
@@ -157,7 +157,7 @@ void TestDiagrams::quenchantAxisFromLargestCoefficient_data() {
     QTest::newRow("negative, truncated towards zero") << -1500.0 << 0.0 << 100.0;
 }
 
-void TestDiagrams::quenchantAxisFromLargestCoefficient() {
+void TestDiagrams::quenchant_axis_from_largest_coefficient() {
     QFETCH(double, largest);
     QFETCH(double, yMax);
     QFETCH(double, yStep);
@@ -173,7 +173,7 @@ void TestDiagrams::quenchantAxisFromLargestCoefficient() {
     QCOMPARE(rig.Chart02.shownScale(VkChart::x_step), 100.0);
 }
 
-void TestDiagrams::quenchantCurve() {
+void TestDiagrams::quenchant_curve() {
     auto s = fixture::finished_run();
     Rig rig(*s);
     draw_quenchant_diagram(rig.Chart02, *s, 7500);
@@ -191,7 +191,7 @@ void TestDiagrams::quenchantCurve() {
     QCOMPARE(rig.Chart02.series(0).points.size(), 999);
 }
 
-void TestDiagrams::timeTempAfterRun() {
+void TestDiagrams::time_temp_after_run() {
     auto s = fixture::finished_run();
     const int n = s->history_count;
     QVERIFY(n > 10);
@@ -224,7 +224,7 @@ void TestDiagrams::timeTempAfterRun() {
     }
 }
 
-void TestDiagrams::timeTempAxes_data() {
+void TestDiagrams::time_temp_axes_data() {
     QTest::addColumn<double>("lastTime");
     QTest::addColumn<double>("heating");
     QTest::addColumn<double>("xMax");
@@ -241,7 +241,7 @@ void TestDiagrams::timeTempAxes_data() {
     QTest::newRow("1000 °C") << 12.3 << 1000.0 << 15.0 << 5.0 << 1000.0 << 100.0;
 }
 
-void TestDiagrams::timeTempAxes() {
+void TestDiagrams::time_temp_axes() {
     QFETCH(double, lastTime);
     QFETCH(double, heating);
     QFETCH(double, xMax);
@@ -258,7 +258,7 @@ void TestDiagrams::timeTempAxes() {
     QCOMPARE(s->result_axes.y_step, varkon::initial_result_axes.y_step);
 }
 
-void TestDiagrams::timeTempWithTwoRecords() {
+void TestDiagrams::time_temp_with_two_records() {
     auto s = hand_history(1, 3, 850);
     Rig rig(*s);
     draw_time_temp(rig.Chart05, rig.legend, *s);
@@ -267,7 +267,7 @@ void TestDiagrams::timeTempWithTwoRecords() {
     QCOMPARE(rig.Chart05.series(20).points, (QList<QPointF>{{0, 850}, {3, 820}}));
 }
 
-void TestDiagrams::setUpAgainKeepsTheTitlesOfADrawing() {
+void TestDiagrams::set_up_again_keeps_the_titles_of_a_drawing() {
     auto s = hand_history(1, 3, 850);
     Rig rig(*s);
     QCOMPARE(rig.Chart05.shownTitle(VkChart::vertical), QString("Fraction transformed [%]"));
@@ -279,7 +279,7 @@ void TestDiagrams::setUpAgainKeepsTheTitlesOfADrawing() {
     QCOMPARE(rig.Chart05.shownScale(VkChart::y_step), s->result_axes.y_step);
 }
 
-void TestDiagrams::microstructureShowsLastSnapshot_data() {
+void TestDiagrams::microstructure_shows_last_snapshot_data() {
     QTest::addColumn<double>("radius");
     QTest::addColumn<double>("xStep");
     QTest::newRow("20 mm") << 20.0 << 5.0;
@@ -287,7 +287,7 @@ void TestDiagrams::microstructureShowsLastSnapshot_data() {
     QTest::newRow("exactly 10 mm") << 10.0 << 5.0;
 }
 
-void TestDiagrams::microstructureShowsLastSnapshot() {
+void TestDiagrams::microstructure_shows_last_snapshot() {
     QFETCH(double, radius);
     QFETCH(double, xStep);
     auto s = fixture::finished_run(radius);
@@ -326,7 +326,7 @@ void TestDiagrams::microstructureShowsLastSnapshot() {
     QCOMPARE(rig.Chart05.series(0).points.last().x(), radius);
 }
 
-void TestDiagrams::microstructureOfAFullHistory() {
+void TestDiagrams::microstructure_of_a_full_history() {
     auto s = hand_history(varkon::last_history_record, 50, 850);
     s->history[100].nodes[3].bainite = 0.25;
     s->history[99].nodes[3].bainite = 0.5;
@@ -338,13 +338,13 @@ void TestDiagrams::microstructureOfAFullHistory() {
     QVERIFY_THROWS_EXCEPTION(varkon::Error, draw_microstructure(rig.Chart05, rig.legend, *s));
 }
 
-void TestDiagrams::hardnessDrawnAfterTheStepThenRedrawn_data() {
+void TestDiagrams::hardness_drawn_after_the_step_then_redrawn_data() {
     QTest::addColumn<double>("stopTemp");
     QTest::newRow("run stopped at 200 °C") << 200.0;
     QTest::newRow("run already cooled below 30 °C") << 25.0;
 }
 
-void TestDiagrams::hardnessDrawnAfterTheStepThenRedrawn() {
+void TestDiagrams::hardness_drawn_after_the_step_then_redrawn() {
     QFETCH(double, stopTemp);
     auto s = fixture::finished_run(20, 850, stopTemp);
     QVERIFY(s->node_temp[0] < stopTemp);
@@ -377,7 +377,7 @@ void TestDiagrams::hardnessDrawnAfterTheStepThenRedrawn() {
 // The step belongs to the command: drawing a run whose hardness is still
 // pending cools nothing and computes nothing (a refusal of the step is the
 // command's, see the post-processing tests).
-void TestDiagrams::hardnessDrawingChangesNoNode() {
+void TestDiagrams::hardness_drawing_changes_no_node() {
     auto s = fixture::finished_run();
     QVERIFY(s->hardness_pending);
     Rig rig(*s);
@@ -390,7 +390,7 @@ void TestDiagrams::hardnessDrawingChangesNoNode() {
     QCOMPARE(rig.Chart05.series(0).points, section_points(*s, [&](int i) { return nodes[i].hardness; }));
 }
 
-void TestDiagrams::tickCountStaysBoundedFromDiagramToDiagram_data() {
+void TestDiagrams::tick_count_stays_bounded_from_diagram_to_diagram_data() {
     QTest::addColumn<Diagram>("before");
     QTest::addColumn<Diagram>("after");
     QTest::addColumn<double>("lastTime");
@@ -422,7 +422,7 @@ void TestDiagrams::tickCountStaysBoundedFromDiagramToDiagram_data() {
     }
 }
 
-void TestDiagrams::tickCountStaysBoundedFromDiagramToDiagram() {
+void TestDiagrams::tick_count_stays_bounded_from_diagram_to_diagram() {
     QFETCH(Diagram, before);
     QFETCH(Diagram, after);
     QFETCH(double, lastTime);
@@ -442,7 +442,7 @@ void TestDiagrams::tickCountStaysBoundedFromDiagramToDiagram() {
         QVERIFY2(watch->largest() <= VkChart::max_tick_intervals + 1, qPrintable(QString::number(watch->largest())));
 }
 
-void TestDiagrams::valueAxisStartsAtZeroAfterARunBelowZero() {
+void TestDiagrams::value_axis_starts_at_zero_after_a_run_below_zero() {
     auto s = full_history(100, -50, 20, 1000);
     Rig rig(*s);
     draw_time_temp(rig.Chart05, rig.legend, *s);
@@ -452,4 +452,4 @@ void TestDiagrams::valueAxisStartsAtZeroAfterARunBelowZero() {
 }
 
 QTEST_MAIN(TestDiagrams)
-#include "tst_diagrams.moc"
+#include "test_diagrams.moc"
