@@ -710,8 +710,12 @@ void write_result_file(const std::string& file_name, const SimulationState& s) {
     fraction_row("Bainite[%] ", &SnapshotNode::bainite, "the bainite fraction");
     fraction_row("Martensite[%] ", &SnapshotNode::martensite, "the martensite fraction");
     content += "Hardness[HRC] ";
-    for (int i = 0; i < node_count; ++i)
-        number(s.node_state[i].hardness, 3, [&] { return "the hardness of node " + std::to_string(i); });
+    // Until the hardness step has run, the row has always held the product hardness sum.
+    for (int i = 0; i < node_count; ++i) {
+        const NodeState& node = s.node_state[i];
+        number(s.hardness_pending ? node.product_hardness_sum : node.hardness, 3,
+               [&] { return "the hardness of node " + std::to_string(i); });
+    }
     content += "\r\n";
 
     write_file_safely(file_name, content);

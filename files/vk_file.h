@@ -58,7 +58,8 @@ void read_quenchant_file(const std::string& file_name, DegreeTable& quench_htc, 
 void parse_quenchant_text(std::string_view contents, const std::string& file_name, DegreeTable& quench_htc,
                           double& largest, ReadWarnings& warnings);
 
-// The result file: temperature history, final fractions and hardness row.
+// The result file: temperature history, final fractions and hardness row
+// (HRC, or the product hardness sum while the hardness step is pending).
 void write_result_file(const std::string& file_name, const SimulationState& s);
 
 }  // namespace varkon

@@ -209,7 +209,7 @@ bool cool_down_node(const SimulationState& s, NodeState& node, double temp, doub
     for (int theta = static_cast<int>(start); theta >= 20; --theta) {
         transform_node_at_degree(s, node, theta, dt, index, martensite_law);
     }
-    if (!std::isfinite(node.diffusional + node.martensite + node.martensite_level + node.hardness)) {
+    if (!std::isfinite(node.diffusional + node.martensite + node.martensite_level + node.product_hardness_sum)) {
         throw RunError(std::string(invalid_float_operation) + ": the cool-down of node " + std::to_string(index) +
                        " to 20 °C leaves a microstructure that is not a finite number.");
     }
@@ -243,7 +243,7 @@ double hardness_of_node(const SimulationState& s, const NodeState& node, double 
     const double D = node.ferrite_pearlite + node.bainite;
     double Hd = 0;
     if (D > 0.0001) {
-        const double Hv = node.hardness / D;
+        const double Hv = node.product_hardness_sum / D;
         Hd = -0.00013533 * (Hv * Hv) + 0.208 * Hv - 20.8;  // Vickers to HRC
     }
     // Where the ferrite-pearlite and bainite bands overlap, one increment is
@@ -258,7 +258,7 @@ double hardness_of_node(const SimulationState& s, const NodeState& node, double 
     if (!std::isfinite(hardness)) {
         throw RunError(std::string(invalid_float_operation) + ": the hardness of node " + std::to_string(index) +
                        " at 20 °C is not a finite number (diffusional fraction " + short_text(D) +
-                       ", weighted product hardness " + short_text(node.hardness) + " HV).");
+                       ", weighted product hardness " + short_text(node.product_hardness_sum) + " HV).");
     }
     return hardness;
 }

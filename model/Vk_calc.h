@@ -78,7 +78,7 @@ struct DiffusionalIncrement {
 // The write-back of one node update at T, in the model's order: the three
 // diffusional increments (the transition one shared between ferrite-pearlite
 // and bainite by its position in the band), the martensite increment, the
-// kinetic total, and the hardness sum above Ms. Inline: the batched step
+// kinetic total, and the product hardness sum above Ms. Inline: the batched step
 // calls it for every node of every step.
 [[gnu::always_inline]] inline void write_increments(const SimulationState& s, NodeState& node, double T,
                                                     bool transition_band, const DiffusionalIncrement& pearlite,
@@ -91,7 +91,7 @@ struct DiffusionalIncrement {
     node.transition += transition.delta;
     node.martensite += delta_martensite;
     node.diffusional = node.ferrite_pearlite + node.transition + node.bainite;
-    if (T >= s.ms_temp) node.hardness += pearlite.hardness + transition.hardness + bainite.hardness;
+    if (T >= s.ms_temp) node.product_hardness_sum += pearlite.hardness + transition.hardness + bainite.hardness;
 }
 
 // Avrami law with additivity from X over dt at T. Throws RunError naming the

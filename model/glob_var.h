@@ -73,7 +73,8 @@ struct NodeState {
     double bainite = 0;
     double martensite = 0;
     double martensite_level = 0; // value of the martensite law at the last update
-    double hardness = 0;         // during a run: Σ increment × product HV; after the hardness step: HRC
+    double product_hardness_sum = 0;  // HV: Σ increment × product hardness, added above Ms during the run
+    double hardness = 0;         // HRC, set by the hardness step from the fractions and the sum; 0 before it
     bool operator==(const NodeState&) const = default;
 };
 
@@ -165,7 +166,7 @@ void init_state(SimulationState& s);
 inline double mesh_spacing(double radius) { return radius * 0.001 * 0.05; }
 // node_x from radius.
 void build_mesh(SimulationState& s);
-// All seven fields of every node_state record to 0.
+// Every field of every node_state record to 0.
 void reset_node_state(SimulationState& s);
 // One element's content where the kinetics read it (composition) and where the
 // grade file keeps it (grade_data): the two never differ.

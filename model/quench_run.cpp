@@ -32,7 +32,7 @@ void check_finite(const SimulationState& s, long step) {
     for (int i = 0; i < node_count; ++i) {
         if (!std::isfinite(s.node_temp[i])) fail("the temperature of node " + std::to_string(i));
         const NodeState& n = s.node_state[i];
-        if (!std::isfinite(n.diffusional + n.martensite + n.martensite_level + n.hardness)) {
+        if (!std::isfinite(n.diffusional + n.martensite + n.martensite_level + n.product_hardness_sum)) {
             fail("the microstructure of node " + std::to_string(i));
         }
     }

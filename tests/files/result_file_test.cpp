@@ -115,6 +115,29 @@ TEST_F(ResultFile, FractionsComeFromTheLastSnapshotAndHardnessFromTheNodes) {
 
 // Each number is rounded from its binary value (ties, which only exact
 // binary halves can be, go to the even digit); a zero is never signed.
+// The hardness row holds HRC once the hardness step has run, and the product
+// hardness sum it has always held while the step is pending.
+TEST_F(ResultFile, HardnessRowHoldsTheSumUntilTheHardnessStep) {
+    struct Case { const char* what; bool pending; const char* shown; };
+    const Case cases[] = {
+        {"hardness step run", false, "40.250 "},
+        {"hardness step pending", true, "312.500 "},
+    };
+    std::string other_nodes;
+    for (int i = 1; i < node_count; ++i) other_nodes += "0.000 ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state->node_state[0].product_hardness_sum = 312.5;
+        state->node_state[0].hardness = 40.25;
+        state->hardness_pending = c.pending;
+        const std::string file = path("hardness.dat");
+        write_result_file(file, *state);
+        const auto lines = lines_of(read(file));
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[9], "Hardness[HRC] " + std::string(c.shown) + other_nodes);
+    }
+}
+
 TEST_F(ResultFile, NumbersAreCorrectlyRoundedFromTheirBinaryValue) {
     struct Case {
         double value;

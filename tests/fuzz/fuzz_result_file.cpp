@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Values in(data, size);
     const auto s = std::make_unique<SimulationState>();
     s->history_count = static_cast<std::uint16_t>(in.byte() % 104);
+    s->hardness_pending = in.byte() % 2 == 1;
     for (double& x : s->node_x) x = in.next();
     for (int j = 0; j <= s->history_count && j < history_capacity; ++j) {
         s->history[j].time = in.next();
@@ -83,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             n.martensite = in.next();
         }
     }
-    for (NodeState& n : s->node_state) n.hardness = in.next();
+    for (NodeState& n : s->node_state) {
+        n.product_hardness_sum = in.next();
+        n.hardness = in.next();
+    }
 
     // What the file would hold, or nothing when the state cannot be written.
     bool writable = s->history_count <= last_history_record;
@@ -112,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fp.push_back(100 * last.nodes[i].ferrite_pearlite);
             b.push_back(100 * last.nodes[i].bainite);
             m.push_back(100 * last.nodes[i].martensite);
-            hrc.push_back(s->node_state[i].hardness);
+            const NodeState& n = s->node_state[i];
+            hrc.push_back(s->hardness_pending ? n.product_hardness_sum : n.hardness);
         }
         expected += row("Ferrite[%] ", fp, 3) + row("Bainite[%] ", b, 3) + row("Martensite[%] ", m, 3) +
                     row("Hardness[HRC] ", hrc, 3);

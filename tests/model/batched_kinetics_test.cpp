@@ -113,7 +113,7 @@ void expect_close(const SimulationState& fast, const SimulationState& exact, dou
         const NodeState &a = fast.node_state[i], &b = exact.node_state[i];
         for (auto field : {&NodeState::diffusional, &NodeState::ferrite_pearlite, &NodeState::transition,
                            &NodeState::bainite, &NodeState::martensite, &NodeState::martensite_level,
-                           &NodeState::hardness}) {
+                           &NodeState::product_hardness_sum, &NodeState::hardness}) {
             check(a.*field, b.*field);
         }
     }

@@ -174,7 +174,8 @@ TEST(ConductionStep, EachNodeTransformsAtItsOwnStartTemperatureAndStep) {
     const NodeState& surface = s->node_state[last_node];
     EXPECT_NEAR(surface.ferrite_pearlite, expected, 1e-9 * expected);
     EXPECT_NEAR(surface.diffusional, expected, 1e-9 * expected);
-    EXPECT_NEAR(surface.hardness, 700 * expected, 1e-9 * 700 * expected);
+    EXPECT_NEAR(surface.product_hardness_sum, 700 * expected, 1e-9 * 700 * expected);
+    EXPECT_EQ(surface.hardness, 0);  // HRC only from the hardness step
     EXPECT_GT(s->node_temp[last_node], 706);
     for (int i = 0; i < last_node; ++i) EXPECT_EQ(s->node_state[i], NodeState{}) << "node " << i;
 }

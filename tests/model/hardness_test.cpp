@@ -16,7 +16,7 @@ TEST(Hardness, MixesMartensiteDiffusionalProductsAndRetainedAustenite) {
     struct Case {
         const char* name;
         double carbon, ms;
-        NodeState node;  // diffusional, ferrite_pearlite, transition, bainite, martensite, level, hardness
+        NodeState node;  // diffusional, ferrite_pearlite, transition, bainite, martensite, level, product hardness sum
         double hrc;
     };
     const Case cases[] = {
@@ -48,11 +48,13 @@ TEST(Hardness, MixesMartensiteDiffusionalProductsAndRetainedAustenite) {
 TEST(Hardness, NodeHardnessTakesTheGivenMartensiteHardness) {
     auto s = test::make_state();
     s->ms_temp = 324;
-    s->node_state.fill(NodeState{0, 0, 0, 0, 0, 0, 77});
+    const NodeState before{0, 0, 0, 0, 0, 0, 77};
+    s->node_state.fill(before);
     node_hardness(*s, 6, 50);
     EXPECT_NEAR(s->node_state[6].hardness, 48.517589293632185, 1e-9);  // 50·M + 8·(1 − M)
-    EXPECT_EQ(s->node_state[5].hardness, 77);
-    EXPECT_EQ(s->node_state[7].hardness, 77);
+    EXPECT_EQ(s->node_state[6].product_hardness_sum, 77);  // the sum it came from stays
+    EXPECT_EQ(s->node_state[5], before);
+    EXPECT_EQ(s->node_state[7], before);
 }
 
 TEST(Hardness, NegativeCarbonIsRefused) {

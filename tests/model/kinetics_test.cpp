@@ -164,7 +164,8 @@ TEST_F(Kinetics, TemperatureBandDecidesWhichStepsRun) {
         EXPECT_NEAR(n.transition, c.transition * d, tol);
         EXPECT_NEAR(n.bainite, c.bainite * d, tol);
         EXPECT_NEAR(n.diffusional, (c.fp + c.transition + c.bainite) * d, tol);
-        EXPECT_NEAR(n.hardness, c.terms * d * std::nearbyint(c.T), 1e-9 * d * c.T);
+        EXPECT_NEAR(n.product_hardness_sum, c.terms * d * std::nearbyint(c.T), 1e-9 * d * c.T);
+        EXPECT_EQ(n.hardness, 0);
         EXPECT_EQ(n.martensite, 0);
         EXPECT_EQ(n.martensite_level, 0);
     }
@@ -196,7 +197,7 @@ TEST_F(Kinetics, MartensiteFollowsTheUndercoolingFromWhatDiffusionLeft) {
     // Below Ms the diffusional products and their hardness stay as they were.
     EXPECT_EQ(s->node_state[node].ferrite_pearlite, 0.2);
     EXPECT_EQ(s->node_state[node].diffusional, 0.2);
-    EXPECT_EQ(s->node_state[node].hardness, 0);
+    EXPECT_EQ(s->node_state[node].product_hardness_sum, 0);
 }
 
 TEST_F(Kinetics, NodeAtTheFreezingFractionChangesInNoField) {

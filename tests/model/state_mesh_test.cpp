@@ -59,7 +59,7 @@ TEST(Mesh, SpacingIsOneTwentiethOfTheRadius) {
 
 TEST(Mesh, ResetsClearEveryNodeAndSetTheHeatingTemperature) {
     auto s = test::make_state();
-    for (auto& n : s->node_state) n = NodeState{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7};
+    for (auto& n : s->node_state) n = NodeState{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8};
     s->node_temp.fill(3);
     s->node_temp_old.fill(4);
     s->heating_temp = 875.5;
