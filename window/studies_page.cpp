@@ -31,6 +31,7 @@
 #include "model/number_text.h"
 #include "files/open_case.h"
 #include "files/safe_file.h"
+#include "window/conduction_choice.h"
 #include "window/vkwin01.h"
 
 namespace {
@@ -87,6 +88,7 @@ StudiesPage::StudiesPage(TForm1& form, QWidget* parent) : QWidget(parent), form_
     at_depth = new QLineEdit(QStringLiteral("5"));
     threads = new QLineEdit;
     threads->setPlaceholderText(QStringLiteral("every core"));
+    conduction = new ConductionChoice;
     run_button = new QPushButton(QStringLiteral("Run study"));
     cancel_button = new QPushButton(QStringLiteral("Cancel study"));
     cancel_button->setEnabled(false);
@@ -141,7 +143,11 @@ StudiesPage::StudiesPage(TForm1& form, QWidget* parent) : QWidget(parent), form_
         "Runs on the open grade and quenchant with the geometry, temperatures and stop of the Calculation page."));
     note->setWordWrap(true);
     layout->addWidget(note);
-    layout->addLayout(inputs);
+    // The conduction beside the fields, so that the chart keeps its height.
+    auto* settings_row = new QHBoxLayout;
+    settings_row->addLayout(inputs, 1);
+    settings_row->addWidget(conduction, 0, Qt::AlignTop);
+    layout->addLayout(settings_row);
     layout->addLayout(controls);
     layout->addWidget(summary);
     layout->addWidget(chart_view, 1);
@@ -191,6 +197,7 @@ void StudiesPage::unlock() {
     run_button->setEnabled(true);
     cancel_button->setEnabled(false);
     kind->setEnabled(true);
+    conduction->setEnabled(true);
 }
 
 void StudiesPage::show_error(const QString& text) { summary->setText(text); }
@@ -207,8 +214,11 @@ bool StudiesPage::start() {
     QStringList files;
     Grade grade;
     std::vector<Quenchant> quenchants;
+    ConductionSetting conduction_setting;
     try {
         if (!form_.state.grade_loaded) throw Error("Open a steel grade first.");
+        // A refined study takes the grade's side file, as a refined run of the Calculation page does.
+        conduction_setting = conduction->setting(QFile::encodeName(form_.Edit16->text()).toStdString());
         settings.run = form_.read_run_settings();
         settings.run.show_results = false;
         const auto hrc = field_number(require_hrc, QStringLiteral("Required hardness"));
@@ -258,12 +268,13 @@ bool StudiesPage::start() {
     run_button->setEnabled(false);
     cancel_button->setEnabled(true);
     kind->setEnabled(false);
+    conduction->setEnabled(false);
 
     const bool generated_tables = ttt_from_composition->isChecked();
     // The study reads its own copies of the grade and quenchants and returns its result.
-    auto study = [study_kind, settings, requirement, thread_count, radius_list, sample_count, sample_seed, files,
-                        generated_tables, grade = std::move(grade),
-                        quenchants = std::move(quenchants)](RunReport& report) {
+    auto study = [study_kind, settings, conduction_setting, requirement, thread_count, radius_list, sample_count,
+                  sample_seed, files, generated_tables, grade = std::move(grade),
+                  quenchants = std::move(quenchants)](RunReport& report) {
         StudyControl control;
         control.threads = thread_count;
         control.cancel = report.stop_token();
@@ -271,20 +282,25 @@ bool StudiesPage::start() {
             report.gauge(static_cast<int>(100 * done / total));
         };
         auto r = std::make_unique<StudyResult>();
+        r->conduction = conduction_setting;
         r->settings = settings;
+        r->settings.conduction = r->conduction.mode;
+        r->settings.nodes = r->conduction.nodes;
+        r->settings.latent_heat = r->conduction.latent_heat;
+        r->settings.properties = &r->conduction.properties;
         r->requirement = requirement;
         const Quenchant& quenchant = quenchants.front();
         if (study_kind == StudyKind::sizes) {
             SizeStudyRequest request;
             request.radii = radius_list;
-            request.base = settings;
+            request.base = r->settings;
             request.requirement = requirement;
             r->value = run_size_study(grade, quenchant, request, control);
         } else if (study_kind == StudyKind::composition) {
             CompositionStudyRequest request;
             request.samples = sample_count;
             request.seed = sample_seed;
-            request.base = settings;
+            request.base = r->settings;
             request.requirement = requirement;
             if (generated_tables) request.grade_for = generated_grade_for;
             r->value = run_composition_study(grade, quenchant, request, control);
@@ -293,7 +309,7 @@ bool StudiesPage::start() {
             for (const Quenchant& q : quenchants) list.push_back(&q);
             QuenchantStudyResult q;
             q.files = files;
-            q.outcomes = run_quenchant_study(grade, list, settings, control, &q.cancelled);
+            q.outcomes = run_quenchant_study(grade, list, r->settings, control, &q.cancelled);
             r->value = std::move(q);
         }
         return r;
@@ -415,7 +431,12 @@ void StudiesPage::draw() {
     }
     if (failed > 0) text += QStringLiteral(" %1 runs failed.").arg(failed);
     if (result_->cancelled()) text = QStringLiteral("Cancelled. ") + text;
-    summary->setText(text.trimmed());
+    // A specified study's summary and CSV stay as they were; a refined one names its conduction.
+    text = text.trimmed();
+    if (result_->conduction.mode == Conduction::refined)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
+                QString::fromStdString(conduction_text(result_->conduction));
+    summary->setText(text);
 
     auto* x_axis = new QValueAxis;
     auto* y_axis = new QValueAxis;
@@ -444,10 +465,11 @@ void StudiesPage::draw() {
 std::string StudiesPage::chart_csv() const {
     if (!result_) return {};
     const std::string grade = csv_text(form_.Edit16->text());
-    std::string csv;
+    std::string csv =
+        result_->conduction.mode == Conduction::refined ? "# " + conduction_text(result_->conduction) + '\n' : "";
     if (const auto* sizes = std::get_if<SizeStudy>(&result_->value)) {
         const std::string quenchant = csv_text(form_.Edit15->text());
-        csv = "grade,quenchant,radius_mm,status,centre_hrc,half_radius_hrc,surface_hrc,martensite50_depth_mm,"
+        csv += "grade,quenchant,radius_mm,status,centre_hrc,half_radius_hrc,surface_hrc,martensite50_depth_mm,"
               "limit_hrc,limit_depth_mm\n";
         for (const SizeRow& row : sizes->rows) {
             csv += grade + ',' + quenchant + ',' + number(row.radius) + ',';
@@ -461,7 +483,7 @@ std::string StudiesPage::chart_csv() const {
         }
     } else if (const auto* band = std::get_if<CompositionStudy>(&result_->value)) {
         const std::string quenchant = csv_text(form_.Edit15->text());
-        csv = "grade,quenchant,samples,node,x_mm,p5_hrc,p50_hrc,p95_hrc,min_hrc,max_hrc,nominal_hrc\n";
+        csv += "grade,quenchant,samples,node,x_mm,p5_hrc,p50_hrc,p95_hrc,min_hrc,max_hrc,nominal_hrc\n";
         for (int i = 0; i < node_count; ++i) {
             const auto n = static_cast<std::size_t>(i);
             const NodeSpread& s = band->spread[n];
@@ -472,7 +494,7 @@ std::string StudiesPage::chart_csv() const {
         }
     } else {
         const auto& q = std::get<QuenchantStudyResult>(result_->value);
-        csv = "grade,quenchant,status,node,x_mm,hardness_hrc\n";
+        csv += "grade,quenchant,status,node,x_mm,hardness_hrc\n";
         for (std::size_t k = 0; k < q.outcomes.size(); ++k) {
             const std::string head = grade + ',' + csv_text(q.files[static_cast<int>(k)]) + ',';
             if (!q.outcomes[k].ok()) {

@@ -5,6 +5,8 @@
 // hardness against radius with the ruling section, the P5-P95 band of the
 // composition study with its median and the nominal profile, and the
 // profile in each quenchant. Each chart saves as PNG or SVG, its data as CSV.
+// Every run of a study is on the page's own conduction choice, specified or
+// refined, which a refined study names in its summary and CSV.
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "model/study.h"
+#include "window/conduction_run.h"
 #include "window/run_controller.h"
 
 QT_BEGIN_NAMESPACE
@@ -32,6 +35,7 @@ class QPushButton;
 class QStackedWidget;
 QT_END_NAMESPACE
 
+class ConductionChoice;
 class TForm1;
 
 enum class StudyKind { sizes = 0, composition = 1, quenchants = 2 };
@@ -45,7 +49,8 @@ struct QuenchantStudyResult {
 // What the last finished study gave, with what it was asked.
 struct StudyResult {
     std::variant<varkon::SizeStudy, varkon::CompositionStudy, QuenchantStudyResult> value;
-    varkon::CaseSettings settings;
+    varkon::CaseSettings settings;  // its properties point into `conduction`
+    ConductionSetting conduction;
     std::optional<varkon::Requirement> requirement;
     bool cancelled() const;
 };
@@ -67,6 +72,7 @@ public:
     QLineEdit* require_hrc = nullptr;    // empty: no requirement
     QLineEdit* at_depth = nullptr;
     QLineEdit* threads = nullptr;        // empty: every core
+    ConductionChoice* conduction = nullptr;  // every run of the study on it, as on the Calculation page
     QPushButton* run_button = nullptr;
     QPushButton* cancel_button = nullptr;
     QProgressBar* gauge = nullptr;
