@@ -106,10 +106,6 @@ double grade_lookup(const SimulationState& s, int column, double T) {
     return interpolate(s, column, table_row(T));
 }
 
-double scaled_grade_lookup(const SimulationState& s, int column, double T) {
-    return grade_lookup(s, column, T) * 11 / s.time_scale_divisor;
-}
-
 void fill_product_hardness(SimulationState& s) {
     const double above = grade_lookup(s, product_hardness_column, 725);
     const double below = grade_lookup(s, product_hardness_column, 275);
@@ -129,8 +125,8 @@ void fill_product_hardness(SimulationState& s) {
 DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformWork& w) {
     static const double ln_one_percent = std::log(0.01);
     const TableRow row = table_row(w.T);
-    const double ts = interpolate(s, start_time_column, row) * 11 / s.time_scale_divisor;
-    const double tf = interpolate(s, finish_time_column, row) * 11 / s.time_scale_divisor;
+    const double ts = scaled_table_time(interpolate(s, start_time_column, row), s.time_scale_divisor);
+    const double tf = scaled_table_time(interpolate(s, finish_time_column, row), s.time_scale_divisor);
     if (!(std::isfinite(ts) && std::isfinite(tf) && ts > 0 && tf > ts)) {
         throw RunError("Transformation table: the start and finish times at " + fixed_text(w.T, 1) +
                        " °C must be positive, the finish after the start.");

@@ -58,8 +58,11 @@ inline constexpr int table_item(int column, int row) { return column + 3 * row; 
 // table at T. T is held inside 250..750 °C and the row inside 0..18, so
 // outside the table the nearest row (or the value extrapolated at 750 °C) holds.
 double grade_lookup(const SimulationState& s, int column, double T);
-// grade_lookup × 11 / time_scale_divisor: the times the kinetics use.
-double scaled_grade_lookup(const SimulationState& s, int column, double T);
+// A tabulated time as the kinetics use it: × 11 / time_scale_divisor. The
+// per-node and the batched law both scale through it, in this order.
+inline constexpr double scaled_table_time(double tabulated, double time_scale_divisor) {
+    return tabulated * 11 / time_scale_divisor;
+}
 // product_hardness_table for every whole degree 1..1000.
 void fill_product_hardness(SimulationState& s);
 

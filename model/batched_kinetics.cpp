@@ -124,8 +124,10 @@ struct NodeWork {
         L.tf_lower[k] = s.grade_data.at_unchecked(upper + 4);
     }
     VARKON_EACH_LANE(k) {
-        const double ts = (L.ts_lower[k] + (L.ts_upper[k] - L.ts_lower[k]) * 0.04 * L.above[k]) * 11 / divisor;
-        const double tf = (L.tf_lower[k] + (L.tf_upper[k] - L.tf_lower[k]) * 0.04 * L.above[k]) * 11 / divisor;
+        const double ts =
+            scaled_table_time(L.ts_lower[k] + (L.ts_upper[k] - L.ts_lower[k]) * 0.04 * L.above[k], divisor);
+        const double tf =
+            scaled_table_time(L.tf_lower[k] + (L.tf_upper[k] - L.tf_lower[k]) * 0.04 * L.above[k], divisor);
         L.usable[k] = std::isfinite(ts) && std::isfinite(tf) && ts > 0 && tf > ts;
         L.ratio[k] = tf / ts;
         L.start[k] = ts;

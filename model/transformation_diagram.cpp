@@ -16,7 +16,7 @@ TransformationDiagram transformation_diagram(const SimulationState& s) {
     calc_transition_top(*run_like);
 
     TransformationDiagram d;
-    d.time_scale = 11 / run_like->time_scale_divisor;
+    d.time_scale = scaled_table_time(1, run_like->time_scale_divisor);
     d.a1 = run_like->a1_temp;
     d.a3 = run_like->a3_temp;
     d.bs = run_like->bs_temp;

@@ -54,11 +54,13 @@ TEST_F(TableLookup, InterpolatesAndHoldsTheEdges) {
     }
 }
 
+// The per-node and the batched law take their times through scaled_table_time.
 TEST_F(TableLookup, ScalesTimesByElevenOverTheDivisor) {
-    s->time_scale_divisor = 10;
-    EXPECT_NEAR(scaled_grade_lookup(*s, start_time_column, 710), 17.6, 1e-12);
-    s->time_scale_divisor = 5;
-    EXPECT_NEAR(scaled_grade_lookup(*s, start_time_column, 710), 35.2, 1e-12);
+    struct Case { double divisor; double expected; };
+    for (const Case c : {Case{10, 17.6}, Case{5, 35.2}, Case{11, 16}}) {
+        EXPECT_NEAR(scaled_table_time(grade_lookup(*s, start_time_column, 710), c.divisor), c.expected, 1e-12)
+            << "divisor " << c.divisor;
+    }
 }
 
 TEST_F(TableLookup, ProductHardnessHoldsTheTopAndBottomRowsOutsideTheirBand) {
