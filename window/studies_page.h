@@ -46,8 +46,12 @@ struct QuenchantStudyResult {
     bool cancelled = false;
 };
 
-// What the last finished study gave, with what it was asked.
+// What the last finished study gave, with what it was asked. It is not copied
+// or moved: its settings point into its own conduction member.
 struct StudyResult {
+    StudyResult() = default;
+    StudyResult(const StudyResult&) = delete;
+    StudyResult& operator=(const StudyResult&) = delete;
     std::variant<varkon::SizeStudy, varkon::CompositionStudy, QuenchantStudyResult> value;
     varkon::CaseSettings settings;  // its properties point into `conduction`
     ConductionSetting conduction;
