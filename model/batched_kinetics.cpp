@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/Vk_calc.h"
+#include "model/batched_step_avx2.h"
 #include "model/number_text.h"
 
 namespace varkon {
@@ -341,30 +342,27 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
     }
 }
 
-void portable_conduction_step(SimulationState& s, const BatchMath& math) { conduction_step_body(s, math); }
-
-// The same operations with 4-lane AVX2 arithmetic where the loops allow it:
-// the same bits, since nothing is contracted or reordered.
-__attribute__((target("avx2"))) void avx2_conduction_step(SimulationState& s, const BatchMath& math) {
-    conduction_step_body(s, math);
-}
-
-bool cpu_has_avx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
+StepRange range_of(const SimulationState& s) {
+    StepRange range;
+    range.coldest = range.hottest = s.node_temp[0];
+    for (int i = 0; i < node_count; ++i) {
+        const double T = s.node_temp[i];
+        const NodeState& n = s.node_state[i];
+        range.finite = range.finite && std::isfinite(T) &&
+                       std::isfinite(n.diffusional + n.martensite + n.martensite_level + n.product_hardness_sum);
+        range.coldest = std::min(range.coldest, T);
+        range.hottest = std::max(range.hottest, T);
+    }
+    return range;
 }
 
 }  // namespace
 
-void batched_conduction_step(SimulationState& s, const BatchMath& math, StepBuild build) {
-    if (build == StepBuild::automatic && cpu_has_avx2()) {
-        avx2_conduction_step(s, math);
-    } else {
-        portable_conduction_step(s, math);
-    }
+StepRange batched_conduction_step(SimulationState& s, const BatchMath& math, StepBuild build) {
+    StepRange range;
+    if (build == StepBuild::automatic && cpu_has_avx2() && avx2_conduction_step(s, math, range)) return range;
+    conduction_step_body(s, math);
+    return range_of(s);
 }
 
 DegreeMartensiteLaw::DegreeMartensiteLaw(double ms) : ms_(ms), top_(lowest - 1) {

@@ -18,9 +18,21 @@ namespace varkon {
 // same operations, so both give the same bits.
 enum class StepBuild { automatic, portable };
 
+// What the run's checks after a step need to know of the field it left,
+// gathered while the step writes it: whether every temperature and every
+// node's sum diffusional + martensite + martensite_level +
+// product_hardness_sum (in that order, as the run checks it) is finite, and
+// the coldest and hottest temperature (meaningful when finite). A run looks
+// closer only where these show a fault.
+struct StepRange {
+    bool finite = true;
+    double coldest = 0, hottest = 0;  // °C
+};
+
 // conduction_step with exp and log taken from `math`: scalar_math() gives the
 // per-node results bit for bit.
-void batched_conduction_step(SimulationState& s, const BatchMath& math, StepBuild build = StepBuild::automatic);
+StepRange batched_conduction_step(SimulationState& s, const BatchMath& math,
+                                  StepBuild build = StepBuild::automatic);
 
 // The martensite law's factor 1 − exp(−0.011·(Ms − θ)) for the whole degrees
 // θ a cool-down passes below Ms, computed once per Ms instead of once per node

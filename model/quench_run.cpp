@@ -5,7 +5,9 @@
 #include <string>
 
 #include "model/Vk_calc.h"
+#include "model/batched_kinetics.h"
 #include "model/number_text.h"
+#include "model/vector_math.h"
 
 namespace varkon {
 
@@ -38,10 +40,14 @@ void check_finite(const SimulationState& s, long step) {
     }
 }
 
+double principle_tolerance(const SimulationState& s) {
+    return 1e-9 * (1 + std::fabs(s.heating_temp) + std::fabs(s.quench_temp));
+}
+
 // Heat only leaves the bar, so no temperature may leave the range between the
 // quenchant and the start; the stable scheme keeps inside it up to round-off.
 void check_maximum_principle(const SimulationState& s) {
-    const double tolerance = 1e-9 * (1 + std::fabs(s.heating_temp) + std::fabs(s.quench_temp));
+    const double tolerance = principle_tolerance(s);
     for (int i = 0; i < node_count; ++i) {
         const double T = s.node_temp[i];
         if (T < s.quench_temp - tolerance || T > s.heating_temp + tolerance) {
@@ -221,19 +227,24 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
         return 100 * s.sim_time / s.stop_value;
     };
 
+    const BatchMath& math = s.exact_math ? scalar_math() : fast_math();
+    const double coldest_allowed = s.quench_temp - principle_tolerance(s);
+    const double hottest_allowed = s.heating_temp + principle_tolerance(s);
     RunOutcome outcome;
     while (stop_not_met()) {
         if (callbacks.cancel_requested && callbacks.cancel_requested()) {
             outcome.cancelled = true;
             break;
         }
-        conduction_step(s);
+        const StepRange range = batched_conduction_step(s, math);
         s.sim_time = s.sim_time + s.time_step;  // node 19's step, the last one prepared
         ++outcome.steps;
         s.node_temp_old = s.node_temp;
-        check_finite(s, outcome.steps);
+        // The checks look node by node, for their messages, only where the
+        // step's range shows that one of them fails.
+        if (!range.finite || !std::isfinite(s.sim_time)) check_finite(s, outcome.steps);
         check_time_step(s, outcome.steps);
-        check_maximum_principle(s);
+        if (range.coldest < coldest_allowed || range.hottest > hottest_allowed) check_maximum_principle(s);
         check_still_cooling(s, settings);
         if (callbacks.on_step) callbacks.on_step(s);
         if (callbacks.on_gauge) callbacks.on_gauge(gauge_value(progress()));

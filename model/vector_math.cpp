@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#if defined(VARKON_HAVE_LIBMVEC) && defined(__x86_64__)
-#include <immintrin.h>
-#define VARKON_VECTOR_MATH 1
-#endif
+#include "model/vector_routines.h"
 
 namespace varkon {
 
@@ -27,18 +24,6 @@ void scalar_log(const double* in, double* out, int count) {
 constexpr BatchMath scalar_routines{scalar_exp, scalar_log};
 
 #ifdef VARKON_VECTOR_MATH
-
-}  // namespace
-}  // namespace varkon
-
-// glibc's libmvec AVX2 entry points, declared directly under their vector
-// ABI names: the header route (#pragma omp simd and -ffast-math) would also
-// let the compiler reorder the surrounding arithmetic.
-extern "C" __m256d _ZGVdN4v_exp(__m256d);
-extern "C" __m256d _ZGVdN4v_log(__m256d);
-
-namespace varkon {
-namespace {
 
 template <__m256d (*routine)(__m256d)>
 __attribute__((target("avx2,fma"))) void vector_apply(const double* in, double* out, int count) {
@@ -75,6 +60,14 @@ const BatchMath& fast_math() {
     if (vector_math_active()) return vector_routines;
 #endif
     return scalar_routines;
+}
+
+bool is_vector_math(const BatchMath& math) {
+#ifdef VARKON_VECTOR_MATH
+    return math.exp == vector_routines.exp && math.log == vector_routines.log;
+#else
+    return false;
+#endif
 }
 
 }  // namespace varkon

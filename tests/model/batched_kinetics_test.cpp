@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "model/Vk_calc.h"
@@ -96,6 +97,29 @@ TEST(BatchedKinetics, ScalarPathGivesThePerNodeBitsEveryStep) {
         }
         EXPECT_TRUE(met_diffusional);
         EXPECT_TRUE(met_martensite);
+    }
+}
+
+// The AVX2 build against the portable one with the vector exp and log: both
+// call the same routines on the same arguments, so every bit must agree.
+TEST(BatchedKinetics, BothBuildsGiveTheSameBitsOnTheVectorPath) {
+    for (const StepCase& c : step_cases) {
+        SCOPED_TRACE(c.name);
+        auto s = prepared(c);
+        auto portable = std::make_unique<SimulationState>(*s);
+        for (int step = 0; step < 20000 && s->node_temp[0] > 60; ++step) {
+            const StepRange range = batched_conduction_step(*s, fast_math());
+            const StepRange portable_range = batched_conduction_step(*portable, fast_math(), StepBuild::portable);
+            ASSERT_TRUE(portable->node_state == s->node_state) << "step " << step;
+            ASSERT_EQ(portable->node_temp, s->node_temp) << "step " << step;
+            ASSERT_EQ(portable->time_step, s->time_step) << "step " << step;
+            ASSERT_EQ(portable->diffusivity, s->diffusivity) << "step " << step;
+            ASSERT_EQ(portable->surface_htc, s->surface_htc) << "step " << step;
+            ASSERT_EQ(range.coldest, portable_range.coldest) << "step " << step;
+            ASSERT_EQ(range.hottest, portable_range.hottest) << "step " << step;
+            s->node_temp_old = s->node_temp;
+            portable->node_temp_old = portable->node_temp;
+        }
     }
 }
 
@@ -215,6 +239,53 @@ TEST(BatchedKinetics, SurfaceBoundIsCheckedAfterNodesZeroAndTwentyBeforeTheOther
     for (int row = 0; row < 20; ++row)
         s->grade_data[table_item(finish_time_column, row)] = 0.5 * s->grade_data[table_item(start_time_column, row)];
     EXPECT_EQ(message_of([&] { batched_conduction_step(*s, fast_math()); }).rfind("Transformation table", 0), 0u);
+}
+
+// The run looks at the field node by node only where the step's range shows
+// a fault, so the range must show every one check_finite reports: a
+// temperature that is not finite, and a node whose sum overflows although
+// each of its fields is finite.
+TEST(BatchedKinetics, StepRangeShowsEveryFaultOfTheField) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(SimulationState&)> spoil;
+        bool finite;
+    };
+    const Case cases[] = {
+        {"sound field", [](SimulationState&) {}, true},
+        {"a temperature that is not a number", [](SimulationState& s) { s.node_temp_old[7] = std::nan(""); }, false},
+        {"an infinite temperature", [inf](SimulationState& s) { s.node_temp_old[12] = inf; }, false},
+        // Node 3 held at 0.999, so the step leaves its record as it is.
+        {"a held node's sum overflowing",
+         [](SimulationState& s) {
+             s.node_state[3].diffusional = 0.999;
+             s.node_state[3].martensite = 1.5e308;
+             s.node_state[3].product_hardness_sum = 1.5e308;
+         },
+         false},
+        {"a held node's product hardness sum not a number",
+         [](SimulationState& s) {
+             s.node_state[15].diffusional = 0.999;
+             s.node_state[15].product_hardness_sum = std::nan("");
+         },
+         false},
+    };
+    for (const StepBuild build : {StepBuild::automatic, StepBuild::portable}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (build == StepBuild::portable ? ", portable" : ", automatic"));
+            auto s = graded_field();
+            c.spoil(*s);
+            const StepRange range = batched_conduction_step(*s, fast_math(), build);
+            EXPECT_EQ(range.finite, c.finite);
+            if (!c.finite) continue;
+            // Node i starts at 700 − 20·i, so the ends of the field bound it.
+            EXPECT_EQ(range.coldest, *std::min_element(s->node_temp.begin(), s->node_temp.end()));
+            EXPECT_EQ(range.hottest, *std::max_element(s->node_temp.begin(), s->node_temp.end()));
+            EXPECT_LT(range.coldest, 300);
+            EXPECT_GT(range.hottest, 690);
+        }
+    }
 }
 
 TEST(DegreeMartensiteLaw, TabulatesTheLawPerDegreeAndFollowsMs) {
