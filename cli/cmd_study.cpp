@@ -307,7 +307,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
         const bool ok = outcome.ok();
         if (!ok) failed.emplace_back("sample " + std::to_string(s), outcome.error);
         // The contents the run used: as the composition fields show them.
-        const Composition k = ok ? request.grade_for(grade, study.samples[s]).composition : study.samples[s];
+        const Composition& k = ok ? study.run_compositions[s] : study.samples[s];
         json contents = json::object();
         samples_csv += std::to_string(s);
         for (int e = 1; e <= Composition::size; ++e) {

@@ -36,21 +36,43 @@ Coefficients coefficients(const Composition& c) {
             std::exp(-10.23 + 10.18 * C + 0.85 * Mn + 0.55 * Ni + 0.9 * Cr + 0.36 * Mo)};
 }
 
+// The grain-size terms 2^(0.41 G), 2^(0.32 G), 2^(0.29 G), once per grade
+// instead of once per point of the rate integrals.
+struct GrainTerms {
+    double ferrite, pearlite, bainite;
+};
+
+GrainTerms grain_terms(double G) {
+    return {std::pow(2.0, 0.41 * G), std::pow(2.0, 0.32 * G), std::pow(2.0, 0.29 * G)};
+}
+
 // Time to fraction integral `S` with the coefficients and temperatures known.
-double time_to(Reaction r, const Coefficients& k, const GeneratorTemps& t, double G, double T, double S) {
+double time_to(Reaction r, const Coefficients& k, const GeneratorTemps& t, const GrainTerms& g, double T, double S) {
     const double boltzmann = std::exp(-activation / (gas_constant * (T + 273.15)));
     switch (r) {
         case Reaction::ferrite:
             if (T >= t.ae3) return 0;
-            return k.ferrite / (std::pow(2.0, 0.41 * G) * std::pow(t.ae3 - T, 3) * boltzmann) * S;
+            return k.ferrite / (g.ferrite * std::pow(t.ae3 - T, 3) * boltzmann) * S;
         case Reaction::pearlite:
             if (T >= t.ae1) return 0;
-            return k.pearlite / (std::pow(2.0, 0.32 * G) * std::pow(t.ae1 - T, 3) * boltzmann) * S;
+            return k.pearlite / (g.pearlite * std::pow(t.ae1 - T, 3) * boltzmann) * S;
         case Reaction::bainite:
             if (T >= t.bs) return 0;
-            return k.bainite / (std::pow(2.0, 0.29 * G) * std::pow(t.bs - T, 2) * boltzmann) * S;
+            return k.bainite / (g.bainite * std::pow(t.bs - T, 2) * boltzmann) * S;
     }
     return 0;
+}
+
+// The fraction integrals the table reads, the same for every composition:
+// computed once per process (thousands of pow calls each).
+struct FractionIntegrals {
+    double at_1_percent, at_50_percent, at_99_percent;
+};
+
+const FractionIntegrals& fraction_integrals() {
+    static const FractionIntegrals integrals{li_fraction_integral(0.01), li_fraction_integral(0.5),
+                                             li_fraction_integral(0.99)};
+    return integrals;
 }
 
 // Maynier's hardness (HV) at the cooling rate `rate` in °C/h.
@@ -70,10 +92,11 @@ double bainite_hv(const Composition& c, double rate) {
 
 // The constant cooling rate (°C/h) from `top` at which the additivity sum for
 // 50 % of reaction r reaches 1 at T: ∫_T^top dT′ / t50(T′).
-double equivalent_rate(Reaction r, const Coefficients& k, const GeneratorTemps& t, double G, double T, double top) {
-    const double S50 = li_fraction_integral(0.5);
+double equivalent_rate(Reaction r, const Coefficients& k, const GeneratorTemps& t, const GrainTerms& g, double T,
+                       double top) {
+    const double S50 = fraction_integrals().at_50_percent;
     const auto inverse_time = [&](double x) {
-        const double time = time_to(r, k, t, G, x, S50);
+        const double time = time_to(r, k, t, g, x, S50);
         return time > 0 ? 1 / time : 0.0;
     };
     return simpson(inverse_time, T, top, 2000) * 3600;
@@ -107,7 +130,7 @@ double li_fraction_integral(double X) {
 }
 
 double reaction_time(Reaction r, const Composition& c, double grain_size, double T, double X) {
-    return time_to(r, coefficients(c), generator_temps(c), grain_size, T, li_fraction_integral(X));
+    return time_to(r, coefficients(c), generator_temps(c), grain_terms(grain_size), T, li_fraction_integral(X));
 }
 
 std::array<GeneratedRow, table_rows> generate_rows(const Composition& c, double grain_size) {
@@ -119,8 +142,8 @@ std::array<GeneratedRow, table_rows> generate_rows(const Composition& c, double 
     for (const double v : {t.ae3, t.ae1, t.bs, t.ms, k.ferrite, k.pearlite, k.bainite}) {
         if (!std::isfinite(v)) throw Error("The critical temperatures or rate constants of this composition are not finite.");
     }
-    const double S01 = li_fraction_integral(0.01), S99 = li_fraction_integral(0.99);
-    const double G = grain_size;
+    const double S01 = fraction_integrals().at_1_percent, S99 = fraction_integrals().at_99_percent;
+    const GrainTerms grain = grain_terms(grain_size);
     const auto or_none = [](double time) { return time > 0 ? time : no_transformation_time; };
 
     std::array<GeneratedRow, table_rows> rows{};
@@ -131,19 +154,19 @@ std::array<GeneratedRow, table_rows> generate_rows(const Composition& c, double 
         row.temperature = T;
         auto& hv = hardness[static_cast<std::size_t>(i)];
         if (T >= t.bs) {
-            const double ferrite = time_to(Reaction::ferrite, k, t, G, T, S01);
-            const double pearlite = time_to(Reaction::pearlite, k, t, G, T, S01);
+            const double ferrite = time_to(Reaction::ferrite, k, t, grain, T, S01);
+            const double pearlite = time_to(Reaction::pearlite, k, t, grain, T, S01);
             row.start = ferrite > 0 && pearlite > 0 ? std::min(ferrite, pearlite) : or_none(std::max(ferrite, pearlite));
-            row.finish = or_none(time_to(Reaction::pearlite, k, t, G, T, S99));
+            row.finish = or_none(time_to(Reaction::pearlite, k, t, grain, T, S99));
             if (T < t.ae1) {
-                hv = ferrite_pearlite_hv(c, equivalent_rate(Reaction::pearlite, k, t, G, T, t.ae1));
+                hv = ferrite_pearlite_hv(c, equivalent_rate(Reaction::pearlite, k, t, grain, T, t.ae1));
             } else if (T < t.ae3) {
-                hv = ferrite_pearlite_hv(c, equivalent_rate(Reaction::ferrite, k, t, G, T, t.ae3));
+                hv = ferrite_pearlite_hv(c, equivalent_rate(Reaction::ferrite, k, t, grain, T, t.ae3));
             }
         } else {
-            row.start = or_none(time_to(Reaction::bainite, k, t, G, T, S01));
-            row.finish = or_none(time_to(Reaction::bainite, k, t, G, T, S99));
-            hv = bainite_hv(c, equivalent_rate(Reaction::bainite, k, t, G, T, t.bs));
+            row.start = or_none(time_to(Reaction::bainite, k, t, grain, T, S01));
+            row.finish = or_none(time_to(Reaction::bainite, k, t, grain, T, S99));
+            hv = bainite_hv(c, equivalent_rate(Reaction::bainite, k, t, grain, T, t.bs));
         }
     }
     std::optional<double> last_ferrite_pearlite;

@@ -317,6 +317,7 @@ CompositionStudy run_composition_study(const Grade& grade, const Quenchant& quen
     if (request.samples == 0) throw RunError("The composition study needs at least one sample.");
     CompositionStudy study;
     study.samples = latin_hypercube(grade, request.samples, request.seed);
+    study.run_compositions = study.samples;
     CaseSettings base = request.base;
     base.hardness = true;
 
@@ -328,6 +329,7 @@ CompositionStudy run_composition_study(const Grade& grade, const Quenchant& quen
         [&](std::size_t i, Grade& buffer) {
             if (i == n) return CaseInput{&grade, &quenchant, base};
             buffer = request.grade_for(grade, study.samples[i]);
+            study.run_compositions[i] = buffer.composition;
             return CaseInput{&buffer, &quenchant, base};
         },
         outcomes, control);

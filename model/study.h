@@ -135,6 +135,9 @@ struct NodeSpread {
 
 struct CompositionStudy {
     std::vector<Composition> samples;
+    // The contents each sample's grade holds, as grade_for made it (rounded as
+    // the fields show them); the sample itself where grade_for failed.
+    std::vector<Composition> run_compositions;
     std::vector<CaseOutcome> outcomes;  // one per sample
     CaseOutcome nominal;                // the grade as it is
     std::array<NodeSpread, node_count> spread{};

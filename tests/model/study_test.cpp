@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/case_run.h"
+#include "model/generated_grade.h"
 #include "model_fixture.h"
 #include "model/study.h"
 
@@ -359,6 +360,49 @@ TEST(CompositionStudy, SpreadAndShareFollowFromTheSamplesRuns) {
     EXPECT_EQ(*seamed.share_meeting, static_cast<double>(9 - refused) / 9);
     request.samples = 0;
     EXPECT_THROW(run_composition_study(c.grade, c.quenchant, request, control), RunError);
+}
+
+// Tables generated from each sample's contents: every worker builds its
+// grades in a buffer of its own, so the outcomes, the contents the runs used
+// and the band are those of one thread, and each sample is the single run of
+// its generated grade.
+TEST(CompositionStudy, GeneratedTablesGiveTheSameStudyWhateverTheThreadCount) {
+    const Case c = fixture_case(3000);
+    CompositionStudyRequest request;
+    request.samples = 12;
+    request.base = stop_at(200, 10);
+    request.grade_for = generated_grade_for;
+    StudyControl control;
+    control.threads = 1;
+    const CompositionStudy one = run_composition_study(c.grade, c.quenchant, request, control);
+    ASSERT_EQ(one.failed, 0u);
+    RunScratch scratch;
+    for (std::size_t i = 0; i < request.samples; ++i) {
+        SCOPED_TRACE("sample " + std::to_string(i));
+        const Grade g = generated_grade_for(c.grade, one.samples[i]);
+        EXPECT_TRUE(one.run_compositions[i] == g.composition);
+        EXPECT_NE(one.run_compositions[i][Element::C], one.samples[i][Element::C]);  // rounded as the fields show it
+        expect_same_profile(one.outcomes[i].profile, run_case(g, c.quenchant, request.base, scratch));
+    }
+    for (const unsigned threads : {4u, 13u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        control.threads = threads;
+        const CompositionStudy many = run_composition_study(c.grade, c.quenchant, request, control);
+        for (std::size_t i = 0; i < request.samples; ++i) {
+            EXPECT_TRUE(many.run_compositions[i] == one.run_compositions[i]) << i;
+            expect_same_profile(many.outcomes[i].profile, one.outcomes[i].profile);
+        }
+        for (std::size_t node = 0; node < static_cast<std::size_t>(node_count); ++node) {
+            EXPECT_EQ(many.spread[node].p5, one.spread[node].p5);
+            EXPECT_EQ(many.spread[node].p95, one.spread[node].p95);
+        }
+    }
+    // A sample whose grade cannot be made keeps its contents as drawn.
+    request.grade_for = [](const Grade&, const Composition&) -> Grade { throw RunError("no grade"); };
+    const CompositionStudy refused = run_composition_study(c.grade, c.quenchant, request, control);
+    for (std::size_t i = 0; i < request.samples; ++i) {
+        EXPECT_TRUE(refused.run_compositions[i] == refused.samples[i]) << i;
+    }
 }
 
 }  // namespace
