@@ -72,10 +72,10 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
     RunReport report;
     report.steps = outcome.steps;
     report.end_temp = s.node_temp;
-    if (!out.no_hardness) report.hardness_computed = hardness_step(s);
+    if (!out.no_hardness) hardness_step(s);
     RunFigures figures{recorder.metrics(), std::nullopt, ideal_critical_diameter(s.composition),
                        {o.grade, o.quenchant, settings, s.stop_value}};
-    if (report.hardness_computed) {
+    if (hardness_computed(s)) {
         figures.hardening = hardening_figures(s, out.limit_hrc.empty() ? std::nullopt : parse_decimal(out.limit_hrc));
     }
     report.figures = &figures;

@@ -67,11 +67,11 @@ void print_summary(std::ostream& out, const SimulationState& s, const RunReport&
     print_critical_temps(out, s);
     // Next to a hardness the martensite of the stop can look wrong: say what each column shows.
     out << "Temperatures as the run stopped, phase fractions of the last stored snapshot (as in the result file)"
-        << (report.hardness_computed ? ", hardness after cooling on to 20 °C" : "") << ".\n\n";
+        << (hardness_computed(s) ? ", hardness after cooling on to 20 °C" : "") << ".\n\n";
 
     std::vector<std::string> headings{"node", "  x [mm]", "     T [°C]", "ferrite-pearlite [%]", "bainite [%]",
                                       "martensite [%]"};
-    if (report.hardness_computed) headings.emplace_back("hardness [HRC]");
+    if (hardness_computed(s)) headings.emplace_back("hardness [HRC]");
     const Table table(std::move(headings));
     table.heading(out);
     const Snapshot& last = last_snapshot(s);
@@ -80,7 +80,7 @@ void print_summary(std::ostream& out, const SimulationState& s, const RunReport&
         std::vector<std::string> cells{std::to_string(i), fixed_text(s.node_x[i] * 1000, 3),
                                        fixed_text(report.end_temp[i], 3), fixed_text(100 * n.ferrite_pearlite, 3),
                                        fixed_text(100 * n.bainite, 3), fixed_text(100 * n.martensite, 3)};
-        if (report.hardness_computed) cells.push_back(fixed_text(s.node_state[i].hardness, 3));
+        if (hardness_computed(s)) cells.push_back(fixed_text(s.node_state[i].hardness, 3));
         table.row(out, cells);
     }
 }
@@ -111,8 +111,7 @@ void print_json(std::ostream& out, const SimulationState& s, const RunReport& re
         {"ferrite_pearlite", ferrite_pearlite},
         {"bainite", bainite},
         {"martensite", martensite},
-        // Before the hardness step the field holds a Vickers-weighted sum, not a hardness.
-        {"hardness", report.hardness_computed ? hardness : json(nullptr)},
+        {"hardness", hardness_computed(s) ? hardness : json(nullptr)},
     };
     if (report.figures) add_figures_json(result, s, *report.figures);
     out << result.dump(2) << '\n';

@@ -19,7 +19,6 @@ struct RunReport {
     // Node temperatures when the run stopped; the hardness step cools the
     // nodes on to 20 °C afterwards, so they are kept here.
     std::array<double, node_count> end_temp{};
-    bool hardness_computed = false;  // node_state hardness holds HRC
     const RunFigures* figures = nullptr;  // metrics, depth, hardening and inputs for the JSON
 };
 

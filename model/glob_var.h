@@ -154,6 +154,10 @@ struct SimulationState {
     AxisSettings result_axes{};
 };
 
+// Whether node_state's hardness holds HRC for the results: a run finished and
+// its hardness step ran.
+inline bool hardness_computed(const SimulationState& s) { return s.results_ready && !s.hardness_pending; }
+
 // The one state of the program.
 SimulationState& global_state();
 

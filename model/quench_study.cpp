@@ -28,7 +28,7 @@ QuenchStudy study_quench(const SimulationState& opened, const RunSettings& setti
     study.metrics = recorder.metrics();
     study.curves = recorder.curves();
     if (options.hardness) {
-        study.hardness_computed = hardness_step(s);
+        hardness_step(s);
         study.hardening = hardening_figures(s, options.limit_hrc);
     }
     return study;

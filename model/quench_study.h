@@ -27,7 +27,6 @@ struct QuenchStudy {
     std::array<double, node_count> end_temp{};  // when the run stopped, before any cool-down
     CoolingMetricsTable metrics;
     std::array<std::vector<CurvePoint>, 3> curves;  // centre, half radius, surface
-    bool hardness_computed = false;
     std::optional<HardeningFigures> hardening;  // with the hardness step
 };
 

@@ -160,7 +160,7 @@ QString profile_page(const varkon::QuenchStudy& study) {
                     .arg(number(s.node_x[i] * 1000, 2), number(depth[static_cast<std::size_t>(i)], 2),
                          number(100 * last.nodes[i].ferrite_pearlite, 1), number(100 * last.nodes[i].bainite, 1),
                          number(100 * s.node_state[i].martensite, 1),
-                         study.hardness_computed ? number(s.node_state[i].hardness, 1) : QStringLiteral("-"));
+                         varkon::hardness_computed(s) ? number(s.node_state[i].hardness, 1) : QStringLiteral("-"));
     }
     return html + QStringLiteral("</table>");
 }

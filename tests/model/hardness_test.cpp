@@ -126,14 +126,17 @@ protected:
         s->transition_top = 576.55;
         s->time_step = 0.01;
         s->node_temp.fill(20);
+        s->results_ready = true;
         s->hardness_pending = true;
     }
     std::unique_ptr<SimulationState> s;
 };
 
 TEST_F(HardnessStep, RunsOncePerFinishedRunEvenWithACoolCentreline) {
+    EXPECT_FALSE(hardness_computed(*s));
     ASSERT_TRUE(hardness_step(*s));
     EXPECT_FALSE(s->hardness_pending);
+    EXPECT_TRUE(hardness_computed(*s));
     for (int i = 0; i < node_count; ++i) {
         EXPECT_NEAR(s->node_state[i].martensite, 0.96470450699124251, 1e-12) << "node " << i;
         EXPECT_NEAR(s->node_state[i].hardness, 58.405061488886019, 1e-9) << "node " << i;

@@ -399,6 +399,7 @@ TEST_F(QuenchRun, CancelledRunEndsLikeAFinishedOne) {
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_TRUE(s->results_ready);
     EXPECT_TRUE(s->hardness_pending);
+    EXPECT_FALSE(hardness_computed(*s));
     expect_field(*s, reference_run(850, 20, 1000, Geometry::cylinder,
                                    [](const std::vector<double>&, long n) { return n < 25; }).temps);
     expect_record_of_state(s->history[s->history_count], *s);
@@ -419,6 +420,7 @@ TEST_F(QuenchRun, ErrorDuringTheLoopLeavesNoResults) {
         EXPECT_THROW(run_quench(*s, settings), RunError);
         EXPECT_FALSE(s->results_ready);
         EXPECT_FALSE(s->hardness_pending);
+        EXPECT_FALSE(hardness_computed(*s));  // nothing pending, but no results either
         EXPECT_FALSE(start_e(*s).post_processing);
     }
 }
