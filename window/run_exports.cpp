@@ -45,7 +45,7 @@ std::string run_json_text(const RunRecord& record, const std::string& grade_file
     const varkon::SimulationState& s = record.state;
     // A finished run leaves the hardness step pending until the Hardness command ran it.
     nlohmann::json fields =
-        varkon::run_fields(varkon::profile_of(s, record.end_temp, record.outcome.steps, !s.hardness_pending));
+        varkon::run_fields(varkon::profile_of(s, record.end_temp, record.outcome.steps, varkon::hardness_computed(s)));
     fields["inputs"] = inputs_of(record, grade_file, quenchant_file);
     return fields.dump(2) + '\n';
 }
