@@ -302,10 +302,13 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     for (int i = 0; i < node_count; ++i) samples_csv += ",hrc" + std::to_string(i);
     samples_csv += '\n';
     json samples = json::array();
+    // The table of samples is only built for the outputs that hold it.
+    const bool samples_wanted = o.common.json || !o.samples_csv.empty();
     for (std::size_t s = 0; s < study.samples.size(); ++s) {
         const CaseOutcome& outcome = study.outcomes[s];
         const bool ok = outcome.ok();
         if (!ok) failed.emplace_back("sample " + std::to_string(s), outcome.error);
+        if (!samples_wanted) continue;
         // The contents the run used: as the composition fields show them.
         const Composition& k = ok ? study.run_compositions[s] : study.samples[s];
         json contents = json::object();
