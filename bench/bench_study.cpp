@@ -1,18 +1,30 @@
-// Speed of runs as values and of the studies built on them: the reference
-// run through the state and through a reused scratch (the same model, so the
-// value path must not be slower), and the composition study of the 42CrMo4
-// example in the quench oil on 1 and 15 threads.
+// Speed of runs as values and of the studies built on them. The reference run
+// through the state and through a reused scratch (the same model, so the value
+// path must not be slower); then what one sample of the composition study of
+// the 42CrMo4 example in the quench oil costs, part by part (its grade, with
+// the grade's own table or one generated from its contents, its run, its
+// hardness step), and the study itself on 1 thread and on every core, both
+// ways. At the end it prints the split of a sample's cost on one thread, the
+// part the study spends besides the measured parts, and the 10 000-sample
+// study's time on every core.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "model/case_run.h"
 #include "files/open_case.h"
+#include "model/case_run.h"
+#include "model/generated_grade.h"
 #include "model/quench_run.h"
-#include "reference_case.h"
 #include "model/study.h"
+#include "reference_case.h"
 
 namespace {
 
@@ -47,36 +59,168 @@ void BM_reference_run_as_value(benchmark::State& bench_state) {
 }
 BENCHMARK(BM_reference_run_as_value)->Unit(benchmark::kMillisecond);
 
-// 10 000 samples of 42CrMo4 within its limits, a 20 mm bar from 850 °C into
+// The study's case: 42CrMo4 within its limits, a 20 mm bar from 850 °C into
 // the oil at 40 °C, stopped at Ms on the centreline, with the hardness step.
-void BM_composition_study_42CrMo4_oil(benchmark::State& bench_state) {
-    ReadWarnings warnings;
-    const Grade grade = read_grade(VARKON_EXAMPLES_DIR "/42CrMo4.gam", warnings);
-    const Quenchant quenchant = read_quenchant(VARKON_EXAMPLES_DIR "/quench_oil.scm", warnings);
+struct StudyCase {
+    Grade grade;
+    Quenchant quenchant;
     CompositionStudyRequest request;
-    request.samples = static_cast<std::size_t>(bench_state.range(1));
-    request.base.run.quench_temp = 40;
+};
+
+const StudyCase& study_case() {
+    static const StudyCase c = [] {
+        ReadWarnings warnings;
+        StudyCase made{read_grade(VARKON_EXAMPLES_DIR "/42CrMo4.gam", warnings),
+                       read_quenchant(VARKON_EXAMPLES_DIR "/quench_oil.scm", warnings), {}};
+        made.request.base.run.quench_temp = 40;
+        return made;
+    }();
+    return c;
+}
+
+// The part benchmarks cycle through the study's first samples.
+const std::vector<Composition>& some_samples() {
+    static const std::vector<Composition> samples = latin_hypercube(study_case().grade, 64, 1);
+    return samples;
+}
+
+GradeForComposition grade_maker(bool generated) { return generated ? generated_grade_for : grade_with_composition; }
+
+void BM_sample_grade(benchmark::State& bench_state) {
+    const GradeForComposition make = grade_maker(bench_state.range(0) != 0);
+    std::size_t i = 0;
+    for (auto _ : bench_state) {
+        const Grade g = make(study_case().grade, some_samples()[i++ % some_samples().size()]);
+        benchmark::DoNotOptimize(g.temps.ms);
+    }
+}
+BENCHMARK(BM_sample_grade)->ArgName("generated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The samples' grades, made before timing: the run's cost depends on the table.
+std::vector<Grade> sample_grades(bool generated) {
+    std::vector<Grade> grades;
+    for (const Composition& k : some_samples()) grades.push_back(grade_maker(generated)(study_case().grade, k));
+    return grades;
+}
+
+void BM_sample_run(benchmark::State& bench_state) {
+    const std::vector<Grade> grades = sample_grades(bench_state.range(0) != 0);
+    CaseSettings settings = study_case().request.base;
+    settings.hardness = false;
+    const auto scratch = std::make_unique<RunScratch>();
+    std::size_t i = 0;
+    for (auto _ : bench_state) {
+        const RunProfile p = run_case(grades[i++ % grades.size()], study_case().quenchant, settings, *scratch);
+        benchmark::DoNotOptimize(p.nodes[0].end_temp);
+    }
+}
+BENCHMARK(BM_sample_run)->ArgName("generated")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The hardness step alone, after an untimed run.
+void BM_sample_hardness(benchmark::State& bench_state) {
+    const std::vector<Grade> grades = sample_grades(bench_state.range(0) != 0);
+    CaseSettings settings = study_case().request.base;
+    settings.hardness = false;
+    const auto scratch = std::make_unique<RunScratch>();
+    std::size_t i = 0;
+    for (auto _ : bench_state) {
+        bench_state.PauseTiming();
+        run_case(grades[i++ % grades.size()], study_case().quenchant, settings, *scratch);
+        bench_state.ResumeTiming();
+        benchmark::DoNotOptimize(hardness_step(scratch->state));
+    }
+}
+BENCHMARK(BM_sample_hardness)->ArgName("generated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+unsigned every_core() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+void BM_composition_study(benchmark::State& bench_state) {
+    CompositionStudyRequest request = study_case().request;
+    request.grade_for = grade_maker(bench_state.range(0) != 0);
+    request.samples = static_cast<std::size_t>(bench_state.range(2));
     StudyControl control;
-    control.threads = static_cast<unsigned>(bench_state.range(0));
+    control.threads = bench_state.range(1) == 0 ? every_core() : static_cast<unsigned>(bench_state.range(1));
     std::size_t failed = 0;
     for (auto _ : bench_state) {
-        const CompositionStudy study = run_composition_study(grade, quenchant, request, control);
+        const CompositionStudy study = run_composition_study(study_case().grade, study_case().quenchant, request, control);
         failed = study.failed;
         benchmark::DoNotOptimize(study.spread[0].p50);
     }
+    bench_state.counters["threads"] = control.threads;
     bench_state.counters["failed"] = static_cast<double>(failed);
     // The nominal run comes on top of the samples.
     bench_state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(request.samples + 1),
                                                             benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_composition_study_42CrMo4_oil)
-    ->ArgNames({"threads", "samples"})
-    ->Args({1, 10000})
-    ->Args({15, 10000})
+// threads 0: every core. One thread runs 1 000 samples, every core 10 000.
+BENCHMARK(BM_composition_study)
+    ->ArgNames({"generated", "threads", "samples"})
+    ->Args({0, 1, 1000})
+    ->Args({0, 0, 10000})
+    ->Args({1, 1, 1000})
+    ->Args({1, 0, 10000})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// Keeps each benchmark's time per iteration (CPU time for the parts, wall
+// time for the studies); with --benchmark_repetitions the median.
+class SplitReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = run.run_name.str();
+            const double total = name.find("study") != std::string::npos ? run.real_accumulated_time
+                                                                          : run.cpu_accumulated_time;
+            if (median || !medians.contains(name)) seconds[name] = total / static_cast<double>(run.iterations);
+            if (median) medians.insert(name);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // Seconds per iteration of the benchmark whose name starts with `prefix`, or a negative number.
+    double find(const std::string& prefix) const {
+        for (const auto& [name, value] : seconds) {
+            if (name.starts_with(prefix)) return value;
+        }
+        return -1;
+    }
+
+private:
+    std::map<std::string, double> seconds;
+    std::set<std::string> medians;
+};
+
+void print_split(const SplitReporter& r, bool generated) {
+    const std::string table = generated ? "1" : "0";
+    const double grade = r.find("BM_sample_grade/generated:" + table);
+    const double run = r.find("BM_sample_run/generated:" + table);
+    const double hardness = r.find("BM_sample_hardness/generated:" + table);
+    const double one = r.find("BM_composition_study/generated:" + table + "/threads:1/");
+    const double all = r.find("BM_composition_study/generated:" + table + "/threads:0/");
+    if (grade < 0 || run < 0 || hardness < 0 || one < 0) return;
+    const double per_sample = one / 1001;
+    const auto ms = [](double seconds) { return seconds * 1e3; };
+    std::printf("\n%s table, one sample on 1 thread: %.3f ms = run %.3f + grade %.3f + hardness %.3f + other %.3f\n",
+                generated ? "generated" : "grade's own", ms(per_sample), ms(run), ms(grade), ms(hardness),
+                ms(per_sample - run - grade - hardness));
+    if (all >= 0) {
+        std::printf("%s table, 10 000 samples on %u threads: %.2f s (%.1f times 1 thread)\n",
+                    generated ? "generated" : "grade's own", every_core(), all, per_sample * 10001 / all);
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SplitReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    print_split(reporter, false);
+    print_split(reporter, true);
+    return 0;
+}
