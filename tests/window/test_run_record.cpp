@@ -55,7 +55,7 @@ private slots:
         row("results of a run", centerline, at_ms,
             [](S& s, R&) {
                 s.history_count = 7;
-                s.node_state[3].hardness = 40;
+                s.node_state[3].product_hardness_sum = 40;
                 s.results_ready = true;
                 s.hardness_pending = true;
             },
