@@ -33,7 +33,7 @@ void check_still_cooling(const RefinedBar& bar, const RunSettings& settings, dou
     if (bar.surface_htc() != 0 || settings.stop_quantity == StopQuantity::cooling_time) return;
     const auto temps = bar.temperatures();
     const auto [coldest, hottest] = std::minmax_element(temps.begin(), temps.end());
-    if (!(*coldest > stop) || largest_htc(bar.grade(), *coldest, *hottest) != 0) return;
+    if (!(*coldest > stop) || bar.largest_htc_ahead(*coldest, *hottest) != 0) return;
     throw RunError("The bar no longer cools towards the stop value (" + short_text(stop) +
                    " °C): the quenchant's coefficient is 0 at " + fixed_text(std::nearbyint(temps.back()), 0) +
                    " °C and over the whole range the bar spans (" + fixed_text(*coldest, 1) + " to " +
@@ -44,7 +44,11 @@ void check_still_cooling(const RefinedBar& bar, const RunSettings& settings, dou
 
 RefinedBar::RefinedBar(const SimulationState& grade, const RefinedOptions& options, double radius_mm,
                        Geometry geometry, double quench_temp)
-    : grade_(grade), props_(options.properties), latent_heat_(options.latent_heat), quench_temp_(quench_temp) {
+    : grade_(grade),
+      props_(options.properties),
+      latent_heat_(options.latent_heat),
+      timed_(options.timed_quenchant),
+      quench_temp_(quench_temp) {
     const int n = options.nodes;
     const double R = radius_mm * 0.001;
     spacing_ = R / (n - 1);
@@ -71,9 +75,29 @@ void RefinedBar::fill(double T) {
     std::fill(temp_.begin(), temp_.end(), T);
     std::fill(enthalpy_.begin(), enthalpy_.end(), specific_enthalpy(props_, T));
     std::fill(node_.begin(), node_.end(), NodeState{});
+    time_ = 0;
 }
 
-double RefinedBar::surface_htc() const { return grade_.quench_htc.at_unchecked(htc_degree(temp_.back())); }
+void RefinedBar::fill(std::span<const double> temps) {
+    if (temps.size() != temp_.size()) {
+        throw RunError("A field of " + std::to_string(temps.size()) + " temperatures for a bar of " +
+                       std::to_string(temp_.size()) + " nodes.");
+    }
+    std::copy(temps.begin(), temps.end(), temp_.begin());
+    for (std::size_t i = 0; i < temp_.size(); ++i) enthalpy_[i] = specific_enthalpy(props_, temp_[i]);
+    std::fill(node_.begin(), node_.end(), NodeState{});
+    time_ = 0;
+}
+
+double RefinedBar::surface_htc() const {
+    if (timed_) return timed_->at(temp_.back(), time_);
+    return grade_.quench_htc.at_unchecked(htc_degree(temp_.back()));
+}
+
+double RefinedBar::largest_htc_ahead(double low, double high) const {
+    if (timed_) return timed_->largest_from(low, high, time_);
+    return largest_htc(grade_, low, high);
+}
 
 double RefinedBar::stable_step() const {
     // Node i's new temperature weighs its own by 1 − dt·ΣG/(ρ·cp·V): that
@@ -124,6 +148,7 @@ void RefinedBar::step(double dt) {
         enthalpy_[i] += dt * inflow / (props_.density * volume_[i]) + released;
         settle_martensite(i);
     }
+    time_ += dt;
 }
 
 // Martensite follows the temperature itself, not time: released a step late
@@ -193,6 +218,7 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
     prepare.cancel_requested = [] { return true; };
     run_quench(grade, settings, prepare);
     check_thermal_properties(options.properties, settings.quench_temp, settings.heating_temp);
+    if (options.timed_quenchant) check_timed_quenchant(*options.timed_quenchant);
     result.temps = {grade.a1_temp, grade.a3_temp, grade.bs_temp, grade.ms_temp};
 
     RefinedBar bar(grade, options, settings.radius, settings.geometry, settings.quench_temp);
@@ -247,7 +273,7 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
         for (int i = 0; i < n; ++i) {
             const double T = temps[static_cast<std::size_t>(i)];
             const NodeState& node = bar.nodes()[static_cast<std::size_t>(i)];
-            if (!std::isfinite(T) || !std::isfinite(node.diffusional + node.martensite + node.product_hardness_sum)) {
+            if (!std::isfinite(T) || !std::isfinite(node.diffusional + node.martensite + node.hardness)) {
                 throw RunError("The calculation became numerically invalid at step " + std::to_string(result.steps) +
                                ": the temperature or microstructure of node " + std::to_string(i) +
                                " is not a finite number.");

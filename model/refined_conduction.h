@@ -25,6 +25,7 @@
 #include "model/glob_var.h"
 #include "model/quench_run.h"
 #include "model/thermal_properties.h"
+#include "model/timed_quenchant.h"
 
 namespace varkon {
 
@@ -43,6 +44,9 @@ struct RefinedOptions {
     int nodes = node_count;
     bool latent_heat = true;
     ThermalProperties properties = default_thermal_properties();
+    // When set, the surface coefficient comes from this table at the surface
+    // temperature and the time since immersion instead of from the quenchant.
+    std::shared_ptr<const TimedQuenchant> timed_quenchant;
 };
 
 // A bar on n nodes. `grade` holds the prepared grade and quenchant (critical
@@ -53,8 +57,10 @@ public:
     RefinedBar(const SimulationState& grade, const RefinedOptions& options, double radius_mm, Geometry geometry,
                double quench_temp);
 
-    // Every node at T, untransformed.
+    // Every node at T, untransformed, at the immersion.
     void fill(double T);
+    // Node i at temps[i] (one per node), untransformed, at the immersion.
+    void fill(std::span<const double> temps);
     // The largest stable step for the present field, times refined_step_margin.
     double stable_step() const;
     // Kinetics over dt at the temperatures the step starts from, then the
@@ -67,8 +73,13 @@ public:
     std::span<const NodeState> nodes() const { return node_; }
     std::span<NodeState> nodes() { return node_; }
     // The quenchant's coefficient at the surface temperature (rounded and
-    // clamped to 1..1000 °C as in the specified scheme).
+    // clamped to 1..1000 °C as in the specified scheme), or the timed
+    // quenchant's at the surface temperature and time().
     double surface_htc() const;
+    double time() const { return time_; }  // s since immersion
+    // The largest coefficient the surface can meet from now on at
+    // temperatures from low to high °C.
+    double largest_htc_ahead(double low, double high) const;
     const SimulationState& grade() const { return grade_; }
 
 private:
@@ -77,7 +88,9 @@ private:
     const SimulationState& grade_;
     ThermalProperties props_;
     bool latent_heat_;
+    std::shared_ptr<const TimedQuenchant> timed_;
     double quench_temp_, spacing_;
+    double time_ = 0;
     std::vector<double> x_, volume_, face_area_;  // face_area_[i]: between nodes i and i + 1, then the surface
     std::vector<double> temp_, enthalpy_, flux_;  // enthalpy J/kg, flux W per unit of face
     std::vector<NodeState> node_;

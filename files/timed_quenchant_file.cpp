@@ -1,0 +1,102 @@
+#include "files/timed_quenchant_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "model/errors.h"
+#include "model/number_text.h"
+
+namespace varkon {
+
+namespace {
+
+std::vector<std::string_view> words_of(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t\r", at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+}  // namespace
+
+TimedQuenchant parse_timed_quenchant_text(std::string_view contents, const std::string& file_name) {
+    TimedQuenchant q;
+    q.source = file_name;
+    int line_number = 0;
+    bool have_times = false;
+    for (std::size_t from = 0; from <= contents.size();) {
+        const std::size_t end = std::min(contents.find('\n', from), contents.size());
+        std::string_view line = contents.substr(from, end - from);
+        from = end + 1;
+        ++line_number;
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::vector<std::string_view> words = words_of(line);
+        if (words.empty()) continue;
+        const auto fail = [&](const std::string& what) {
+            throw FileError(file_name + ", line " + std::to_string(line_number) + ": " + what, file_name, line_number);
+        };
+        const bool times_line = words[0] == "times";
+        if (times_line && have_times) fail("'times' is given twice");
+        if (!times_line && !have_times) fail("the table starts with 'times' and the times in s, not '" + std::string(words[0]) + "'");
+        std::vector<double> numbers;
+        for (std::size_t k = times_line ? 1 : 0; k < words.size(); ++k) {
+            double value = 0;
+            const auto [ptr, ec] = std::from_chars(words[k].data(), words[k].data() + words[k].size(), value);
+            if (ec != std::errc() || ptr != words[k].data() + words[k].size() || !std::isfinite(value)) {
+                fail("'" + std::string(words[k]) + "' is not a finite number");
+            }
+            numbers.push_back(value);
+        }
+        if (times_line) {
+            if (numbers.empty()) fail("'times' needs at least one time");
+            for (std::size_t k = 0; k < numbers.size(); ++k) {
+                if (k == 0 && numbers[0] < 0) fail("the first time (" + short_text(numbers[0]) + " s) lies before the immersion");
+                if (k > 0 && !(numbers[k] > numbers[k - 1])) {
+                    fail("the times must ascend, but " + short_text(numbers[k]) + " s follows " + short_text(numbers[k - 1]) + " s");
+                }
+            }
+            q.times = std::move(numbers);
+            have_times = true;
+            continue;
+        }
+        if (numbers.size() != q.times.size() + 1) {
+            fail("a temperature and " + std::to_string(q.times.size()) + " coefficients (one per time), not " +
+                 std::to_string(numbers.size()) + " numbers");
+        }
+        if (!q.temps.empty() && !(numbers[0] > q.temps.back())) {
+            fail("the temperatures must ascend, but " + short_text(numbers[0]) + " °C follows " + short_text(q.temps.back()) + " °C");
+        }
+        for (std::size_t k = 1; k < numbers.size(); ++k) {
+            if (numbers[k] < 0) {
+                fail("the coefficient at " + short_text(numbers[0]) + " °C and " + short_text(q.times[k - 1]) +
+                     " s is below 0 (" + short_text(numbers[k]) + " W/(m²·K))");
+            }
+        }
+        q.temps.push_back(numbers[0]);
+        q.htc.insert(q.htc.end(), numbers.begin() + 1, numbers.end());
+    }
+    if (!have_times) throw FileError(file_name + ": no 'times' line: the file holds no table", file_name);
+    if (q.temps.empty()) throw FileError(file_name + ": no temperature rows after 'times'", file_name);
+    return q;
+}
+
+TimedQuenchant read_timed_quenchant_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileError(path + ": cannot be opened", path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) throw FileError(path + ": cannot be read", path);
+    if (text.str().size() > (1u << 20)) throw FileError(path + ": larger than 1 MiB, no timed quenchant file", path);
+    return parse_timed_quenchant_text(text.str(), path);
+}
+
+}  // namespace varkon
