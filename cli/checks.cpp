@@ -1,7 +1,5 @@
 #include "cli/checks.h"
 
-#include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -10,15 +8,6 @@ namespace varkon::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// from_chars takes no leading "+"; accept one, but not "+-5".
-std::optional<std::string_view> without_plus(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return std::nullopt;
-    }
-    return text;
-}
 
 // The path the system would open, as far as it exists; the rest as written.
 fs::path resolved(const std::string& name) {
@@ -30,26 +19,6 @@ fs::path resolved(const std::string& name) {
 }
 
 }  // namespace
-
-std::optional<double> parse_decimal(std::string_view text) {
-    const auto digits = without_plus(text);
-    if (!digits) return std::nullopt;
-    double value = 0;
-    const char* const end = digits->data() + digits->size();
-    const auto [stop, ec] = std::from_chars(digits->data(), end, value);
-    if (ec != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::optional<long> parse_whole(std::string_view text) {
-    const auto digits = without_plus(text);
-    if (!digits) return std::nullopt;
-    long value = 0;
-    const char* const end = digits->data() + digits->size();
-    const auto [stop, ec] = std::from_chars(digits->data(), end, value, 10);
-    if (ec != std::errc() || stop != end) return std::nullopt;
-    return value;
-}
 
 bool same_file(const std::string& a, const std::string& b) {
     std::error_code ec;

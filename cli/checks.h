@@ -1,19 +1,14 @@
 #pragma once
-// What the command line decides before and around a run: numbers as a user
-// types them, outputs that would destroy an input, and how long a run may go on.
+// What the command line decides before and around a run: outputs that would
+// destroy an input, and how long a run may go on. Options are numbers by the
+// rules of model/number_text (parse_decimal, parse_whole).
 
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include "model/number_text.h"
 
 namespace varkon::cli {
-
-// A decimal number as a user types it (an optional leading "+"); nan, inf,
-// hexadecimal and trailing text are not numbers here.
-std::optional<double> parse_decimal(std::string_view text);
-
-// A whole decimal number: "010" is ten, never eight.
-std::optional<long> parse_whole(std::string_view text);
 
 // Whether the two names reach one file: the same path however it is written
 // (./a.dat and a.dat), a link and its target, two hard links.

@@ -11,6 +11,7 @@
 #include "model/calibration.h"
 #include "cli/checks.h"
 #include "cli/command.h"
+#include "files/grade_file.h"
 #include "files/hardenability_files.h"
 #include "model/jominy.h"
 #include "model/number_text.h"

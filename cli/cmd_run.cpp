@@ -16,7 +16,8 @@
 #include "model/quench_study.h"
 #include "cli/report.h"
 #include "files/safe_file.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
+#include "files/result_file.h"
 
 namespace varkon::cli {
 namespace {
@@ -125,6 +126,7 @@ void add_run_command(CLI::App& app, Commands& commands) {
     auto conduction = std::make_shared<ConductionOptions>();
     add_conduction_options(*command, *conduction);
     add_trace_options(*command, *conduction);
+    add_timed_quenchant_option(*command, *conduction);
     command->add_flag("--exact-math", *exact_math,
                       "Scalar exp and log in the transformation law: slower, bit for bit the results of the per-node law");
     command->add_flag("--no-hardness", outputs->no_hardness, "Leave out the cool-down and hardness step");

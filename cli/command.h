@@ -13,7 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "model/quench_run.h"
-#include "files/vk_file.h"
+#include "files/text_reader.h"
 
 namespace varkon::cli {
 

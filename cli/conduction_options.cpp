@@ -13,7 +13,8 @@
 #include "cli/report.h"
 #include "files/safe_file.h"
 #include "files/thermal_file.h"
-#include "files/vk_file.h"
+#include "files/timed_quenchant_file.h"
+#include "files/result_file.h"
 
 namespace varkon::cli {
 
@@ -39,6 +40,7 @@ std::string inputs_text(const RunOptions& run, const ConductionOptions& c) {
                        run.geometry + " --stop " + run.stop + " --stop-at " + run.stop_at + " --conduction " +
                        c.conduction;
     if (c.refined()) text += " --nodes " + c.nodes + " --latent-heat " + c.latent_heat;
+    if (!c.timed_quenchant.empty()) text += " --timed-quenchant " + c.timed_quenchant;
     return text;
 }
 
@@ -159,6 +161,14 @@ void add_trace_options(CLI::App& command, ConductionOptions& options) {
         ->capture_default_str();
 }
 
+void add_timed_quenchant_option(CLI::App& command, ConductionOptions& options) {
+    command.add_option("--timed-quenchant", options.timed_quenchant,
+                       "Surface coefficient over the surface temperature and the time since immersion (.sct), "
+                       "instead of the quenchant's curve (refined conduction)")
+        ->check(file_name)
+        ->type_name("FILE");
+}
+
 void check_conduction_options(const ConductionOptions& o, const RunOptions& run, const std::vector<NamedFile>& outputs,
                               const std::vector<std::string>& specified_only) {
     if (!o.refined()) {
@@ -168,9 +178,19 @@ void check_conduction_options(const ConductionOptions& o, const RunOptions& run,
         if (o.latent_heat == "off") {
             throw UsageError("--latent-heat off needs --conduction refined: the specified conduction has no latent heat");
         }
+        if (!o.timed_quenchant.empty()) {
+            throw UsageError("--timed-quenchant needs --conduction refined: the specified conduction takes the "
+                             "quenchant's curve of the surface temperature");
+        }
     } else {
         for (const std::string& option : specified_only) {
             throw UsageError(option + " is made by --conduction specified only");
+        }
+        for (const NamedFile& f : outputs) {
+            if (!f.name.empty() && f.option == "--result" && !o.timed_quenchant.empty()) {
+                throw UsageError("--result holds the quenchant's curve of the surface temperature, not --timed-quenchant: "
+                                 "use --csv or --trace");
+            }
         }
         if (nodes_of(o) != node_count) {
             for (const NamedFile& f : outputs) {
@@ -184,13 +204,17 @@ void check_conduction_options(const ConductionOptions& o, const RunOptions& run,
     if (o.trace == standard_output) throw UsageError("--trace needs a file name, not standard output");
     std::vector<NamedFile> all = outputs;
     all.push_back({"--trace", o.trace});
-    refuse_same_files(all, {{"--grade", run.grade}, {"--quenchant", run.quenchant}});
+    std::vector<NamedFile> inputs{{"--grade", run.grade}, {"--quenchant", run.quenchant}};
+    if (!o.timed_quenchant.empty()) inputs.push_back({"--timed-quenchant", o.timed_quenchant});
+    refuse_same_files(all, inputs);
 }
 
 std::string conduction_line(const ConductionOptions& o, const std::string& properties_source) {
     if (!o.refined()) return "Conduction: specified, 21 nodes";
-    return "Conduction: refined, " + o.nodes + " nodes, latent heat " + o.latent_heat + ", properties " +
-           properties_source;
+    std::string line = "Conduction: refined, " + o.nodes + " nodes, latent heat " + o.latent_heat + ", properties " +
+                       properties_source;
+    if (!o.timed_quenchant.empty()) line += ", surface coefficient from " + o.timed_quenchant;
+    return line;
 }
 
 std::string with_conduction(const std::string& json_text, const ConductionOptions& o,
@@ -201,6 +225,7 @@ std::string with_conduction(const std::string& json_text, const ConductionOption
                        {"nodes", nodes_of(o)},
                        {"latent_heat", o.refined() ? json(o.latent_heat == "on") : json(false)},
                        {"properties", o.refined() ? json(properties_source) : json(nullptr)}};
+    if (!o.timed_quenchant.empty()) j["conduction"]["timed_quenchant"] = o.timed_quenchant;
     return j.dump(2) + '\n';
 }
 
@@ -230,6 +255,9 @@ int run_refined_command(const RunOptions& o, const ConductionOptions& c, bool no
     options.nodes = nodes_of(c);
     options.latent_heat = c.latent_heat == "on";
     options.properties = properties_for(o);
+    if (!c.timed_quenchant.empty()) {
+        options.timed_quenchant = std::make_shared<TimedQuenchant>(read_timed_quenchant_file(c.timed_quenchant));
+    }
     const std::string source = options.properties.source;
 
     std::unique_ptr<TemperatureTrace> trace;

@@ -21,17 +21,21 @@ struct ConductionOptions {
     std::string latent_heat = "on";
     std::string trace;  // empty: not given
     std::string trace_every = "0.5";
+    std::string timed_quenchant;  // .sct; empty: the .scm curve
     bool refined() const { return conduction == "refined"; }
 };
 
 void add_conduction_options(CLI::App& command, ConductionOptions& options);
 void add_trace_options(CLI::App& command, ConductionOptions& options);
+// --timed-quenchant FILE.sct (the refined `run`).
+void add_timed_quenchant_option(CLI::App& command, ConductionOptions& options);
 
 // After parsing (UsageError): --nodes other than 21 and --latent-heat off need
 // --conduction refined; at another node count than 21 the result file and the
 // history CSV, whose formats hold 21 nodes, are refused; `specified_only`
 // names outputs the refined run does not make; --trace may name no input or
-// other output.
+// other output; --timed-quenchant needs --conduction refined and no --result
+// (whose format holds the .scm curve).
 void check_conduction_options(const ConductionOptions& o, const RunOptions& run, const std::vector<NamedFile>& outputs,
                               const std::vector<std::string>& specified_only);
 

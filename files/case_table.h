@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "model/study.h"
-#include "files/vk_file.h"
+#include "files/text_reader.h"
 
 namespace varkon {
 

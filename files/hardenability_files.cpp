@@ -3,37 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "model/number_text.h"
-#include "files/safe_file.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
+#include "files/text_reader.h"
 
 namespace varkon {
 
 namespace {
 
-constexpr std::size_t max_text_size = std::size_t{16} << 20;
-
 std::string read_text(const std::string& file_name) {
-    errno = 0;
-    FilePtr file(std::fopen(file_name.c_str(), "rb"));
-    if (!file) throw_system_error(errno != 0 ? errno : ENOENT, file_name);
-    std::string contents;
-    char buffer[65536];
-    while (contents.size() <= max_text_size) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        contents.append(buffer, got);
-        if (got < sizeof buffer) {
-            if (std::ferror(file.get())) throw_system_error(errno != 0 ? errno : EIO, file_name);
-            break;
-        }
-    }
-    if (contents.size() > max_text_size) throw FileError(file_name + ": larger than 16 MiB, not a text file", file_name);
+    std::string contents = read_whole_file(file_name);
+    if (contents.size() > max_file_size) throw FileError(file_name + ": larger than 16 MiB, not a text file", file_name);
     if (contents.find('\0') != std::string::npos) throw FileError(file_name + ": holds a NUL byte, not a text file", file_name);
     if (contents.rfind("\xEF\xBB\xBF", 0) == 0) contents.erase(0, 3);
     return contents;

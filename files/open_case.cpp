@@ -5,6 +5,8 @@
 
 #include "model/Vk_calc.h"
 #include "model/number_text.h"
+#include "files/grade_file.h"
+#include "files/quenchant_file.h"
 
 namespace varkon {
 

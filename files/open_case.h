@@ -9,7 +9,7 @@
 
 #include "model/case_run.h"
 #include "model/glob_var.h"
-#include "files/vk_file.h"
+#include "files/text_reader.h"
 
 namespace varkon {
 

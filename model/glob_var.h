@@ -52,7 +52,7 @@ private:
     std::array<T, size> values_{};
 };
 
-using GradeTable = IndexedTable<double, 1, 150>;       // grade file values, see vk_file.h
+using GradeTable = IndexedTable<double, 1, 150>;       // grade file values, see files/grade_file.h
 using Composition = IndexedTable<double, 1, 10>;       // C, Si, Mn, P, S, Cr, Ni, Mo, V, Cu
 using DegreeTable = IndexedTable<double, 1, 1000>;     // entry k belongs to k °C
 

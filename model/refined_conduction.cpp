@@ -273,7 +273,7 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
         for (int i = 0; i < n; ++i) {
             const double T = temps[static_cast<std::size_t>(i)];
             const NodeState& node = bar.nodes()[static_cast<std::size_t>(i)];
-            if (!std::isfinite(T) || !std::isfinite(node.diffusional + node.martensite + node.hardness)) {
+            if (!std::isfinite(T) || !std::isfinite(node.diffusional + node.martensite + node.product_hardness_sum)) {
                 throw RunError("The calculation became numerically invalid at step " + std::to_string(result.steps) +
                                ": the temperature or microstructure of node " + std::to_string(i) +
                                " is not a finite number.");

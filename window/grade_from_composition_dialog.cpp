@@ -23,11 +23,10 @@
 #include "model/grade_generator.h"
 #include "files/hardenability_files.h"
 #include "model/number_text.h"
-#include "window/numeric_field.h"
 #include "files/open_case.h"
 #include "model/transformation_diagram.h"
 #include "window/ttt_diagram.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
 #include "window/vkwin01.h"
 
 namespace {

@@ -27,9 +27,8 @@
 
 #include "model/errors.h"
 #include "model/number_text.h"
-#include "window/numeric_field.h"
 #include "model/quench_run.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
 #include "window/vkwin01.h"
 
 namespace {

@@ -1,18 +1,16 @@
 #pragma once
-// The conversion behind every numeric input field of the window. Standard
-// library only, so the rule can be checked without widgets.
+// What the toolkit's text adds to the number rules of model/number_text.
 
-#include <optional>
-#include <string_view>
+#include <QString>
+
+#include <string>
 
 namespace varkon {
 
-// The number the whole text stands for: optional leading blanks, an optional
-// sign, digits with at most one decimal point (a lone one is 0), optionally
-// "E" or "e", an optional sign and at least one digit, and nothing after.
-// The decimal point is "." or ",": users of a decimal-comma locale type "2,5",
-// and dropping the comma would silently make it 25. Anything else, the empty
-// text and a value beyond the range of a double give nothing.
-std::optional<double> field_number(std::string_view text);
+// The text as QLocale::c() reads a number in it: blanks of every kind around
+// it dropped, and the minus sign U+2212 (as pasted from a document) taken for
+// "-". For parse_decimal with a decimal comma, the rule of the Studies page
+// fields and of `varkon report`'s options.
+std::string number_text_of(const QString& text);
 
 }  // namespace varkon

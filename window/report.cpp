@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
@@ -20,8 +19,10 @@
 #include <memory>
 
 #include "model/cct.h"
+#include "model/number_text.h"
 #include "window/cct_diagram.h"
 #include "window/diagrams.h"
+#include "window/numeric_field.h"
 #include "files/open_case.h"
 #include "model/quench_study.h"
 #include "window/run_record.h"
@@ -291,10 +292,9 @@ struct UsageError {
 };
 
 double number_option(const QString& option, const QString& text) {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(QString(text).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
-    if (!ok || !std::isfinite(value)) throw UsageError{option + QStringLiteral(": '") + text + QStringLiteral("' is not a finite number")};
-    return value;
+    const auto value = varkon::parse_decimal(varkon::number_text_of(text), varkon::DecimalMark::point_or_comma);
+    if (!value) throw UsageError{option + QStringLiteral(": '") + text + QStringLiteral("' is not a finite number")};
+    return *value;
 }
 
 void print_error(const QString& message) {

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 
 #include "window/main_actions.h"
-#include "window/numeric_field.h"
+#include "model/number_text.h"
 #include "window/vkwin01.h"
 
 namespace {

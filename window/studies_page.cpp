@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +31,7 @@
 #include "files/open_case.h"
 #include "files/safe_file.h"
 #include "window/conduction_choice.h"
+#include "window/numeric_field.h"
 #include "window/vkwin01.h"
 
 namespace {
@@ -42,9 +42,8 @@ using namespace varkon;
 std::optional<double> field_number(const QLineEdit* field, const QString& what) {
     const QString text = field->text().trimmed();
     if (text.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(QString(text).replace(',', '.'), &ok);
-    if (!ok || !std::isfinite(v)) throw Error(what.toStdString() + ": '" + text.toStdString() + "' is not a number");
+    const std::optional<double> v = parse_decimal(number_text_of(text), DecimalMark::point_or_comma);
+    if (!v) throw Error(what.toStdString() + ": '" + text.toStdString() + "' is not a number");
     return v;
 }
 

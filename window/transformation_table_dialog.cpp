@@ -17,8 +17,7 @@
 #include <optional>
 
 #include "model/number_text.h"
-#include "window/numeric_field.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
 #include "window/vkwin01.h"
 
 namespace {

@@ -31,10 +31,10 @@
 #include "window/file_drop.h"
 #include "window/main_actions.h"
 #include "model/number_text.h"
-#include "window/numeric_field.h"
 #include "files/open_case.h"
 #include "window/vk_chart.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
+#include "files/result_file.h"
 #include "window/run_exports.h"
 #include "files/safe_file.h"
 

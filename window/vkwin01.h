@@ -55,7 +55,7 @@
 #include "model/quench_run.h"
 #include "window/run_controller.h"
 #include "window/run_record.h"
-#include "files/vk_file.h"
+#include "files/text_reader.h"
 
 QT_BEGIN_NAMESPACE
 class QCheckBox;

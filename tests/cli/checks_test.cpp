@@ -1,5 +1,6 @@
 // The command line's own decisions, where a run of the program cannot reach
 // them in reasonable time (the default step bound) or shows them only in part.
+// Its numbers are model/number_text's rules, tested in tests/model.
 
 #include <optional>
 #include <string>
@@ -38,29 +39,6 @@ TEST(StepLimit, GivesUpAtItsBoundAndSaysWhichBoundItWas) {
         const StepLimit limit(c.max_steps);
         EXPECT_EQ(limit.reached(c.steps_done), c.reached);
         EXPECT_EQ(limit.message(), c.message);
-    }
-}
-
-TEST(Numbers, WholeNumbersAreDecimal) {
-    const std::vector<std::pair<std::string, std::optional<long>>> cases{
-        {"010", 10}, {"+7", 7}, {"-3", -3}, {"0", 0}, {"0x10", std::nullopt}, {"1e3", std::nullopt},
-        {"", std::nullopt}, {"+-1", std::nullopt}, {"12 ", std::nullopt}, {"99999999999999999999", std::nullopt},
-    };
-    for (const auto& [text, value] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(varkon::cli::parse_whole(text), value);
-    }
-}
-
-TEST(Numbers, DecimalNumbersAreFiniteAndDecimal) {
-    const std::vector<std::pair<std::string, std::optional<double>>> cases{
-        {"010", 10.0}, {"+2.5", 2.5}, {"-40", -40.0}, {"1e3", 1000.0}, {"0x10", std::nullopt},
-        {"nan", std::nullopt}, {"inf", std::nullopt}, {"1e999", std::nullopt}, {"", std::nullopt},
-        {"+-1", std::nullopt}, {"5 mm", std::nullopt},
-    };
-    for (const auto& [text, value] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(varkon::cli::parse_decimal(text), value);
     }
 }
 

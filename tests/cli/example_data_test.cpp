@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "files/vk_file.h"
+#include "files/grade_file.h"
+#include "files/quenchant_file.h"
 
 namespace {
 

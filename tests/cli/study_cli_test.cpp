@@ -19,7 +19,7 @@
 #include "model/generated_grade.h"
 #include "model/number_text.h"
 #include "files/open_case.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "file_test_support.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
 
 namespace varkon::test {
 namespace {

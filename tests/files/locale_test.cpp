@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "file_test_support.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
+#include "files/quenchant_file.h"
+#include "files/result_file.h"
 
 namespace varkon::test {
 namespace {

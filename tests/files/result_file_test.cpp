@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "file_test_support.h"
-#include "files/vk_file.h"
+#include "files/result_file.h"
 
 namespace varkon::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
 
 namespace {
 

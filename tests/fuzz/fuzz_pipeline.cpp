@@ -20,7 +20,7 @@
 #include "fuzz_input.h"
 #include "files/open_case.h"
 #include "model/quench_run.h"
-#include "files/vk_file.h"
+#include "files/result_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "files/vk_file.h"
+#include "files/quenchant_file.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "files/vk_file.h"
+#include "files/result_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the two readers, the result writer and the whole
 # pipeline (open, run, hardness, save) with the "fuzz" preset and runs each
-# for a minute (FUZZ_SECONDS overrides), seeded from the test fixtures. Inputs that crash end up in
+# for a minute (FUZZ_SECONDS overrides), seeded from tests/fuzz/seeds/<target>. Inputs that crash end up in
 # build/fuzz/findings/; the exit status is non-zero if any did.
 set -euo pipefail
 
@@ -13,25 +13,16 @@ cd "$root"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzz_grade_file fuzz_quenchant_file fuzz_result_file fuzz_pipeline
 
-declare -A patterns=([grade]="*.gam" [quenchant]="*.scm" [result]="" [pipeline]="")
 status=0
-for reader in grade quenchant result pipeline; do
-  seeds="$build/seeds/$reader"
-  corpus="$build/corpus/$reader"
-  findings="$build/findings/$reader"
-  mkdir -p "$seeds" "$corpus" "$findings"
-  if [[ $reader == pipeline ]]; then
-    cp "$root"/tests/fuzz/seeds/pipeline/* "$seeds"/
-  elif [[ -n ${patterns[$reader]} ]]; then
-    # shellcheck disable=SC2086  # the pattern is meant to expand
-    cp "$root"/tests/files/data/${patterns[$reader]} "$seeds"/
-  fi
-  echo "== ${reader} for ${seconds} s"
-  target=fuzz_${reader}_file
-  [[ $reader == pipeline ]] && target=fuzz_pipeline
-  if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-      -dict="$root/tests/fuzz/numbers.dict" -artifact_prefix="$findings/" "$corpus" "$seeds"; then
-    echo "!! $target found a fault; inputs in $findings" >&2
+for target in grade_file quenchant_file result_file pipeline; do
+  corpus="$build/corpus/$target"
+  findings="$build/findings/$target"
+  mkdir -p "$corpus" "$findings"
+  echo "== ${target} for ${seconds} s"
+  if ! "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+      -dict="$root/tests/fuzz/numbers.dict" -artifact_prefix="$findings/" "$corpus" \
+      "$root/tests/fuzz/seeds/$target"; then
+    echo "!! fuzz_$target found a fault; inputs in $findings (copy them to tests/fuzz/findings/$target/)" >&2
     status=1
   fi
 done

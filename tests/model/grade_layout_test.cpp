@@ -1,5 +1,5 @@
 // Where the grade table keeps an element's numbers and a row's numbers; the
-// items are the positions of the grade file's numbers (see files/vk_file.h).
+// items are the positions of the grade file's numbers (see files/grade_file.h).
 
 #include <gtest/gtest.h>
 

@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "files/timed_quenchant_file.h"
-#include "files/vk_file.h"
+#include "files/quenchant_file.h"
 #include "model/Vk_calc.h"
 #include "model/glob_var.h"
 #include "model/quench_run.h"

@@ -24,7 +24,7 @@
 #include "model/grade_generator.h"
 #include "test_form.h"
 #include "model/transformation_diagram.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "window/jominy_dialog.h"
 #include "model/number_text.h"
 #include "test_form.h"
-#include "files/vk_file.h"
+#include "files/grade_file.h"
 
 namespace {
 

@@ -1,65 +1,45 @@
-// The conversion of a numeric field's whole text, as a table.
+// What the toolkit's text adds to the number rules (tested in
+// tests/model/number_text_test.cpp): blanks of every kind around a QString and
+// the minus sign U+2212, read as the Studies page and `varkon report` read them.
 #include <QTest>
 
-
+#include "model/number_text.h"
 #include "window/numeric_field.h"
 
 class NumericFieldTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void converts_whole_text_data() {
+    void reads_the_toolkits_text_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("converts");
         QTest::addColumn<double>("value");
 
-        QTest::newRow("integer") << "20" << true << 20.0;
-        QTest::newRow("leading blanks") << "   850" << true << 850.0;
-        QTest::newRow("plus sign") << "+5" << true << 5.0;
-        QTest::newRow("minus sign") << "-0.5" << true << -0.5;
-        QTest::newRow("point last") << "5." << true << 5.0;
-        QTest::newRow("point first") << ".25" << true << 0.25;
-        QTest::newRow("lone point") << "." << true << 0.0;
-        QTest::newRow("signed lone point") << "-." << true << 0.0;
-        QTest::newRow("exponent") << "1e5" << true << 1e5;
-        QTest::newRow("signed exponent") << "2.5E-3" << true << 2.5e-3;
-        QTest::newRow("exponent after point") << "3.e+2" << true << 300.0;
-        QTest::newRow("exponent after lone point") << ".e7" << true << 0.0;
-        QTest::newRow("decimal comma") << "2,5" << true << 2.5;
-        QTest::newRow("comma first") << ",25" << true << 0.25;
-        QTest::newRow("comma last") << "5," << true << 5.0;
-        QTest::newRow("lone comma") << "," << true << 0.0;
-        QTest::newRow("signed comma") << "-0,5" << true << -0.5;
-        QTest::newRow("comma before exponent") << "1,5e3" << true << 1500.0;
-        QTest::newRow("comma after blanks") << "  850,25" << true << 850.25;
+        QTest::newRow("blanks around") << " 2,5 " << true << 2.5;
+        QTest::newRow("tab and line end") << "\t1e3\n" << true << 1000.0;
+        QTest::newRow("no-break and em spaces") << QStringLiteral("\u00A0850\u2003") << true << 850.0;
+        QTest::newRow("ideographic space") << QStringLiteral("\u30004.5") << true << 4.5;
+        QTest::newRow("minus sign") << QStringLiteral("\u22125") << true << -5.0;
+        QTest::newRow("minus sign in the exponent") << QStringLiteral("1e\u22123") << true << 1e-3;
+        QTest::newRow("minus sign before a comma") << QStringLiteral("\u2212,5") << true << -0.5;
 
-        QTest::newRow("empty") << "" << false << 0.0;
-        QTest::newRow("blanks only") << "  " << false << 0.0;
-        QTest::newRow("lone minus") << "-" << false << 0.0;
-        QTest::newRow("lone plus") << "+" << false << 0.0;
-        QTest::newRow("exponent without digits") << "1e" << false << 0.0;
-        QTest::newRow("exponent sign without digits") << "1e-" << false << 0.0;
-        QTest::newRow("letter after number") << "20x" << false << 0.0;
-        QTest::newRow("trailing blank") << "20 " << false << 0.0;
-        QTest::newRow("two points") << "1.2.3" << false << 0.0;
-        QTest::newRow("two signs") << "--1" << false << 0.0;
-        QTest::newRow("blank after sign") << "- 1" << false << 0.0;
-        QTest::newRow("two commas") << "1,2,3" << false << 0.0;
-        QTest::newRow("point then comma") << "1.2,3" << false << 0.0;
-        QTest::newRow("comma then point") << "1,2.3" << false << 0.0;
-        QTest::newRow("thousands comma and point") << "1,000.5" << false << 0.0;
-        QTest::newRow("exponent alone") << "e5" << false << 0.0;
-        QTest::newRow("hexadecimal") << "0x10" << false << 0.0;
-        QTest::newRow("infinity word") << "inf" << false << 0.0;
-        QTest::newRow("not a number word") << "nan" << false << 0.0;
-        QTest::newRow("beyond a double") << "1e999" << false << 0.0;
+        QTest::newRow("blank inside") << "1 5" << false << 0.0;
+        QTest::newRow("no-break space inside") << QStringLiteral("1\u00A05") << false << 0.0;
+        QTest::newRow("two minus signs") << QStringLiteral("\u2212\u22125") << false << 0.0;
+        QTest::newRow("hyphen and minus sign") << QStringLiteral("-\u22125") << false << 0.0;
+        QTest::newRow("plus and minus sign") << QStringLiteral("+\u22125") << false << 0.0;
+        QTest::newRow("minus sign last") << QStringLiteral("5\u2212") << false << 0.0;
+        QTest::newRow("en dash") << QStringLiteral("\u20135") << false << 0.0;
+        QTest::newRow("arabic-indic digit") << QStringLiteral("\u0661") << false << 0.0;
+        QTest::newRow("fullwidth digit") << QStringLiteral("\uFF11") << false << 0.0;
+        QTest::newRow("blanks only") << QStringLiteral(" \u00A0 ") << false << 0.0;
     }
 
-    void converts_whole_text() {
+    void reads_the_toolkits_text() {
         QFETCH(QString, text);
         QFETCH(bool, converts);
         QFETCH(double, value);
-        const auto result = varkon::field_number(text.toStdString());
+        const auto result = varkon::parse_decimal(varkon::number_text_of(text), varkon::DecimalMark::point_or_comma);
         QCOMPARE(result.has_value(), converts);
         if (converts) QCOMPARE(*result, value);
     }

@@ -19,7 +19,8 @@
 #include "model/quench_run.h"
 #include "test_form.h"
 #include "window/vk_chart.h"
-#include "files/vk_file.h"
+#include "files/result_file.h"
+#include "files/text_reader.h"
 
 using Change = std::function<void(TestForm&)>;
 Q_DECLARE_METATYPE(Change)

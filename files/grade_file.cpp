@@ -1,0 +1,228 @@
+#include "files/grade_file.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "model/errors.h"
+#include "files/quenchant_file.h"
+#include "files/safe_file.h"
+
+namespace varkon {
+
+namespace {
+
+// 23 characters: sign (blank or "-"), d.dddddddddddddd with the 15th
+// significant digit rounded half up from the exact binary value, "E", the
+// exponent's sign and 4 exponent digits.
+std::string grade_number_text(double value) {
+    if (value == 0) return " 0.00000000000000E+0000";
+    // Every double has an exact decimal expansion of at most 767 significant
+    // digits, so this precision leaves nothing to round and digit 16 is exact.
+    constexpr int exact_precision = 770;
+    std::array<char, exact_precision + 16> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                   std::chars_format::scientific, exact_precision)
+                         .ptr;
+    const std::string_view exact(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    // exact = "d.<770 digits>e±xx"
+    std::string digits;
+    digits.push_back(exact[0]);
+    digits.append(exact.substr(2, 15));
+    const std::size_t e = exact.find('e');
+    int exponent = 0;
+    std::from_chars(exact.data() + e + (exact[e + 1] == '+' ? 2 : 1), exact.data() + exact.size(),
+                    exponent);
+    const bool round_up = digits[15] >= '5';
+    digits.resize(15);
+    if (round_up) {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0) {
+            digits.front() = '1';
+            ++exponent;
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    std::string text;
+    text.push_back(value < 0 ? '-' : ' ');
+    text.push_back(digits[0]);
+    text.push_back('.');
+    text.append(digits, 1, 14);
+    text.push_back('E');
+    text.push_back(exponent < 0 ? '-' : '+');
+    // A double's decimal exponent lies within -324..308: four digits hold it.
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    char exponent_digits[4];
+    const auto exponent_end = std::to_chars(exponent_digits, exponent_digits + 4, magnitude).ptr;
+    text.append(static_cast<std::size_t>(4 - (exponent_end - exponent_digits)), '0');
+    text.append(exponent_digits, exponent_end);
+    return text;
+}
+
+// Entries first..end-1 must lie inside the table; first == end reads or writes none.
+void check_grade_range(const std::string& file_name, std::uint16_t first, std::uint16_t end) {
+    if (first < GradeTable::first || first > end || end > GradeTable::last + 1)
+        throw FileError(std::string(range_check_error) + ": grade entries from " + std::to_string(first) +
+                            " up to (not including) " + std::to_string(end) + " do not lie within 1 to " +
+                            std::to_string(GradeTable::last),
+                        file_name);
+}
+
+constexpr int grade_values = GradeTable::last - 1;  // 149 numbers; entry 150 is never stored
+constexpr int composition_values = 3 * Composition::size;
+constexpr int first_table_value = 85;
+constexpr int table_rows = 20;
+// Contents that add up to exactly 100 in decimal may exceed it in binary.
+constexpr double sum_tolerance = 1e-9;
+
+// The value as the grade writer stores it, so that a saved grade opens with
+// the verdict of the grade it was saved from.
+double stored_value(double value) {
+    const std::string text = grade_number_text(value);
+    double back = 0;
+    std::from_chars(text.data() + 1, text.data() + text.size(), back);
+    return text.front() == '-' ? -back : back;
+}
+
+[[noreturn]] void refuse_short_grade(std::string_view text, const std::string& file_name, std::uint16_t first,
+                                     std::uint16_t end, std::size_t found, std::size_t wanted) {
+    std::string why;
+    if (first == GradeTable::first && end == GradeTable::last)
+        why = "a steel grade has " + std::to_string(grade_values) + " values";
+    else if (static_cast<std::size_t>(end - first) == wanted)
+        why = "grade entries " + std::to_string(first) + " to " + std::to_string(end - 1) + " take " +
+              std::to_string(wanted) + " values";
+    else
+        why = "the composition takes " + std::to_string(composition_values) + " values";
+    if (looks_like_quenchant(text)) why += " (this looks like a quenchant file)";
+    const int line = last_line(text);
+    if (line == 0) throw FileError(file_name + ": the file is empty; " + why, file_name);
+    throw FileError(file_name + ": ends at line " + std::to_string(line) + " with " + std::to_string(found) +
+                        (found == 1 ? " value; " : " values; ") + why,
+                    file_name, line);
+}
+
+// Values 1..30 are the minimum, maximum and nominal content of each element in mass %.
+void check_contents(std::string_view text, const std::string& file_name, const std::vector<Number>& values) {
+    const auto hint = [&] { return looks_like_quenchant(text) ? std::string(" (this looks like a quenchant file)") : ""; };
+    static constexpr const char* kinds[] = {"minimum", "maximum", "nominal"};
+    for (std::size_t j = 0; j < composition_values; ++j) {
+        const Number& v = values[j];
+        if (v.value >= 0 && v.value <= 100) continue;
+        throw FileError(at_line(file_name, v.line) + "the " + kinds[j % 3] + " content of " + element_names[j / 3] +
+                            " (" + value_text(v.value) + ") lies outside 0 to 100 %" + hint(),
+                        file_name, v.line);
+    }
+    double sum = 0;
+    std::string lines;
+    for (int k = 1; k <= Composition::size; ++k) {
+        const Number& nominal = values[static_cast<std::size_t>(3 * k - 1)];
+        sum += stored_value(nominal.value);
+        lines += (k == 1 ? "" : k == Composition::size ? " and " : ", ") + std::to_string(nominal.line);
+    }
+    if (sum > 100 + sum_tolerance) {
+        char buffer[32];
+        const auto sum_end = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::general, 15).ptr;
+        throw FileError(file_name + ", lines " + lines + ": the nominal contents sum to " +
+                            std::string(buffer, sum_end) + " %, above 100 %" + hint(),
+                        file_name, values[2].line);
+    }
+}
+
+// Stored grades hold rows at temperatures their runs never reach, so an
+// unusable row is worth a warning, not a refusal; the kinetics stop on one.
+void warn_unusable_rows(const std::string& file_name, const std::vector<Number>& values, ReadWarnings& warnings) {
+    for (int r = 0; r < table_rows; ++r) {
+        const Number& start = values[static_cast<std::size_t>(first_table_value - 1 + 3 * r)];
+        const Number& finish = values[static_cast<std::size_t>(first_table_value + 3 * r)];
+        if (std::isfinite(start.value) && std::isfinite(finish.value) && start.value > 0 &&
+            finish.value > start.value)
+            continue;
+        warnings.push_back(at_line(file_name, start.line) + "the transformation table row at " +
+                           std::to_string(725 - 25 * r) + " °C is unusable (start " + value_text(start.value) +
+                           " s, finish " + value_text(finish.value) + " s): a run that reaches it will stop");
+    }
+}
+
+}  // namespace
+
+void parse_grade_text(std::string_view contents, const std::string& file_name, std::uint16_t first,
+                      std::uint16_t end, GradeTable& grade_data, Composition& composition, ReadWarnings& warnings) {
+    check_grade_range(file_name, first, end);
+    const std::string_view text = text_body(contents, file_name, "a steel grade");
+    // Entry `first` is the file's first number; the composition is always its numbers 3, 6, ..., 30.
+    const std::size_t wanted = std::max<std::size_t>(end - first, composition_values);
+    std::vector<Number> values;
+    values.reserve(wanted);
+    TextReader in(text, file_name);
+    while (values.size() < wanted) {
+        const auto value = read_real(in);
+        if (!value) refuse_short_grade(text, file_name, first, end, values.size(), wanted);
+        values.push_back(*value);
+        in.skip_line();
+    }
+    check_contents(text, file_name, values);
+    ReadWarnings new_warnings;
+    if (values.size() >= first_table_value - 1 + 3 * table_rows)
+        warn_unusable_rows(file_name, values, new_warnings);
+
+    GradeTable new_grade = grade_data;
+    for (int i = first; i < end; ++i) new_grade[i] = values[static_cast<std::size_t>(i - first)].value;
+    Composition new_composition;
+    for (int k = 1; k <= Composition::size; ++k)
+        new_composition[k] = values[static_cast<std::size_t>(3 * k - 1)].value;
+    grade_data = new_grade;
+    composition = new_composition;
+    warnings = std::move(new_warnings);
+}
+
+void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
+                     GradeTable& grade_data, Composition& composition) {
+    ReadWarnings ignored;
+    read_grade_file(file_name, first, end, grade_data, composition, ignored);
+}
+
+void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
+                     GradeTable& grade_data, Composition& composition, ReadWarnings& warnings) {
+    check_grade_range(file_name, first, end);
+    parse_grade_text(read_whole_file(file_name), file_name, first, end, grade_data, composition, warnings);
+}
+
+std::string format_grade_text(const std::string& file_name, std::uint16_t first, std::uint16_t end,
+                              const GradeTable& grade_data) {
+    check_grade_range(file_name, first, end);
+    std::string content;
+    content.reserve(static_cast<std::size_t>(end - first) * 25);
+    for (int i = first; i < end; ++i) {
+        const double value = grade_data[i];
+        if (!std::isfinite(value))
+            throw FileError(std::string(invalid_float_operation) + ": grade entry " + std::to_string(i) +
+                                " is not a finite number, " + file_name + " not written",
+                            file_name);
+        const std::string text = grade_number_text(value);
+        // Near the largest double, rounding to 15 digits can leave the range:
+        // such a file could not be read back.
+        double back = 0;
+        if (std::from_chars(text.data() + 1, text.data() + text.size(), back).ec != std::errc{})
+            throw FileError(std::string(invalid_float_operation) + ": grade entry " + std::to_string(i) + " (" +
+                                text.substr(text.find_first_not_of(' ')) +
+                                ") is beyond the range of a double, " + file_name + " not written",
+                            file_name);
+        content += text;
+        content += "\r\n";
+    }
+    return content;
+}
+
+void write_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
+                      const GradeTable& grade_data) {
+    write_file_safely(file_name, format_grade_text(file_name, first, end, grade_data));
+}
+
+}  // namespace varkon
