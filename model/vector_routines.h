@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #define VARKON_VECTOR_MATH 1
 
-extern "C" __m256d _ZGVdN4v_exp(__m256d);
-extern "C" __m256d _ZGVdN4v_log(__m256d);
+// Declared for AVX2 themselves: clang refuses a vector argument's ABI otherwise.
+extern "C" [[gnu::target("avx2")]] __m256d _ZGVdN4v_exp(__m256d);
+extern "C" [[gnu::target("avx2")]] __m256d _ZGVdN4v_log(__m256d);
 #endif
