@@ -183,15 +183,17 @@ void RefinedBar::settle_martensite(std::size_t i) {
         // Heated back to Ms: the law holds no martensite there.
         T = temperature_of_enthalpy(props_, target, T);
     } else {
-        double lo = g(T) <= 0 ? T : absolute_zero, hi = g(T) <= 0 ? ms : T;
+        // Each g costs an exp (the martensite law): every value is computed once.
+        double value = g(T);
+        double lo = value <= 0 ? T : absolute_zero, hi = value <= 0 ? ms : T;
         for (int k = 0; k < 100 && hi - lo > 1e-12 * (1 + std::fabs(hi)); ++k) {
-            const double value = g(T);
             if (value == 0) break;
             (value < 0 ? lo : hi) = T;
             const double delta = 1e-6 * (1 + std::fabs(T));
-            const double slope = (g(T) - g(T - delta)) / delta;
+            const double slope = (value - g(T - delta)) / delta;
             const double next = T - value / slope;
             T = next > lo && next < hi ? next : (lo + hi) / 2;
+            value = g(T);
         }
         new_level = level(T);
     }
