@@ -2,9 +2,12 @@
 // cylinder of a steel that does not transform (tests/data/cooling/README.md):
 // prints the tables of docs/validation.md, writes one SVG figure per medium
 // into the folder given as the first argument, and fails when the refined
-// centre misses the measured one by more than 15 K RMS in water or oil, when
-// 41 and 81 nodes differ by more than 3 K, or when the timed polymer table
-// misses by more than 15 K, so that a fault in the conduction shows here.
+// centre misses the measured one by more than 12 K RMS in water or oil (9.7
+// and 11.1 K when this was written), when 41 and 81 nodes differ by more than
+// 3 K, or when the timed polymer table misses by more than 15 K, so that a
+// fault in the conduction shows here. Besides the errors it prints where in
+// time the centre error lies, and the timed table with its stages switched
+// 1 s earlier and later (its switch is read off the measured curve).
 // With --diagnosis after the folder it also prints where the refined error
 // comes from (start field, clock, nodes, the curves derived at 50 mm, and a
 // coefficient against time fitted to the 1.5 mm curve); that takes minutes.
@@ -28,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <span>
@@ -451,6 +455,33 @@ double largest_gap(const Curve& a, const Curve& b, double span) {
     return gap;
 }
 
+// The centre error (model − measured) of an aligned run, its mean and RMS
+// over windows of time since immersion: the hot end, the boiling, the tail.
+void print_windows(const char* medium, const std::string& run, const Measured& m, const Curve& c, const Fit& f) {
+    constexpr double edges[] = {0, 10, 40, INFINITY};
+    std::printf("| %s | %s |", medium, run.c_str());
+    for (std::size_t w = 0; w + 1 < std::size(edges); ++w) {
+        double sum = 0, squares = 0;
+        int n = 0;
+        for (std::size_t j = 0; j < m.t.size(); ++j) {
+            const double tau = m.t[j] - f.offset;
+            if (tau < edges[w] || tau >= edges[w + 1] || tau > c.t.back()) continue;
+            const double d = at(c.t, c.centre, tau) - m.centre[j];
+            sum += d, squares += d * d, ++n;
+        }
+        std::printf(" %+.1f / %.1f |", sum / n, std::sqrt(squares / n));
+    }
+    std::printf("\n");
+}
+
+// The table with every time after the first moved by `shift` s: how much a
+// result owes to the times the table's stages switch at.
+std::shared_ptr<TimedQuenchant> shifted(const TimedQuenchant& table, double shift) {
+    auto moved = std::make_shared<TimedQuenchant>(table);
+    for (std::size_t i = 1; i < moved->times.size(); ++i) moved->times[i] += shift;
+    return moved;
+}
+
 void print_row(const char* medium, const std::string& run, const Fit& f) {
     std::printf("| %s | %s | %.2f | %.1f | %.1f | %.1f | %.1f |\n", medium, run.c_str(), f.offset, f.centre_rms,
                 f.centre_max, f.surface_rms, f.surface_max);
@@ -500,6 +531,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nBoth modes, 21 nodes, the curves derived at 25 mm\n\n%s", header);
+    std::map<std::string, std::vector<FigureRun>> aligned;
     for (const Medium& medium : media) {
         const Measured& m = measured.at(medium.key);
         const Clock& k = clocks[medium.key];
@@ -513,7 +545,7 @@ int main(int argc, char** argv) {
         Curve refined = run_refined_field(inputs, 21, air_cooled_field(21, k.centre, k.at_thermocouple), duration);
         const Fit fr = align(m, refined, k.estimate);
         print_row(medium.name, "refined", fr);
-        if (medium.target) require(fr.centre_rms <= 15, std::string("refined centre RMS above 15 K in ") + medium.name);
+        if (medium.target) require(fr.centre_rms <= 12, std::string("refined centre RMS above 12 K in ") + medium.name);
         runs.push_back({std::move(refined), fr, "refined, 21 nodes", "#d62728"});
         if (!medium.target) {
             const std::string table = data + "/quenchant_" + std::string(medium.file) + "_D25mm_timed.sct";
@@ -523,6 +555,13 @@ int main(int argc, char** argv) {
             print_row(medium.name, "refined, timed table (.sct)", ft);
             require(ft.centre_rms <= 15 && ft.surface_rms <= 15, "timed polymer table above 15 K RMS");
             runs.push_back({std::move(c), ft, "refined, timed table", "#2ca02c"});
+            for (const double shift : {-1.0, 1.0}) {
+                const Curve moved = run_refined_field(inputs, 21, air_cooled_field(21, k.centre, k.at_thermocouple),
+                                                      duration, shifted(*timed, shift));
+                print_row(medium.name, std::string("refined, timed table, stages switched 1 s ") +
+                                           (shift < 0 ? "earlier" : "later"),
+                          align(m, moved, k.estimate));
+            }
         }
         const Curve coarse = run_refined_field(inputs, 41, air_cooled_field(41, k.centre, k.at_thermocouple), 60);
         const Curve fine =
@@ -533,6 +572,15 @@ int main(int argc, char** argv) {
         require(gap <= 3, std::string("41 and 81 nodes differ by more than 3 K in ") + medium.name);
         write_figure(figures + "/cooling_" + medium.name + ".svg",
                      std::string("25 mm cylinder, ") + medium.name + " at 40 °C", m, medium.t_max, runs);
+        aligned[medium.key] = std::move(runs);
+    }
+
+    std::printf("\nThe centre error in time (model − measured, mean / RMS [K]) over the time since immersion, "
+                "at each run's alignment\n\n| medium | run | 0–10 s | 10–40 s | 40 s to the end |\n|---|---|---|---|---|\n");
+    for (const Medium& medium : media) {
+        for (const FigureRun& run : aligned[medium.key]) {
+            print_windows(medium.name, run.label, measured.at(medium.key), run.curve, run.fit);
+        }
     }
 
     std::printf("\nWhere the refined error comes from (refined, 21 nodes unless said)\n\n%s", header);
