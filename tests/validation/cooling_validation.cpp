@@ -10,7 +10,9 @@
 // 1 s earlier and later (its switch is read off the measured curve).
 // With --diagnosis after the folder it also prints where the refined error
 // comes from (start field, clock, nodes, the curves derived at 50 mm, and a
-// coefficient against time fitted to the 1.5 mm curve); that takes minutes.
+// coefficient against time fitted to the 1.5 mm curve, also with the
+// thermocouple read 0.5 mm off its depth and the conductivity 15 % off the
+// fit); that takes about two minutes.
 //
 // Timing: the clock of the data starts at the removal from the furnace. The
 // measured departure is the time the mid-height thermocouple 1.5 mm below the
@@ -130,9 +132,16 @@ double at(const std::vector<double>& t, const std::vector<double>& v, double tim
     return v[j - 1] + w * (v[j] - v[j - 1]);
 }
 
-// Temperature 1.5 mm below the surface, linear between the two nodes around it.
-double near_surface(std::span<const double> temps) {
-    const double position = (radius_mm - thermocouple_depth_mm) / radius_mm * static_cast<double>(temps.size() - 1);
+// What a diagnosis may change in the refined bar: the depth at which the
+// near-surface thermocouple is read and a factor on the conductivity.
+struct Variant {
+    double depth_mm = thermocouple_depth_mm;
+    double conductivity_factor = 1;
+};
+
+// Temperature `depth_mm` below the surface, linear between the two nodes around it.
+double near_surface(std::span<const double> temps, double depth_mm = thermocouple_depth_mm) {
+    const double position = (radius_mm - depth_mm) / radius_mm * static_cast<double>(temps.size() - 1);
     const auto j = static_cast<std::size_t>(position);
     const double w = position - static_cast<double>(j);
     return temps[j] + w * (temps[j + 1] - temps[j]);
@@ -163,10 +172,11 @@ Curve run_specified(const SimulationState& inputs, double start_temp, double dur
     return c;
 }
 
-// The field the transfer in air leaves: centre Tc, Tn at the thermocouple,
-// parabolic in r between them.
-std::vector<double> air_cooled_field(int nodes, double centre, double at_thermocouple) {
-    const double r_tc = (radius_mm - thermocouple_depth_mm) / radius_mm;
+// The field the transfer in air leaves: centre Tc, Tn at the thermocouple
+// `depth_mm` below the surface, parabolic in r between them.
+std::vector<double> air_cooled_field(int nodes, double centre, double at_thermocouple,
+                                     double depth_mm = thermocouple_depth_mm) {
+    const double r_tc = (radius_mm - depth_mm) / radius_mm;
     std::vector<double> field(static_cast<std::size_t>(nodes));
     for (int i = 0; i < nodes; ++i) {
         const double r = static_cast<double>(i) / (nodes - 1);
@@ -181,7 +191,7 @@ struct RefinedRig {
     RefinedOptions options;
 
     RefinedRig(const SimulationState& inputs, int nodes, double hottest, double duration,
-               std::shared_ptr<const TimedQuenchant> timed = nullptr)
+               std::shared_ptr<const TimedQuenchant> timed = nullptr, const Variant& variant = {})
         : grade(std::make_unique<SimulationState>(inputs)) {
         RunCallbacks prepare;
         prepare.cancel_requested = [] { return true; };
@@ -189,6 +199,7 @@ struct RefinedRig {
         options.nodes = nodes;
         options.latent_heat = false;
         options.timed_quenchant = std::move(timed);
+        for (double& c : options.properties.conductivity.c) c *= variant.conductivity_factor;
     }
     RefinedBar bar(std::span<const double> field) const { return bar(field, options.timed_quenchant); }
     RefinedBar bar(std::span<const double> field, std::shared_ptr<const TimedQuenchant> timed) const {
@@ -211,14 +222,16 @@ void advance(RefinedBar& bar, double until, Record&& record) {
 }
 
 Curve run_refined_field(const SimulationState& inputs, int nodes, const std::vector<double>& field, double duration,
-                        std::shared_ptr<const TimedQuenchant> timed = nullptr, double step_share = 1) {
-    const RefinedRig rig(inputs, nodes, *std::max_element(field.begin(), field.end()), duration, std::move(timed));
+                        std::shared_ptr<const TimedQuenchant> timed = nullptr, double step_share = 1,
+                        const Variant& variant = {}) {
+    const RefinedRig rig(inputs, nodes, *std::max_element(field.begin(), field.end()), duration, std::move(timed),
+                         variant);
     RefinedBar bar = rig.bar(field);
     Curve c;
     const auto add = [&](const RefinedBar& b) {
         c.t.push_back(b.time());
         c.centre.push_back(b.temperatures().front());
-        c.near_surface.push_back(near_surface(b.temperatures()));
+        c.near_surface.push_back(near_surface(b.temperatures(), variant.depth_mm));
     };
     add(bar);
     while (bar.time() < duration) {
@@ -321,11 +334,13 @@ Clock clock_of(const Measured& m, const SimulationState& inputs) {
 // two future times), found by regula falsi on its logarithm. A diagnosis
 // only: it is fitted to the same curve the errors are measured against, and
 // says what a one-dimensional bar with these properties can reach at the
-// centre when its surface is right.
-std::shared_ptr<TimedQuenchant> inverse_history(const Measured& m, const SimulationState& inputs, const Clock& k) {
-    const auto field0 = air_cooled_field(21, k.centre, k.at_thermocouple);
+// centre when its surface is right. It follows the measured curve in the
+// data's own time, so it hardly depends on the clock.
+std::shared_ptr<TimedQuenchant> inverse_history(const Measured& m, const SimulationState& inputs, const Clock& k,
+                                                const Variant& variant = {}) {
+    const auto field0 = air_cooled_field(21, k.centre, k.at_thermocouple, variant.depth_mm);
     const double duration = m.t.back() - k.estimate + 1;
-    const RefinedRig rig(inputs, 21, *std::max_element(field0.begin(), field0.end()), duration);
+    const RefinedRig rig(inputs, 21, *std::max_element(field0.begin(), field0.end()), duration, nullptr, variant);
     std::vector<double> knots{0}, values;
     std::vector<double> field = field0;
     std::size_t j = 0;
@@ -342,9 +357,9 @@ std::shared_ptr<TimedQuenchant> inverse_history(const Measured& m, const Simulat
             trial->source = "inverse";
             RefinedBar bar = rig.bar(field, trial);
             advance(bar, t1 - t0, [](const RefinedBar&) {});
-            const double e1 = near_surface(bar.temperatures()) - m.surface[j];
+            const double e1 = near_surface(bar.temperatures(), variant.depth_mm) - m.surface[j];
             advance(bar, t2 - t0, [](const RefinedBar&) {});
-            return e1 + near_surface(bar.temperatures()) - m.surface[j + 1];
+            return e1 + near_surface(bar.temperatures(), variant.depth_mm) - m.surface[j + 1];
         };
         // A bracket around the last value, widened until the mismatch changes sign.
         constexpr double lowest = 0, highest = 11.5;  // 1 to 10⁵ W/(m²·K)
@@ -607,6 +622,20 @@ int main(int argc, char** argv) {
         const auto history = inverse_history(m, inputs, k);
         print_row(medium.name, "coefficient against time fitted to the 1.5 mm curve (diagnosis)",
                   fit_at(m, run_refined_field(inputs, 21, field(21), duration, history), k.estimate));
+        // Two causes the fitted run can test, each both ways: the junction
+        // off its nominal depth, a conductivity off the fit's.
+        const std::pair<const char*, Variant> variants[] = {
+            {"the same, the thermocouple read at 1.0 mm", {1.0, 1}},
+            {"the same, the thermocouple read at 2.0 mm", {2.0, 1}},
+            {"the same, conductivity × 0.85", {thermocouple_depth_mm, 0.85}},
+            {"the same, conductivity × 1.15", {thermocouple_depth_mm, 1.15}},
+        };
+        for (const auto& [what, variant] : variants) {
+            const auto moved = air_cooled_field(21, k.centre, k.at_thermocouple, variant.depth_mm);
+            const Curve c = run_refined_field(inputs, 21, moved, duration, inverse_history(m, inputs, k, variant), 1,
+                                              variant);
+            print_row(medium.name, what, fit_at(m, c, k.estimate));
+        }
     }
     return ok ? 0 : 1;
 }
