@@ -11,8 +11,8 @@
 // With --diagnosis after the folder it also prints where the refined error
 // comes from (start field, clock, nodes, the curves derived at 50 mm, and a
 // coefficient against time fitted to the 1.5 mm curve, also with the
-// thermocouple read 0.5 mm off its depth and the conductivity 15 % off the
-// fit); that takes about two minutes.
+// thermocouple read 0.5 mm off its depth, the conductivity 15 % off the fit
+// and thermocouples that respond late); that takes about a minute and a half.
 //
 // Timing: the clock of the data starts at the removal from the furnace. The
 // measured departure is the time the mid-height thermocouple 1.5 mm below the
@@ -137,7 +137,15 @@ double at(const std::vector<double>& t, const std::vector<double>& v, double tim
 struct Variant {
     double depth_mm = thermocouple_depth_mm;
     double conductivity_factor = 1;
+    // The first-order response time of each thermocouple, 0 for none.
+    double near_surface_lag_s = 0, centre_lag_s = 0;
 };
+
+// What a thermocouple of first-order response `lag` shows, following `to`
+// over `dt` from `shown` (exact for a reading held over the step).
+double lagged(double shown, double to, double dt, double lag) {
+    return lag > 0 ? to + (shown - to) * std::exp(-dt / lag) : to;
+}
 
 // Temperature `depth_mm` below the surface, linear between the two nodes around it.
 double near_surface(std::span<const double> temps, double depth_mm = thermocouple_depth_mm) {
@@ -238,6 +246,11 @@ Curve run_refined_field(const SimulationState& inputs, int nodes, const std::vec
         const double dt = std::min(step_share * bar.stable_step(), duration - bar.time());
         bar.step(dt);
         add(bar);
+    }
+    for (std::size_t j = 1; j < c.t.size(); ++j) {
+        const double dt = c.t[j] - c.t[j - 1];
+        c.centre[j] = lagged(c.centre[j - 1], c.centre[j], dt, variant.centre_lag_s);
+        c.near_surface[j] = lagged(c.near_surface[j - 1], c.near_surface[j], dt, variant.near_surface_lag_s);
     }
     return c;
 }
@@ -343,6 +356,7 @@ std::shared_ptr<TimedQuenchant> inverse_history(const Measured& m, const Simulat
     const RefinedRig rig(inputs, 21, *std::max_element(field0.begin(), field0.end()), duration, nullptr, variant);
     std::vector<double> knots{0}, values;
     std::vector<double> field = field0;
+    double reading = k.at_thermocouple;  // what the thermocouple shows at the last knot
     std::size_t j = 0;
     while (j < m.t.size() && m.t[j] <= k.estimate) ++j;
     double previous_h = 500;
@@ -356,10 +370,16 @@ std::shared_ptr<TimedQuenchant> inverse_history(const Measured& m, const Simulat
             trial->htc = {values.empty() ? h : previous_h, h};
             trial->source = "inverse";
             RefinedBar bar = rig.bar(field, trial);
-            advance(bar, t1 - t0, [](const RefinedBar&) {});
-            const double e1 = near_surface(bar.temperatures(), variant.depth_mm) - m.surface[j];
-            advance(bar, t2 - t0, [](const RefinedBar&) {});
-            return e1 + near_surface(bar.temperatures(), variant.depth_mm) - m.surface[j + 1];
+            double shown = reading, before = 0;
+            const auto follow = [&](const RefinedBar& b) {
+                shown = lagged(shown, near_surface(b.temperatures(), variant.depth_mm), b.time() - before,
+                               variant.near_surface_lag_s);
+                before = b.time();
+            };
+            advance(bar, t1 - t0, follow);
+            const double e1 = shown - m.surface[j];
+            advance(bar, t2 - t0, follow);
+            return e1 + shown - m.surface[j + 1];
         };
         // A bracket around the last value, widened until the mismatch changes sign.
         constexpr double lowest = 0, highest = 11.5;  // 1 to 10⁵ W/(m²·K)
@@ -396,7 +416,12 @@ std::shared_ptr<TimedQuenchant> inverse_history(const Measured& m, const Simulat
         step->htc = {values.back(), h};
         step->source = "inverse";
         RefinedBar bar = rig.bar(field, step);
-        advance(bar, t1 - t0, [](const RefinedBar&) {});
+        double before = 0;
+        advance(bar, t1 - t0, [&](const RefinedBar& b) {
+            reading = lagged(reading, near_surface(b.temperatures(), variant.depth_mm), b.time() - before,
+                             variant.near_surface_lag_s);
+            before = b.time();
+        });
         field.assign(bar.temperatures().begin(), bar.temperatures().end());
         knots.push_back(t1);
         values.push_back(h);
@@ -622,13 +647,16 @@ int main(int argc, char** argv) {
         const auto history = inverse_history(m, inputs, k);
         print_row(medium.name, "coefficient against time fitted to the 1.5 mm curve (diagnosis)",
                   fit_at(m, run_refined_field(inputs, 21, field(21), duration, history), k.estimate));
-        // Two causes the fitted run can test, each both ways: the junction
-        // off its nominal depth, a conductivity off the fit's.
+        // Causes the fitted run can test: the junction off its nominal depth
+        // and a conductivity off the fit's, each both ways, and a slow response
+        // of the near-surface thermocouple alone and of both.
         const std::pair<const char*, Variant> variants[] = {
             {"the same, the thermocouple read at 1.0 mm", {1.0, 1}},
             {"the same, the thermocouple read at 2.0 mm", {2.0, 1}},
             {"the same, conductivity × 0.85", {thermocouple_depth_mm, 0.85}},
             {"the same, conductivity × 1.15", {thermocouple_depth_mm, 1.15}},
+            {"the same, the 1.5 mm thermocouple lagging 0.5 s", {thermocouple_depth_mm, 1, 0.5, 0}},
+            {"the same, both thermocouples lagging 0.5 s", {thermocouple_depth_mm, 1, 0.5, 0.5}},
         };
         for (const auto& [what, variant] : variants) {
             const auto moved = air_cooled_field(21, k.centre, k.at_thermocouple, variant.depth_mm);
