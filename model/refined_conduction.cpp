@@ -46,6 +46,7 @@ RefinedBar::RefinedBar(const SimulationState& grade, const RefinedOptions& optio
                        Geometry geometry, double quench_temp)
     : grade_(grade),
       props_(options.properties),
+      enthalpy_of_(props_.heat_capacity),
       latent_heat_(options.latent_heat),
       timed_(options.timed_quenchant),
       quench_temp_(quench_temp) {
@@ -73,7 +74,7 @@ RefinedBar::RefinedBar(const SimulationState& grade, const RefinedOptions& optio
 
 void RefinedBar::fill(double T) {
     std::fill(temp_.begin(), temp_.end(), T);
-    std::fill(enthalpy_.begin(), enthalpy_.end(), specific_enthalpy(props_, T));
+    std::fill(enthalpy_.begin(), enthalpy_.end(), enthalpy_of_(T));
     std::fill(node_.begin(), node_.end(), NodeState{});
     time_ = 0;
 }
@@ -84,7 +85,7 @@ void RefinedBar::fill(std::span<const double> temps) {
                        std::to_string(temp_.size()) + " nodes.");
     }
     std::copy(temps.begin(), temps.end(), temp_.begin());
-    for (std::size_t i = 0; i < temp_.size(); ++i) enthalpy_[i] = specific_enthalpy(props_, temp_[i]);
+    for (std::size_t i = 0; i < temp_.size(); ++i) enthalpy_[i] = enthalpy_of_(temp_[i]);
     std::fill(node_.begin(), node_.end(), NodeState{});
     time_ = 0;
 }
@@ -160,7 +161,7 @@ void RefinedBar::step(double dt) {
 void RefinedBar::settle_martensite(std::size_t i) {
     NodeState& node = node_[i];
     const double predicted = enthalpy_[i];
-    double T = temperature_of_enthalpy(props_, predicted, temp_[i]);
+    double T = enthalpy_of_.temperature(predicted, temp_[i]);
     const double ms = grade_.ms_temp;
     if (node.diffusional >= 0.999 || !(T < ms)) {
         temp_[i] = T;
@@ -176,22 +177,29 @@ void RefinedBar::settle_martensite(std::size_t i) {
     };
     const double target = predicted - L * node.martensite_level;
     // g rises with T (cp > 0, M falls towards 0 at Ms): bracket the root and
-    // narrow it by Newton steps kept inside the bracket.
-    const auto g = [&](double at) { return specific_enthalpy(props_, at) - L * level(at) - target; };
+    // narrow it by Newton steps kept inside the bracket. A step below 1e-12
+    // of T ends the search: the steps reach the root from one side, so the
+    // bracket's far end closes only after a few steps at round-off.
+    const auto g = [&](double at) { return enthalpy_of_(at) - L * level(at) - target; };
     double new_level = 0;
     if (g(ms) <= 0) {
         // Heated back to Ms: the law holds no martensite there.
-        T = temperature_of_enthalpy(props_, target, T);
+        T = enthalpy_of_.temperature(target, T);
     } else {
-        double lo = g(T) <= 0 ? T : absolute_zero, hi = g(T) <= 0 ? ms : T;
+        // Each g costs an exp (the martensite law): every value is computed once.
+        double value = g(T);
+        double lo = value <= 0 ? T : absolute_zero, hi = value <= 0 ? ms : T;
         for (int k = 0; k < 100 && hi - lo > 1e-12 * (1 + std::fabs(hi)); ++k) {
-            const double value = g(T);
             if (value == 0) break;
             (value < 0 ? lo : hi) = T;
             const double delta = 1e-6 * (1 + std::fabs(T));
-            const double slope = (g(T) - g(T - delta)) / delta;
+            const double slope = (value - g(T - delta)) / delta;
             const double next = T - value / slope;
-            T = next > lo && next < hi ? next : (lo + hi) / 2;
+            const double moved = next > lo && next < hi ? next : (lo + hi) / 2;
+            const bool settled = std::fabs(moved - T) <= 1e-12 * (1 + std::fabs(T));
+            T = moved;
+            if (settled) break;
+            value = g(T);
         }
         new_level = level(T);
     }

@@ -87,6 +87,7 @@ private:
 
     const SimulationState& grade_;
     ThermalProperties props_;
+    Enthalpy enthalpy_of_;
     bool latent_heat_;
     std::shared_ptr<const TimedQuenchant> timed_;
     double quench_temp_, spacing_;

@@ -7,12 +7,6 @@
 
 namespace varkon {
 
-double Polynomial::operator()(double T) const {
-    double sum = 0;
-    for (int k = terms - 1; k >= 0; --k) sum = sum * T + c[static_cast<std::size_t>(k)];
-    return sum;
-}
-
 ThermalProperties default_thermal_properties() {
     ThermalProperties p;
     p.conductivity = {{14.712, 0.0159, -2e-6}, 3};
@@ -25,21 +19,18 @@ ThermalProperties default_thermal_properties() {
     return p;
 }
 
-double specific_enthalpy(const ThermalProperties& p, double T) {
-    const Polynomial& cp = p.heat_capacity;
-    double sum = 0;
-    for (int k = cp.terms - 1; k >= 0; --k) sum = sum * T + cp.c[static_cast<std::size_t>(k)] / (k + 1);
-    return sum * T;
+Enthalpy::Enthalpy(const Polynomial& heat_capacity) : heat_capacity_(heat_capacity), integral_(heat_capacity) {
+    for (int k = 0; k < integral_.terms; ++k) integral_.c[static_cast<std::size_t>(k)] /= k + 1;
 }
 
-double temperature_of_enthalpy(const ThermalProperties& p, double h, double guess) {
+double Enthalpy::temperature(double h, double guess) const {
     double T = guess;
     // cp changes by a few per cent over a step, so two or three corrections
     // reach round-off; the bound only guards against a property that is no number.
     for (int i = 0; i < 50; ++i) {
-        const double residual = specific_enthalpy(p, T) - h;
+        const double residual = (*this)(T) - h;
         if (residual == 0) break;
-        const double correction = residual / p.heat_capacity(T);
+        const double correction = residual / heat_capacity_(T);
         T -= correction;
         if (!(std::fabs(correction) > 1e-12 * (1 + std::fabs(T)))) break;
     }

@@ -13,7 +13,12 @@ struct Polynomial {
     static constexpr int most_terms = 6;
     std::array<double, most_terms> c{};
     int terms = 0;
-    double operator()(double T) const;
+    // Inline: a refined run evaluates its properties several times per node and step.
+    double operator()(double T) const {
+        double sum = 0;
+        for (int k = terms - 1; k >= 0; --k) sum = sum * T + c[static_cast<std::size_t>(k)];
+        return sum;
+    }
     bool operator==(const Polynomial&) const = default;
 };
 
@@ -46,10 +51,19 @@ inline constexpr double martensite_latent_heat = pearlite_latent_heat;
 // ρ = 7850; latent heats as above.
 ThermalProperties default_thermal_properties();
 
-// Specific enthalpy ∫₀^T cp dT′, J/kg.
-double specific_enthalpy(const ThermalProperties& p, double T);
-// The temperature whose specific enthalpy is h (Newton from `guess`, cp > 0).
-double temperature_of_enthalpy(const ThermalProperties& p, double h, double guess);
+// The specific enthalpy ∫₀^T cp dT′ of a heat capacity and its inverse. The
+// integral's coefficients cp.c[k] / (k + 1) are divided once, not at every
+// evaluation of a run.
+class Enthalpy {
+public:
+    explicit Enthalpy(const Polynomial& heat_capacity);
+    double operator()(double T) const { return integral_(T) * T; }  // J/kg
+    // The temperature whose specific enthalpy is h (Newton from `guess`, cp > 0).
+    double temperature(double h, double guess) const;
+
+private:
+    Polynomial heat_capacity_, integral_;
+};
 
 // Refuses (RunError) properties that are no numbers, a density that is not
 // positive, a latent heat below 0, and a conductivity or heat capacity that

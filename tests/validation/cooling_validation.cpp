@@ -2,12 +2,17 @@
 // cylinder of a steel that does not transform (tests/data/cooling/README.md):
 // prints the tables of docs/validation.md, writes one SVG figure per medium
 // into the folder given as the first argument, and fails when the refined
-// centre misses the measured one by more than 15 K RMS in water or oil, when
-// 41 and 81 nodes differ by more than 3 K, or when the timed polymer table
-// misses by more than 15 K, so that a fault in the conduction shows here.
+// centre misses the measured one by more than 12 K RMS in water or oil (9.7
+// and 11.1 K when this was written), when 41 and 81 nodes differ by more than
+// 3 K, or when the timed polymer table misses by more than 15 K, so that a
+// fault in the conduction shows here. Besides the errors it prints where in
+// time the centre error lies, and the timed table with its stages switched
+// 1 s earlier and later (its switch is read off the measured curve).
 // With --diagnosis after the folder it also prints where the refined error
 // comes from (start field, clock, nodes, the curves derived at 50 mm, and a
-// coefficient against time fitted to the 1.5 mm curve); that takes minutes.
+// coefficient against time fitted to the 1.5 mm curve, also with the
+// thermocouple read 0.5 mm off its depth, the conductivity 15 % off the fit
+// and thermocouples that respond late); that takes about a minute and a half.
 //
 // Timing: the clock of the data starts at the removal from the furnace. The
 // measured departure is the time the mid-height thermocouple 1.5 mm below the
@@ -28,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <span>
@@ -126,9 +132,24 @@ double at(const std::vector<double>& t, const std::vector<double>& v, double tim
     return v[j - 1] + w * (v[j] - v[j - 1]);
 }
 
-// Temperature 1.5 mm below the surface, linear between the two nodes around it.
-double near_surface(std::span<const double> temps) {
-    const double position = (radius_mm - thermocouple_depth_mm) / radius_mm * static_cast<double>(temps.size() - 1);
+// What a diagnosis may change in the refined bar: the depth at which the
+// near-surface thermocouple is read and a factor on the conductivity.
+struct Variant {
+    double depth_mm = thermocouple_depth_mm;
+    double conductivity_factor = 1;
+    // The first-order response time of each thermocouple, 0 for none.
+    double near_surface_lag_s = 0, centre_lag_s = 0;
+};
+
+// What a thermocouple of first-order response `lag` shows, following `to`
+// over `dt` from `shown` (exact for a reading held over the step).
+double lagged(double shown, double to, double dt, double lag) {
+    return lag > 0 ? to + (shown - to) * std::exp(-dt / lag) : to;
+}
+
+// Temperature `depth_mm` below the surface, linear between the two nodes around it.
+double near_surface(std::span<const double> temps, double depth_mm = thermocouple_depth_mm) {
+    const double position = (radius_mm - depth_mm) / radius_mm * static_cast<double>(temps.size() - 1);
     const auto j = static_cast<std::size_t>(position);
     const double w = position - static_cast<double>(j);
     return temps[j] + w * (temps[j + 1] - temps[j]);
@@ -159,10 +180,11 @@ Curve run_specified(const SimulationState& inputs, double start_temp, double dur
     return c;
 }
 
-// The field the transfer in air leaves: centre Tc, Tn at the thermocouple,
-// parabolic in r between them.
-std::vector<double> air_cooled_field(int nodes, double centre, double at_thermocouple) {
-    const double r_tc = (radius_mm - thermocouple_depth_mm) / radius_mm;
+// The field the transfer in air leaves: centre Tc, Tn at the thermocouple
+// `depth_mm` below the surface, parabolic in r between them.
+std::vector<double> air_cooled_field(int nodes, double centre, double at_thermocouple,
+                                     double depth_mm = thermocouple_depth_mm) {
+    const double r_tc = (radius_mm - depth_mm) / radius_mm;
     std::vector<double> field(static_cast<std::size_t>(nodes));
     for (int i = 0; i < nodes; ++i) {
         const double r = static_cast<double>(i) / (nodes - 1);
@@ -177,7 +199,7 @@ struct RefinedRig {
     RefinedOptions options;
 
     RefinedRig(const SimulationState& inputs, int nodes, double hottest, double duration,
-               std::shared_ptr<const TimedQuenchant> timed = nullptr)
+               std::shared_ptr<const TimedQuenchant> timed = nullptr, const Variant& variant = {})
         : grade(std::make_unique<SimulationState>(inputs)) {
         RunCallbacks prepare;
         prepare.cancel_requested = [] { return true; };
@@ -185,6 +207,7 @@ struct RefinedRig {
         options.nodes = nodes;
         options.latent_heat = false;
         options.timed_quenchant = std::move(timed);
+        for (double& c : options.properties.conductivity.c) c *= variant.conductivity_factor;
     }
     RefinedBar bar(std::span<const double> field) const { return bar(field, options.timed_quenchant); }
     RefinedBar bar(std::span<const double> field, std::shared_ptr<const TimedQuenchant> timed) const {
@@ -207,20 +230,27 @@ void advance(RefinedBar& bar, double until, Record&& record) {
 }
 
 Curve run_refined_field(const SimulationState& inputs, int nodes, const std::vector<double>& field, double duration,
-                        std::shared_ptr<const TimedQuenchant> timed = nullptr, double step_share = 1) {
-    const RefinedRig rig(inputs, nodes, *std::max_element(field.begin(), field.end()), duration, std::move(timed));
+                        std::shared_ptr<const TimedQuenchant> timed = nullptr, double step_share = 1,
+                        const Variant& variant = {}) {
+    const RefinedRig rig(inputs, nodes, *std::max_element(field.begin(), field.end()), duration, std::move(timed),
+                         variant);
     RefinedBar bar = rig.bar(field);
     Curve c;
     const auto add = [&](const RefinedBar& b) {
         c.t.push_back(b.time());
         c.centre.push_back(b.temperatures().front());
-        c.near_surface.push_back(near_surface(b.temperatures()));
+        c.near_surface.push_back(near_surface(b.temperatures(), variant.depth_mm));
     };
     add(bar);
     while (bar.time() < duration) {
         const double dt = std::min(step_share * bar.stable_step(), duration - bar.time());
         bar.step(dt);
         add(bar);
+    }
+    for (std::size_t j = 1; j < c.t.size(); ++j) {
+        const double dt = c.t[j] - c.t[j - 1];
+        c.centre[j] = lagged(c.centre[j - 1], c.centre[j], dt, variant.centre_lag_s);
+        c.near_surface[j] = lagged(c.near_surface[j - 1], c.near_surface[j], dt, variant.near_surface_lag_s);
     }
     return c;
 }
@@ -317,13 +347,16 @@ Clock clock_of(const Measured& m, const SimulationState& inputs) {
 // two future times), found by regula falsi on its logarithm. A diagnosis
 // only: it is fitted to the same curve the errors are measured against, and
 // says what a one-dimensional bar with these properties can reach at the
-// centre when its surface is right.
-std::shared_ptr<TimedQuenchant> inverse_history(const Measured& m, const SimulationState& inputs, const Clock& k) {
-    const auto field0 = air_cooled_field(21, k.centre, k.at_thermocouple);
+// centre when its surface is right. It follows the measured curve in the
+// data's own time, so it hardly depends on the clock.
+std::shared_ptr<TimedQuenchant> inverse_history(const Measured& m, const SimulationState& inputs, const Clock& k,
+                                                const Variant& variant = {}) {
+    const auto field0 = air_cooled_field(21, k.centre, k.at_thermocouple, variant.depth_mm);
     const double duration = m.t.back() - k.estimate + 1;
-    const RefinedRig rig(inputs, 21, *std::max_element(field0.begin(), field0.end()), duration);
+    const RefinedRig rig(inputs, 21, *std::max_element(field0.begin(), field0.end()), duration, nullptr, variant);
     std::vector<double> knots{0}, values;
     std::vector<double> field = field0;
+    double reading = k.at_thermocouple;  // what the thermocouple shows at the last knot
     std::size_t j = 0;
     while (j < m.t.size() && m.t[j] <= k.estimate) ++j;
     double previous_h = 500;
@@ -337,10 +370,16 @@ std::shared_ptr<TimedQuenchant> inverse_history(const Measured& m, const Simulat
             trial->htc = {values.empty() ? h : previous_h, h};
             trial->source = "inverse";
             RefinedBar bar = rig.bar(field, trial);
-            advance(bar, t1 - t0, [](const RefinedBar&) {});
-            const double e1 = near_surface(bar.temperatures()) - m.surface[j];
-            advance(bar, t2 - t0, [](const RefinedBar&) {});
-            return e1 + near_surface(bar.temperatures()) - m.surface[j + 1];
+            double shown = reading, before = 0;
+            const auto follow = [&](const RefinedBar& b) {
+                shown = lagged(shown, near_surface(b.temperatures(), variant.depth_mm), b.time() - before,
+                               variant.near_surface_lag_s);
+                before = b.time();
+            };
+            advance(bar, t1 - t0, follow);
+            const double e1 = shown - m.surface[j];
+            advance(bar, t2 - t0, follow);
+            return e1 + shown - m.surface[j + 1];
         };
         // A bracket around the last value, widened until the mismatch changes sign.
         constexpr double lowest = 0, highest = 11.5;  // 1 to 10⁵ W/(m²·K)
@@ -377,7 +416,12 @@ std::shared_ptr<TimedQuenchant> inverse_history(const Measured& m, const Simulat
         step->htc = {values.back(), h};
         step->source = "inverse";
         RefinedBar bar = rig.bar(field, step);
-        advance(bar, t1 - t0, [](const RefinedBar&) {});
+        double before = 0;
+        advance(bar, t1 - t0, [&](const RefinedBar& b) {
+            reading = lagged(reading, near_surface(b.temperatures(), variant.depth_mm), b.time() - before,
+                             variant.near_surface_lag_s);
+            before = b.time();
+        });
         field.assign(bar.temperatures().begin(), bar.temperatures().end());
         knots.push_back(t1);
         values.push_back(h);
@@ -451,6 +495,33 @@ double largest_gap(const Curve& a, const Curve& b, double span) {
     return gap;
 }
 
+// The centre error (model − measured) of an aligned run, its mean and RMS
+// over windows of time since immersion: the hot end, the boiling, the tail.
+void print_windows(const char* medium, const std::string& run, const Measured& m, const Curve& c, const Fit& f) {
+    constexpr double edges[] = {0, 10, 40, INFINITY};
+    std::printf("| %s | %s |", medium, run.c_str());
+    for (std::size_t w = 0; w + 1 < std::size(edges); ++w) {
+        double sum = 0, squares = 0;
+        int n = 0;
+        for (std::size_t j = 0; j < m.t.size(); ++j) {
+            const double tau = m.t[j] - f.offset;
+            if (tau < edges[w] || tau >= edges[w + 1] || tau > c.t.back()) continue;
+            const double d = at(c.t, c.centre, tau) - m.centre[j];
+            sum += d, squares += d * d, ++n;
+        }
+        std::printf(" %+.1f / %.1f |", sum / n, std::sqrt(squares / n));
+    }
+    std::printf("\n");
+}
+
+// The table with every time after the first moved by `shift` s: how much a
+// result owes to the times the table's stages switch at.
+std::shared_ptr<TimedQuenchant> shifted(const TimedQuenchant& table, double shift) {
+    auto moved = std::make_shared<TimedQuenchant>(table);
+    for (std::size_t i = 1; i < moved->times.size(); ++i) moved->times[i] += shift;
+    return moved;
+}
+
 void print_row(const char* medium, const std::string& run, const Fit& f) {
     std::printf("| %s | %s | %.2f | %.1f | %.1f | %.1f | %.1f |\n", medium, run.c_str(), f.offset, f.centre_rms,
                 f.centre_max, f.surface_rms, f.surface_max);
@@ -500,6 +571,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nBoth modes, 21 nodes, the curves derived at 25 mm\n\n%s", header);
+    std::map<std::string, std::vector<FigureRun>> aligned;
     for (const Medium& medium : media) {
         const Measured& m = measured.at(medium.key);
         const Clock& k = clocks[medium.key];
@@ -513,7 +585,7 @@ int main(int argc, char** argv) {
         Curve refined = run_refined_field(inputs, 21, air_cooled_field(21, k.centre, k.at_thermocouple), duration);
         const Fit fr = align(m, refined, k.estimate);
         print_row(medium.name, "refined", fr);
-        if (medium.target) require(fr.centre_rms <= 15, std::string("refined centre RMS above 15 K in ") + medium.name);
+        if (medium.target) require(fr.centre_rms <= 12, std::string("refined centre RMS above 12 K in ") + medium.name);
         runs.push_back({std::move(refined), fr, "refined, 21 nodes", "#d62728"});
         if (!medium.target) {
             const std::string table = data + "/quenchant_" + std::string(medium.file) + "_D25mm_timed.sct";
@@ -523,6 +595,13 @@ int main(int argc, char** argv) {
             print_row(medium.name, "refined, timed table (.sct)", ft);
             require(ft.centre_rms <= 15 && ft.surface_rms <= 15, "timed polymer table above 15 K RMS");
             runs.push_back({std::move(c), ft, "refined, timed table", "#2ca02c"});
+            for (const double shift : {-1.0, 1.0}) {
+                const Curve moved = run_refined_field(inputs, 21, air_cooled_field(21, k.centre, k.at_thermocouple),
+                                                      duration, shifted(*timed, shift));
+                print_row(medium.name, std::string("refined, timed table, stages switched 1 s ") +
+                                           (shift < 0 ? "earlier" : "later"),
+                          align(m, moved, k.estimate));
+            }
         }
         const Curve coarse = run_refined_field(inputs, 41, air_cooled_field(41, k.centre, k.at_thermocouple), 60);
         const Curve fine =
@@ -533,6 +612,15 @@ int main(int argc, char** argv) {
         require(gap <= 3, std::string("41 and 81 nodes differ by more than 3 K in ") + medium.name);
         write_figure(figures + "/cooling_" + medium.name + ".svg",
                      std::string("25 mm cylinder, ") + medium.name + " at 40 °C", m, medium.t_max, runs);
+        aligned[medium.key] = std::move(runs);
+    }
+
+    std::printf("\nThe centre error in time (model − measured, mean / RMS [K]) over the time since immersion, "
+                "at each run's alignment\n\n| medium | run | 0–10 s | 10–40 s | 40 s to the end |\n|---|---|---|---|---|\n");
+    for (const Medium& medium : media) {
+        for (const FigureRun& run : aligned[medium.key]) {
+            print_windows(medium.name, run.label, measured.at(medium.key), run.curve, run.fit);
+        }
     }
 
     std::printf("\nWhere the refined error comes from (refined, 21 nodes unless said)\n\n%s", header);
@@ -559,6 +647,23 @@ int main(int argc, char** argv) {
         const auto history = inverse_history(m, inputs, k);
         print_row(medium.name, "coefficient against time fitted to the 1.5 mm curve (diagnosis)",
                   fit_at(m, run_refined_field(inputs, 21, field(21), duration, history), k.estimate));
+        // Causes the fitted run can test: the junction off its nominal depth
+        // and a conductivity off the fit's, each both ways, and a slow response
+        // of the near-surface thermocouple alone and of both.
+        const std::pair<const char*, Variant> variants[] = {
+            {"the same, the thermocouple read at 1.0 mm", {1.0, 1}},
+            {"the same, the thermocouple read at 2.0 mm", {2.0, 1}},
+            {"the same, conductivity × 0.85", {thermocouple_depth_mm, 0.85}},
+            {"the same, conductivity × 1.15", {thermocouple_depth_mm, 1.15}},
+            {"the same, the 1.5 mm thermocouple lagging 0.5 s", {thermocouple_depth_mm, 1, 0.5, 0}},
+            {"the same, both thermocouples lagging 0.5 s", {thermocouple_depth_mm, 1, 0.5, 0.5}},
+        };
+        for (const auto& [what, variant] : variants) {
+            const auto moved = air_cooled_field(21, k.centre, k.at_thermocouple, variant.depth_mm);
+            const Curve c = run_refined_field(inputs, 21, moved, duration, inverse_history(m, inputs, k, variant), 1,
+                                              variant);
+            print_row(medium.name, what, fit_at(m, c, k.estimate));
+        }
     }
     return ok ? 0 : 1;
 }
