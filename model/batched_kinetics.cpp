@@ -358,11 +358,65 @@ StepRange range_of(const SimulationState& s) {
 
 }  // namespace
 
+void load_node_lanes(const SimulationState& s, NodeLanes& lanes) {
+    for (int i = 0; i < batch_capacity; ++i) {
+        const bool node = i < node_count;
+        const NodeState n = node ? s.node_state[i] : NodeState{};
+        lanes.diffusional[i] = node ? n.diffusional : 1;
+        lanes.ferrite_pearlite[i] = n.ferrite_pearlite;
+        lanes.transition[i] = n.transition;
+        lanes.bainite[i] = n.bainite;
+        lanes.martensite[i] = n.martensite;
+        lanes.martensite_level[i] = n.martensite_level;
+        lanes.product_hardness_sum[i] = n.product_hardness_sum;
+    }
+}
+
+// Every field but the hardness, which the hardness step sets after the run.
+void store_node_lanes(const NodeLanes& lanes, SimulationState& s) {
+    for (int i = 0; i < node_count; ++i) {
+        NodeState& n = s.node_state[i];
+        n.diffusional = lanes.diffusional[i];
+        n.ferrite_pearlite = lanes.ferrite_pearlite[i];
+        n.transition = lanes.transition[i];
+        n.bainite = lanes.bainite[i];
+        n.martensite = lanes.martensite[i];
+        n.martensite_level = lanes.martensite_level[i];
+        n.product_hardness_sum = lanes.product_hardness_sum[i];
+    }
+}
+
+BatchedSteps::BatchedSteps(SimulationState& s, const BatchMath& math, StepBuild build)
+    : s_(s), math_(math), avx2_(build == StepBuild::automatic && cpu_has_avx2()) {}
+
+StepRange BatchedSteps::step() {
+    if (avx2_) {
+        if (!lanes_loaded_) {
+            load_node_lanes(s_, lanes_);
+            lanes_loaded_ = true;
+        }
+        StepRange range;
+        if (avx2_conduction_step(s_, math_, lanes_, range)) {
+            lanes_ahead_ = true;
+            return range;
+        }
+        // The portable step takes over from node_state, and names the fault.
+        write_back();
+        lanes_loaded_ = false;
+    }
+    conduction_step_body(s_, math_);
+    return range_of(s_);
+}
+
+void BatchedSteps::write_back() {
+    if (!lanes_ahead_) return;
+    store_node_lanes(lanes_, s_);
+    lanes_ahead_ = false;
+}
+
 StepRange batched_conduction_step(SimulationState& s, const BatchMath& math, StepBuild build) {
-    StepRange range;
-    if (build == StepBuild::automatic && cpu_has_avx2() && avx2_conduction_step(s, math, range)) return range;
-    conduction_step_body(s, math);
-    return range_of(s);
+    BatchedSteps steps(s, math, build);
+    return steps.step();
 }
 
 DegreeMartensiteLaw::DegreeMartensiteLaw(double ms) : ms_(ms), top_(lowest - 1) {

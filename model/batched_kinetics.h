@@ -29,8 +29,42 @@ struct StepRange {
     double coldest = 0, hottest = 0;  // °C
 };
 
-// conduction_step with exp and log taken from `math`: scalar_math() gives the
-// per-node results bit for bit.
+// The nodes' microstructure as lanes: one array per quantity, node i in lane
+// i, the lanes past node 20 finished (diffusional 1, the rest 0), so that the
+// AVX2 step reads and writes four nodes at a time instead of node records.
+struct NodeLanes {
+    alignas(32) std::array<double, batch_capacity> diffusional, ferrite_pearlite, transition, bainite, martensite,
+        martensite_level, product_hardness_sum;
+};
+
+// A run's conduction steps, each conduction_step with exp and log taken from
+// `math` (scalar_math() gives the per-node results bit for bit). Where the
+// AVX2 step runs, the microstructure stays in lanes from one step to the next
+// and node_state is brought up to date only by write_back and at the end of
+// the stepper's life, also when a step throws. Between steps nothing but the
+// stepper may change node_state; temperatures and the rest of `s` are always
+// current.
+class BatchedSteps {
+public:
+    BatchedSteps(SimulationState& s, const BatchMath& math, StepBuild build = StepBuild::automatic);
+    ~BatchedSteps() { write_back(); }
+    BatchedSteps(const BatchedSteps&) = delete;
+    BatchedSteps& operator=(const BatchedSteps&) = delete;
+
+    StepRange step();
+    // node_state as the steps so far left it, before anything reads it.
+    void write_back();
+
+private:
+    SimulationState& s_;
+    const BatchMath& math_;
+    bool avx2_;
+    bool lanes_loaded_ = false;  // the lanes hold the latest microstructure
+    bool lanes_ahead_ = false;   // ... and node_state does not
+    NodeLanes lanes_;
+};
+
+// One step through a stepper of its own: node_state is current afterwards.
 StepRange batched_conduction_step(SimulationState& s, const BatchMath& math,
                                   StepBuild build = StepBuild::automatic);
 

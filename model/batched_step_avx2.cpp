@@ -33,7 +33,6 @@ namespace {
 #define VARKON_LANES [[gnu::target("avx2"), gnu::always_inline]] inline
 
 using Vec = __m256d;
-constexpr int node_vectors = batch_capacity / vector_lanes;
 // Four nodes of the 21 past node 0: the interior nodes 1..19 and the surface.
 constexpr int interior_vectors = (node_count - 1) / vector_lanes;
 
@@ -92,9 +91,8 @@ struct VectorRoutines {
 
 using Lanes = std::array<double, batch_capacity>;
 
-// The nodes that evaluate the law this step, in node order; lanes from
-// `count` to the next whole vector repeat the last one, so that they hold a
-// real node's values (results never read). Written before read.
+// The vectors of nodes that evaluate the law this step, in node order, each
+// as chosen_lanes gives it. Written before read.
 struct LawLanes {
     int count = 0;
     alignas(32) Lanes T, X, dt;
@@ -109,11 +107,6 @@ struct LawLanes {
 template <class Math>
 [[gnu::target("avx2")]] bool evaluate_law(const SimulationState& s, LawLanes& L, const Math& math) {
     const int m = L.count;
-    for (int k = m; k % vector_lanes != 0; ++k) {
-        L.T[k] = L.T[m - 1];
-        L.X[k] = L.X[m - 1];
-        L.dt[k] = L.dt[m - 1];
-    }
     const int lanes = (m + vector_lanes - 1) / vector_lanes * vector_lanes;
     // Rows run from 725 °C (row 0) to 250 °C (row 19); a row's start time is
     // item 85 + 3·row, its finish the next item, the row below 3 items on.
@@ -183,8 +176,15 @@ template <class Math>
     return lanes_of(usable) == (1u << vector_lanes) - 1;
 }
 
+// A vector of nodes for a law: the lanes `mask` chooses as they are, the
+// others a copy of the first chosen one, so that every lane holds a real
+// node's values (the other lanes' results are never read).
+VARKON_LANES Vec chosen_lanes(const double* nodes, unsigned mask) {
+    return select(lanes_in(mask), load(nodes), broadcast(nodes[std::countr_zero(mask)]));
+}
+
 template <class Math>
-[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, StepRange& range) {
+[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, NodeLanes& nodes, StepRange& range) {
     const auto& T_old = s.node_temp_old;
     const auto& x = s.node_x;
     const double ms = s.ms_temp, bs = s.bs_temp, top = s.transition_top;
@@ -194,22 +194,16 @@ template <class Math>
     const double surface_delta = x[last_node] - x[last_node - 1];
     const double fourier_area = surface_fourier * (surface_delta * surface_delta);
 
-    // The padding lanes past node 20 copy it and do not transform (X = 1).
-    alignas(32) Lanes T, X, martensite_now, diffusivity, time_step;
-    for (int i = 0; i < batch_capacity; ++i) {
-        const int node = std::min(i, last_node);
-        const NodeState& n = s.node_state[node];
-        T[i] = s.node_temp[node];
-        X[i] = i == node ? n.diffusional : 1;
-        martensite_now[i] = n.martensite;
-    }
+    // The padding lanes past node 20 copy its temperature; their nodes are finished.
+    alignas(32) Lanes T, diffusivity, time_step;
+    std::copy(s.node_temp.begin(), s.node_temp.end(), T.begin());
+    std::fill(T.begin() + node_count, T.end(), T[last_node]);
     unsigned transforming = 0, pearlite = 0, transition = 0, bainite = 0, martensite = 0;
-    for (int v = 0; v < node_vectors; ++v) {
-        const int k = v * vector_lanes;
-        const Vec t = load(&T[k]), t2 = t * t, diffusional = load(&X[k]);
+    for (int k = 0; k < batch_capacity; k += vector_lanes) {
+        const Vec t = load(&T[k]), t2 = t * t, diffusional = load(&nodes.diffusional[k]);
         const Vec below_ms = less(t, broadcast(ms));
         // Below Ms only martensite has changed the structure the heat crosses.
-        const Vec w = select(below_ms, load(&martensite_now[k]), diffusional);
+        const Vec w = select(below_ms, load(&nodes.martensite[k]), diffusional);
         const Vec austenite = broadcast(4.5e-06) - broadcast(1.8e-10) * t + broadcast(1.29e-12) * t2;
         const Vec transformed = broadcast(1.29e-05) - broadcast(1.3e-08) * t + broadcast(1.81e-12) * t2;
         const Vec a = (broadcast(1.0) - w) * austenite + w * transformed;
@@ -225,31 +219,38 @@ template <class Math>
     transition &= transforming;
     bainite &= transforming;
     martensite &= transforming;
+    const unsigned diffusional_nodes = pearlite | transition | bainite;
 
+    // The vectors of nodes that evaluate a law, whole: packing the chosen
+    // nodes into fewer lanes cost more (in moving them, and in loads of
+    // vectors written in pieces) than the lanes it saves.
     LawLanes law;
-    for (unsigned rest = pearlite | transition | bainite; rest != 0; rest &= rest - 1) {
-        const int i = std::countr_zero(rest);
-        law.T[law.count] = T[i];
-        law.X[law.count] = X[i];
-        law.dt[law.count] = time_step[i];
-        ++law.count;
-    }
-    if (law.count > 0 && !evaluate_law(s, law, math)) return false;
-
-    // The martensite law's level, 1 − exp(−0.011·(Ms − T)) of what X leaves.
     alignas(32) Lanes martensite_X, martensite_args, martensite_results;
     int martensite_count = 0;
-    for (unsigned rest = martensite; rest != 0; rest &= rest - 1) {
-        const int i = std::countr_zero(rest);
-        martensite_X[martensite_count] = X[i];
-        martensite_args[martensite_count] = -0.011 * (ms - T[i]);
-        ++martensite_count;
-    }
-    if (martensite_count > 0) {
-        for (int k = martensite_count; k % vector_lanes != 0; ++k) {
-            martensite_args[k] = martensite_args[martensite_count - 1];
+    for (int k = 0; k < batch_capacity; k += vector_lanes) {
+        const unsigned in_law = diffusional_nodes >> k & 15u, in_martensite = martensite >> k & 15u;
+        if (in_law != 0) {
+            store(&law.T[law.count], chosen_lanes(&T[k], in_law));
+            store(&law.X[law.count], chosen_lanes(&nodes.diffusional[k], in_law));
+            store(&law.dt[law.count], chosen_lanes(&time_step[k], in_law));
+            law.count += vector_lanes;
         }
+        if (in_martensite != 0) {
+            store(&martensite_X[martensite_count], chosen_lanes(&nodes.diffusional[k], in_martensite));
+            // The martensite law's exponent −0.011·(Ms − T).
+            const Vec t = chosen_lanes(&T[k], in_martensite);
+            store(&martensite_args[martensite_count], broadcast(-0.011) * (broadcast(ms) - t));
+            martensite_count += vector_lanes;
+        }
+    }
+    if (law.count > 0 && !evaluate_law(s, law, math)) return false;
+    if (martensite_count > 0) {
         math.exp(martensite_args.data(), martensite_results.data(), martensite_count);
+        // The level 1 − exp(−0.011·(Ms − T)) of what X leaves.
+        for (int k = 0; k < martensite_count; k += vector_lanes) {
+            store(&martensite_results[k],
+                  (broadcast(1.0) - load(&martensite_X[k])) * (broadcast(1.0) - load(&martensite_results[k])));
+        }
     }
 
     // Conduction from node_temp_old. Padded copies put node k at k + 1, with
@@ -302,61 +303,66 @@ template <class Math>
     if (htc_before * surface_delta / bar_conductivity > surface_biot_limit(s.geometry)) return false;
     if (std::isnan(T_new[last_node])) return false;
 
-    // Nothing can fail from here. write_increments' terms for every node, four
-    // at a time: the increments of the bands a node lies in, 0 in the others
-    // (as the per-node update has them), so that each node only adds its own.
-    alignas(32) Lanes law_delta{}, law_hardness{}, level{};
-    {
-        int k = 0;
-        for (unsigned rest = pearlite | transition | bainite; rest != 0; rest &= rest - 1, ++k) {
-            const int i = std::countr_zero(rest);
-            law_delta[i] = law.delta[k];
-            law_hardness[i] = law.hardness[k];
-        }
-        k = 0;
-        for (unsigned rest = martensite; rest != 0; rest &= rest - 1, ++k) {
-            level[std::countr_zero(rest)] = (1 - martensite_X[k]) * (1 - martensite_results[k]);
-        }
-    }
-    alignas(32) Lanes pearlite_gain, bainite_gain, transition_gain, hardness_gain;
+    // Nothing can fail from here. write_increments for four nodes at a time:
+    // the increments of the bands a node lies in, 0 in the others (as the
+    // per-node update has them); only transforming nodes change.
+    int law_lane = 0, martensite_lane = 0;
+    Vec finite_fields = all_lanes();
     for (int k = 0; k < batch_capacity; k += vector_lanes) {
-        const Vec t = load(&T[k]), delta = load(&law_delta[k]), hardness = load(&law_hardness[k]);
-        const Vec in_pearlite = lanes_in(pearlite >> k), in_transition = lanes_in(transition >> k),
-                  in_bainite = lanes_in(bainite >> k);
-        const Vec transition_delta = both(in_transition, delta);
+        const unsigned in_law = diffusional_nodes >> k & 15u, in_martensite = martensite >> k & 15u;
+        const unsigned in_transition = transition >> k & 15u;
+        Vec delta = _mm256_setzero_pd(), hardness = delta, level = delta;
+        if (in_law != 0) {
+            delta = both(lanes_in(in_law), load(&law.delta[law_lane]));
+            hardness = both(lanes_in(in_law), load(&law.hardness[law_lane]));
+            law_lane += vector_lanes;
+        }
+        if (in_martensite != 0) {
+            level = both(lanes_in(in_martensite), load(&martensite_results[martensite_lane]));
+            martensite_lane += vector_lanes;
+        }
+
+        const Vec t = load(&T[k]);
+        const Vec pearlite_lanes = lanes_in(pearlite >> k), transition_lanes = lanes_in(in_transition),
+                  bainite_lanes = lanes_in(bainite >> k), martensite_lanes = lanes_in(in_martensite),
+                  changing = lanes_in(transforming >> k);
+        const Vec transition_delta = both(transition_lanes, delta);
         // Position of T in the transition band: its bainite share.
-        const Vec w = (transition >> k) & 15u ? both(in_transition, (t - broadcast(bs)) / broadcast(top - bs))
-                                              : _mm256_setzero_pd();
-        store(&pearlite_gain[k], both(in_pearlite, delta) + transition_delta * (broadcast(1.0) - w));
-        store(&bainite_gain[k], both(in_bainite, delta) + transition_delta * w);
-        store(&transition_gain[k], transition_delta);
-        const Vec product_hardness =
-            both(in_pearlite, hardness) + both(in_transition, hardness) + both(in_bainite, hardness);
-        store(&hardness_gain[k], both(not_above(broadcast(ms), t), product_hardness));
+        const Vec w = in_transition != 0 ? both(transition_lanes, (t - broadcast(bs)) / broadcast(top - bs))
+                                         : _mm256_setzero_pd();
+        const Vec pearlite_gain = both(pearlite_lanes, delta) + transition_delta * (broadcast(1.0) - w);
+        const Vec bainite_gain = both(bainite_lanes, delta) + transition_delta * w;
+        // Adding 0 below Ms leaves the sum as it is: it starts at +0 and never becomes −0.
+        const Vec hardness_gain =
+            both(not_above(broadcast(ms), t), both(pearlite_lanes, hardness) + both(transition_lanes, hardness) +
+                                                  both(bainite_lanes, hardness));
+
+        const Vec old_level = load(&nodes.martensite_level[k]);
+        const Vec martensite_gain = both(martensite_lanes, level - old_level);
+        const Vec ferrite_pearlite = select(changing, load(&nodes.ferrite_pearlite[k]) + pearlite_gain,
+                                            load(&nodes.ferrite_pearlite[k]));
+        const Vec bainite_now = select(changing, load(&nodes.bainite[k]) + bainite_gain, load(&nodes.bainite[k]));
+        const Vec transition_now =
+            select(changing, load(&nodes.transition[k]) + transition_delta, load(&nodes.transition[k]));
+        const Vec martensite_now =
+            select(changing, load(&nodes.martensite[k]) + martensite_gain, load(&nodes.martensite[k]));
+        const Vec level_now = select(martensite_lanes, level, old_level);
+        const Vec diffusional =
+            select(changing, ferrite_pearlite + transition_now + bainite_now, load(&nodes.diffusional[k]));
+        const Vec hardness_sum = select(changing, load(&nodes.product_hardness_sum[k]) + hardness_gain,
+                                        load(&nodes.product_hardness_sum[k]));
+        store(&nodes.ferrite_pearlite[k], ferrite_pearlite);
+        store(&nodes.bainite[k], bainite_now);
+        store(&nodes.transition[k], transition_now);
+        store(&nodes.martensite[k], martensite_now);
+        store(&nodes.martensite_level[k], level_now);
+        store(&nodes.diffusional[k], diffusional);
+        store(&nodes.product_hardness_sum[k], hardness_sum);
+        // The run's check of each node's sum, in its order.
+        finite_fields = both(finite_fields, finite(diffusional + martensite_now + level_now + hardness_sum));
     }
     s.conductivity = bar_conductivity;
-    bool finite_fields = true;
-    for (int i = 0; i < node_count; ++i) {
-        NodeState& node = s.node_state[i];
-        const unsigned bit = 1u << i;
-        if (transforming & bit) {
-            double delta_martensite = 0;
-            if (martensite & bit) {
-                delta_martensite = level[i] - node.martensite_level;
-                node.martensite_level = level[i];
-            }
-            node.ferrite_pearlite += pearlite_gain[i];
-            node.bainite += bainite_gain[i];
-            node.transition += transition_gain[i];
-            node.martensite += delta_martensite;
-            node.diffusional = node.ferrite_pearlite + node.transition + node.bainite;
-            // Adding 0 below Ms leaves the sum as it is: it starts at +0 and never becomes −0.
-            node.product_hardness_sum += hardness_gain[i];
-        }
-        finite_fields = finite_fields && std::isfinite(node.diffusional + node.martensite + node.martensite_level +
-                                                       node.product_hardness_sum);
-    }
-    for (int i = node_count; i < batch_capacity; ++i) T_new[i] = T_new[last_node];
+    std::fill(T_new.begin() + node_count, T_new.end(), T_new[last_node]);
     Vec coldest = load(&T_new[0]), hottest = coldest, finite_temps = finite(coldest);
     for (int k = vector_lanes; k < batch_capacity; k += vector_lanes) {
         const Vec t = load(&T_new[k]);
@@ -367,11 +373,11 @@ template <class Math>
     alignas(32) std::array<double, vector_lanes> low, high;
     store(low.data(), coldest);
     store(high.data(), hottest);
-    range.finite = finite_fields && lanes_of(finite_temps) == (1u << vector_lanes) - 1;
+    range.finite = lanes_of(both(finite_fields, finite_temps)) == (1u << vector_lanes) - 1;
     range.coldest = *std::min_element(low.begin(), low.end());
     range.hottest = *std::max_element(high.begin(), high.end());
 
-    for (int i = 0; i < node_count; ++i) s.node_temp[i] = T_new[i];
+    std::copy(T_new.begin(), T_new.begin() + node_count, s.node_temp.begin());
     s.surface_htc = s.quench_htc.at_unchecked(degree_of(s.node_temp[last_node]));
     s.diffusivity = diffusivity[last_node - 1];
     s.time_step = time_step[last_node - 1];
@@ -380,17 +386,18 @@ template <class Math>
 
 }  // namespace
 
-[[gnu::target("avx2")]] bool avx2_conduction_step(SimulationState& s, const BatchMath& math, StepRange& range) {
+[[gnu::target("avx2")]] bool avx2_conduction_step(SimulationState& s, const BatchMath& math, NodeLanes& lanes,
+                                                   StepRange& range) {
 #ifdef VARKON_VECTOR_MATH
-    if (is_vector_math(math)) return avx2_step(s, VectorRoutines{}, range);
+    if (is_vector_math(math)) return avx2_step(s, VectorRoutines{}, lanes, range);
 #endif
-    return avx2_step(s, BatchRoutines{math}, range);
+    return avx2_step(s, BatchRoutines{math}, lanes, range);
 }
 
 #else
 
 bool cpu_has_avx2() { return false; }
-bool avx2_conduction_step(SimulationState&, const BatchMath&, StepRange&) { return false; }
+bool avx2_conduction_step(SimulationState&, const BatchMath&, NodeLanes&, StepRange&) { return false; }
 
 #endif
 

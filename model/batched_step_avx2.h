@@ -15,11 +15,16 @@ namespace varkon {
 // Whether this CPU runs avx2_conduction_step.
 bool cpu_has_avx2();
 
-// The step for the common case: changes nothing and returns false when it
+// Node records to lanes and back (node_state's hardness is left as it is).
+void load_node_lanes(const SimulationState& s, NodeLanes& lanes);
+void store_node_lanes(const NodeLanes& lanes, SimulationState& s);
+
+// The step for the common case, on the microstructure in `lanes` (node_state
+// is neither read nor written): changes nothing and returns false when it
 // meets what the portable step must handle in its own node order (an
 // unusable transformation law, the surface bound exceeded, a surface
 // temperature that is not a number), so that the caller runs that step
 // instead and the same fault gets the same message.
-bool avx2_conduction_step(SimulationState& s, const BatchMath& math, StepRange& range);
+bool avx2_conduction_step(SimulationState& s, const BatchMath& math, NodeLanes& lanes, StepRange& range);
 
 }  // namespace varkon

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "model/Vk_calc.h"
 #include "model/batched_kinetics.h"
@@ -78,9 +79,13 @@ TEST(BatchedKinetics, ScalarPathGivesThePerNodeBitsEveryStep) {
         auto portable = std::make_unique<SimulationState>(*s);
         auto reference = std::make_unique<SimulationState>();
         bool met_martensite = false, met_diffusional = false;
+        // Held across the steps as a run holds it (the AVX2 build keeps the
+        // microstructure in lanes between them).
+        BatchedSteps steps(*s, scalar_math());
         for (int step = 0; step < 20000 && s->node_temp[0] > 60; ++step) {
             *reference = *s;
-            batched_conduction_step(*s, scalar_math());
+            steps.step();
+            steps.write_back();
             batched_conduction_step(*portable, scalar_math(), StepBuild::portable);
             per_node_transform(*reference);
             ASSERT_TRUE(s->node_state == reference->node_state) << "step " << step;
@@ -107,8 +112,10 @@ TEST(BatchedKinetics, BothBuildsGiveTheSameBitsOnTheVectorPath) {
         SCOPED_TRACE(c.name);
         auto s = prepared(c);
         auto portable = std::make_unique<SimulationState>(*s);
+        BatchedSteps steps(*s, fast_math());
         for (int step = 0; step < 20000 && s->node_temp[0] > 60; ++step) {
-            const StepRange range = batched_conduction_step(*s, fast_math());
+            const StepRange range = steps.step();
+            steps.write_back();
             const StepRange portable_range = batched_conduction_step(*portable, fast_math(), StepBuild::portable);
             ASSERT_TRUE(portable->node_state == s->node_state) << "step " << step;
             ASSERT_EQ(portable->node_temp, s->node_temp) << "step " << step;
@@ -120,6 +127,42 @@ TEST(BatchedKinetics, BothBuildsGiveTheSameBitsOnTheVectorPath) {
             s->node_temp_old = s->node_temp;
             portable->node_temp_old = portable->node_temp;
         }
+    }
+}
+
+// A run keeps the microstructure in lanes between steps: whatever reads
+// node_state during the run (a step callback, a snapshot) and after it must
+// see that step's values.
+TEST(BatchedKinetics, RunShowsEachStepsMicrostructureToWhatReadsIt) {
+    for (const bool exact : {false, true}) {
+        SCOPED_TRACE(exact ? "scalar" : "vector");
+        RunSettings settings;
+        settings.stop_source = StopSource::certain_temperature;
+        settings.stop_field = 150;
+        settings.exact_math = exact;
+        auto watched = prepared(step_cases[0]);
+        auto plain = std::make_unique<SimulationState>(*watched);
+        std::vector<std::array<NodeState, node_count>> seen;
+        RunCallbacks callbacks;
+        callbacks.on_step = [&seen](const SimulationState& s) { seen.push_back(s.node_state); };
+        const long steps = run_quench(*watched, settings, callbacks).steps;
+        run_quench(*plain, settings);
+        ASSERT_EQ(static_cast<long>(seen.size()), steps);
+        // Step by step, one stepper per step, which writes back every time.
+        auto stepped = prepared(step_cases[0]);
+        RunCallbacks prepare_only;
+        prepare_only.cancel_requested = [] { return true; };
+        run_quench(*stepped, settings, prepare_only);
+        for (long step = 0; step < steps; ++step) {
+            batched_conduction_step(*stepped, exact ? scalar_math() : fast_math());
+            stepped->node_temp_old = stepped->node_temp;
+            ASSERT_TRUE(seen[static_cast<std::size_t>(step)] == stepped->node_state) << "step " << step;
+        }
+        EXPECT_TRUE(plain->node_state == stepped->node_state);
+        EXPECT_TRUE(watched->node_state == stepped->node_state);
+        ASSERT_GT(plain->history_count, 5);
+        EXPECT_EQ(plain->history_count, watched->history_count);
+        for (int r = 0; r <= plain->history_count; ++r) EXPECT_TRUE(plain->history[r] == watched->history[r]) << r;
     }
 }
 
