@@ -358,9 +358,13 @@ StepRange range_of(const SimulationState& s) {
 
 }  // namespace
 
-void load_node_lanes(const SimulationState& s, NodeLanes& lanes) {
+void load_step_lanes(const SimulationState& s, StepLanes& lanes) {
+    const auto& x = s.node_x;
     for (int i = 0; i < batch_capacity; ++i) {
         const bool node = i < node_count;
+        const int held = std::min(i, last_node);
+        lanes.temp[i] = s.node_temp[held];
+        lanes.temp_old[i] = s.node_temp_old[held];
         const NodeState n = node ? s.node_state[i] : NodeState{};
         lanes.diffusional[i] = node ? n.diffusional : 1;
         lanes.ferrite_pearlite[i] = n.ferrite_pearlite;
@@ -369,11 +373,16 @@ void load_node_lanes(const SimulationState& s, NodeLanes& lanes) {
         lanes.martensite[i] = n.martensite;
         lanes.martensite_level[i] = n.martensite_level;
         lanes.product_hardness_sum[i] = n.product_hardness_sum;
+        const bool interior = 0 < i && i < last_node;
+        // Node 0's interval is node 1's below.
+        lanes.interval_above[i] = i < last_node ? x[i + 1] - x[i] : 1;
+        lanes.two_over_span[i] = interior ? 2 / (x[i + 1] - x[i - 1]) : 1;
+        lanes.radial_span[i] = interior ? x[i] * (x[i + 1] - x[i - 1]) : 1;
     }
 }
 
 // Every field but the hardness, which the hardness step sets after the run.
-void store_node_lanes(const NodeLanes& lanes, SimulationState& s) {
+void store_node_lanes(const StepLanes& lanes, SimulationState& s) {
     for (int i = 0; i < node_count; ++i) {
         NodeState& n = s.node_state[i];
         n.diffusional = lanes.diffusional[i];
@@ -392,7 +401,7 @@ BatchedSteps::BatchedSteps(SimulationState& s, const BatchMath& math, StepBuild 
 StepRange BatchedSteps::step() {
     if (avx2_) {
         if (!lanes_loaded_) {
-            load_node_lanes(s_, lanes_);
+            load_step_lanes(s_, lanes_);
             lanes_loaded_ = true;
         }
         StepRange range;
@@ -406,6 +415,11 @@ StepRange BatchedSteps::step() {
     }
     conduction_step_body(s_, math_);
     return range_of(s_);
+}
+
+void BatchedSteps::start_next_step() {
+    s_.node_temp_old = s_.node_temp;
+    if (lanes_loaded_) carry_temperatures(lanes_);
 }
 
 void BatchedSteps::write_back() {

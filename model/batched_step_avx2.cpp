@@ -34,7 +34,7 @@ namespace {
 
 using Vec = __m256d;
 // Four nodes of the 21 past node 0: the interior nodes 1..19 and the surface.
-constexpr int interior_vectors = (node_count - 1) / vector_lanes;
+constexpr int node_vectors = batch_capacity / vector_lanes;
 
 VARKON_LANES Vec broadcast(double x) { return _mm256_set1_pd(x); }
 VARKON_LANES Vec load(const double* p) { return _mm256_load_pd(p); }
@@ -89,7 +89,7 @@ struct VectorRoutines {
 };
 #endif
 
-using Lanes = std::array<double, batch_capacity>;
+using Lanes = StepLanes::Lanes;
 
 // The vectors of nodes that evaluate the law this step, in node order, each
 // as chosen_lanes gives it. Written before read.
@@ -176,6 +176,16 @@ template <class Math>
     return lanes_of(usable) == (1u << vector_lanes) - 1;
 }
 
+// Each lane's neighbour above: lanes 1..3 of `v`, then lane 0 of `next`.
+VARKON_LANES Vec neighbours_above(Vec v, Vec next) {
+    return _mm256_blend_pd(_mm256_permute4x64_pd(v, 0b11'11'10'01), _mm256_permute4x64_pd(next, 0), 0b1000);
+}
+// Each lane's neighbour below: lane 3 of `previous`, then lanes 0..2 of `v`.
+VARKON_LANES Vec neighbours_below(Vec v, Vec previous) {
+    return _mm256_blend_pd(_mm256_permute4x64_pd(v, 0b10'01'00'00), _mm256_permute4x64_pd(previous, 0b11'11'11'11),
+                           0b0001);
+}
+
 // A vector of nodes for a law: the lanes `mask` chooses as they are, the
 // others a copy of the first chosen one, so that every lane holds a real
 // node's values (the other lanes' results are never read).
@@ -184,20 +194,18 @@ VARKON_LANES Vec chosen_lanes(const double* nodes, unsigned mask) {
 }
 
 template <class Math>
-[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, NodeLanes& nodes, StepRange& range) {
-    const auto& T_old = s.node_temp_old;
+[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, StepLanes& nodes, StepRange& range) {
+    const Lanes& T = nodes.temp;
+    const Lanes& T_old = nodes.temp_old;
     const auto& x = s.node_x;
     const double ms = s.ms_temp, bs = s.bs_temp, top = s.transition_top;
     // Nodes 0 and 20 see the surface before its update, the others after it.
-    if (std::isnan(s.node_temp[last_node])) return false;
-    const double htc_before = s.quench_htc.at_unchecked(degree_of(s.node_temp[last_node]));
+    if (std::isnan(T[last_node])) return false;
+    const double htc_before = s.quench_htc.at_unchecked(degree_of(T[last_node]));
     const double surface_delta = x[last_node] - x[last_node - 1];
     const double fourier_area = surface_fourier * (surface_delta * surface_delta);
 
-    // The padding lanes past node 20 copy its temperature; their nodes are finished.
-    alignas(32) Lanes T, diffusivity, time_step;
-    std::copy(s.node_temp.begin(), s.node_temp.end(), T.begin());
-    std::fill(T.begin() + node_count, T.end(), T[last_node]);
+    alignas(32) Lanes diffusivity, time_step;
     unsigned transforming = 0, pearlite = 0, transition = 0, bainite = 0, martensite = 0;
     for (int k = 0; k < batch_capacity; k += vector_lanes) {
         const Vec t = load(&T[k]), t2 = t * t, diffusional = load(&nodes.diffusional[k]);
@@ -253,40 +261,35 @@ template <class Math>
         }
     }
 
-    // Conduction from node_temp_old. Padded copies put node k at k + 1, with
-    // harmless values around it, so that every node's neighbours load as vectors.
-    alignas(32) std::array<double, batch_capacity + 8> Tp, xp;
-    for (int k = 0; k < static_cast<int>(Tp.size()); ++k) {
-        const int node = std::clamp(k - 1, 0, last_node);
-        Tp[k] = T_old[node];
-        xp[k] = x[node] + (k - 1 - node);
-    }
-    // Each interval's gradient, shared by the nodes on either side of it: the
-    // same division as each of them makes. gradient[j] spans nodes j − 1 and j.
-    alignas(32) std::array<double, batch_capacity + 4> gradient;
-    for (int j = 1; j <= node_count; j += vector_lanes) {
-        store_unaligned(&gradient[j], (load_unaligned(&Tp[j + 1]) - load_unaligned(&Tp[j])) /
-                                          (load_unaligned(&xp[j + 1]) - load_unaligned(&xp[j])));
-    }
+    // Conduction from node_temp_old, the neighbours of a vector's nodes moved
+    // in from the vectors on either side (the lanes past the ends repeat
+    // them). Each interval's gradient is shared by the nodes on either side
+    // of it: the same division as each of them makes.
     const bool plate = s.geometry == Geometry::plate;
-    alignas(32) Lanes T_new;
-    for (int v = 0; v < interior_vectors; ++v) {
-        const int i = 1 + v * vector_lanes;  // nodes i..i + 3; node 20's value is replaced below
-        const Vec span = load_unaligned(&xp[i + 2]) - load_unaligned(&xp[i]);
-        const Vec second = broadcast(2.0) / span * (load_unaligned(&gradient[i + 1]) - load_unaligned(&gradient[i]));
-        const Vec a_dt = load_unaligned(&diffusivity[i]) * load_unaligned(&time_step[i]);
-        const Vec here = load_unaligned(&Tp[i + 1]);
+    Vec T_new[node_vectors];
+    Vec gradient_below_first = _mm256_setzero_pd();  // the gradient above the last node of the previous vector
+    for (int v = 0; v < node_vectors; ++v) {
+        const int k = v * vector_lanes;
+        const Vec here = load(&T_old[k]);
+        const Vec above = neighbours_above(here, v + 1 < node_vectors ? load(&T_old[k + vector_lanes]) : here);
+        const Vec below = neighbours_below(here, v > 0 ? load(&T_old[k - vector_lanes]) : here);
+        const Vec gradient_above = (above - here) / load(&nodes.interval_above[k]);
+        const Vec gradient_below = neighbours_below(gradient_above, gradient_below_first);
+        gradient_below_first = gradient_above;
+        const Vec second = load(&nodes.two_over_span[k]) * (gradient_above - gradient_below);
+        const Vec a_dt = load(&diffusivity[k]) * load(&time_step[k]);
         if (plate) {
-            store_unaligned(&T_new[i], here + a_dt * second);
+            T_new[v] = here + a_dt * second;
         } else {
-            const Vec radial = (load_unaligned(&Tp[i + 2]) - load_unaligned(&Tp[i])) / (load_unaligned(&xp[i + 1]) * span);
-            store_unaligned(&T_new[i], here + a_dt * (second + radial));
+            const Vec radial = (above - below) / load(&nodes.radial_span[k]);
+            T_new[v] = here + a_dt * (second + radial);
         }
     }
+    double centre, surface;
     {
         // Symmetry on the centreline: the radial operator's limit is twice the plate's.
         const double factor = plate ? 2 : 4;
-        T_new[0] = T_old[0] + diffusivity[0] * time_step[0] * factor * (T_old[1] - T_old[0]) / (x[1] * x[1]);
+        centre = T_old[0] + diffusivity[0] * time_step[0] * factor * (T_old[1] - T_old[0]) / (x[1] * x[1]);
     }
     {
         const double a = diffusivity[last_node], dt = time_step[last_node];
@@ -294,14 +297,17 @@ template <class Math>
         // Fictitious node outside the surface carries the convective condition.
         const double G = T_old[19] - 2 * delta * h * (T_old[20] - Tq) / lambda;
         if (plate) {
-            T_new[20] = T_old[20] + a * dt * (T_old[19] - 2 * T_old[20] + G) / (delta * delta);
+            surface = T_old[20] + a * dt * (T_old[19] - 2 * T_old[20] + G) / (delta * delta);
         } else {
-            T_new[20] = T_old[20] + a * dt * ((T_old[19] - 2 * T_old[20] + G) / (delta * delta) +
-                                              (G - T_old[19]) / (2 * x[20] * delta));
+            surface = T_old[20] + a * dt * ((T_old[19] - 2 * T_old[20] + G) / (delta * delta) +
+                                            (G - T_old[19]) / (2 * x[20] * delta));
         }
     }
+    // Node 20 leads the last vector; the lanes past it copy it.
+    T_new[0] = _mm256_blend_pd(T_new[0], broadcast(centre), 0b0001);
+    T_new[node_vectors - 1] = broadcast(surface);
     if (htc_before * surface_delta / bar_conductivity > surface_biot_limit(s.geometry)) return false;
-    if (std::isnan(T_new[last_node])) return false;
+    if (std::isnan(surface)) return false;
 
     // Nothing can fail from here. write_increments for four nodes at a time:
     // the increments of the bands a node lies in, 0 in the others (as the
@@ -362,13 +368,11 @@ template <class Math>
         finite_fields = both(finite_fields, finite(diffusional + martensite_now + level_now + hardness_sum));
     }
     s.conductivity = bar_conductivity;
-    std::fill(T_new.begin() + node_count, T_new.end(), T_new[last_node]);
-    Vec coldest = load(&T_new[0]), hottest = coldest, finite_temps = finite(coldest);
-    for (int k = vector_lanes; k < batch_capacity; k += vector_lanes) {
-        const Vec t = load(&T_new[k]);
-        coldest = _mm256_min_pd(coldest, t);
-        hottest = _mm256_max_pd(hottest, t);
-        finite_temps = both(finite_temps, finite(t));
+    Vec coldest = T_new[0], hottest = coldest, finite_temps = finite(coldest);
+    for (int v = 1; v < node_vectors; ++v) {
+        coldest = _mm256_min_pd(coldest, T_new[v]);
+        hottest = _mm256_max_pd(hottest, T_new[v]);
+        finite_temps = both(finite_temps, finite(T_new[v]));
     }
     alignas(32) std::array<double, vector_lanes> low, high;
     store(low.data(), coldest);
@@ -377,8 +381,10 @@ template <class Math>
     range.coldest = *std::min_element(low.begin(), low.end());
     range.hottest = *std::max_element(high.begin(), high.end());
 
-    std::copy(T_new.begin(), T_new.begin() + node_count, s.node_temp.begin());
-    s.surface_htc = s.quench_htc.at_unchecked(degree_of(s.node_temp[last_node]));
+    for (int v = 0; v < node_vectors; ++v) store(&nodes.temp[v * vector_lanes], T_new[v]);
+    for (int v = 0; v + 1 < node_vectors; ++v) store_unaligned(&s.node_temp[v * vector_lanes], T_new[v]);
+    s.node_temp[last_node] = surface;
+    s.surface_htc = s.quench_htc.at_unchecked(degree_of(surface));
     s.diffusivity = diffusivity[last_node - 1];
     s.time_step = time_step[last_node - 1];
     return true;
@@ -386,7 +392,11 @@ template <class Math>
 
 }  // namespace
 
-[[gnu::target("avx2")]] bool avx2_conduction_step(SimulationState& s, const BatchMath& math, NodeLanes& lanes,
+[[gnu::target("avx2")]] void carry_temperatures(StepLanes& lanes) {
+    for (int k = 0; k < batch_capacity; k += vector_lanes) store(&lanes.temp_old[k], load(&lanes.temp[k]));
+}
+
+[[gnu::target("avx2")]] bool avx2_conduction_step(SimulationState& s, const BatchMath& math, StepLanes& lanes,
                                                    StepRange& range) {
 #ifdef VARKON_VECTOR_MATH
     if (is_vector_math(math)) return avx2_step(s, VectorRoutines{}, lanes, range);
@@ -397,7 +407,8 @@ template <class Math>
 #else
 
 bool cpu_has_avx2() { return false; }
-bool avx2_conduction_step(SimulationState&, const BatchMath&, NodeLanes&, StepRange&) { return false; }
+bool avx2_conduction_step(SimulationState&, const BatchMath&, StepLanes&, StepRange&) { return false; }
+void carry_temperatures(StepLanes&) {}
 
 #endif
 

@@ -248,7 +248,7 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
             const StepRange range = steps.step();
             s.sim_time = s.sim_time + s.time_step;  // node 19's step, the last one prepared
             ++outcome.steps;
-            s.node_temp_old = s.node_temp;
+            steps.start_next_step();
             // The checks look node by node, for their messages, only where the
             // step's range shows that one of them fails.
             if (!range.finite || !std::isfinite(s.sim_time)) {

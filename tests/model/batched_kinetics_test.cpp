@@ -93,7 +93,7 @@ TEST(BatchedKinetics, ScalarPathGivesThePerNodeBitsEveryStep) {
             ASSERT_EQ(s->diffusivity, reference->diffusivity) << "step " << step;
             ASSERT_TRUE(portable->node_state == s->node_state) << "step " << step;
             ASSERT_EQ(portable->node_temp, s->node_temp) << "step " << step;
-            s->node_temp_old = s->node_temp;
+            steps.start_next_step();
             portable->node_temp_old = portable->node_temp;
             for (const NodeState& n : s->node_state) {
                 met_martensite = met_martensite || n.martensite > 0;
@@ -124,7 +124,7 @@ TEST(BatchedKinetics, BothBuildsGiveTheSameBitsOnTheVectorPath) {
             ASSERT_EQ(portable->surface_htc, s->surface_htc) << "step " << step;
             ASSERT_EQ(range.coldest, portable_range.coldest) << "step " << step;
             ASSERT_EQ(range.hottest, portable_range.hottest) << "step " << step;
-            s->node_temp_old = s->node_temp;
+            steps.start_next_step();
             portable->node_temp_old = portable->node_temp;
         }
     }
