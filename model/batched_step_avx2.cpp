@@ -91,8 +91,8 @@ struct VectorRoutines {
 
 using Lanes = StepLanes::Lanes;
 
-// The vectors of nodes that evaluate the law this step, in node order, each
-// as chosen_lanes gives it. Written before read.
+// The nodes that evaluate the law this step, as LawSpan packs them. Written
+// before read.
 struct LawLanes {
     int count = 0;
     alignas(32) Lanes T, X, dt;
@@ -186,12 +186,52 @@ VARKON_LANES Vec neighbours_below(Vec v, Vec previous) {
                            0b0001);
 }
 
-// A vector of nodes for a law: the lanes `mask` chooses as they are, the
-// others a copy of the first chosen one, so that every lane holds a real
-// node's values (the other lanes' results are never read).
-VARKON_LANES Vec chosen_lanes(const double* nodes, unsigned mask) {
-    return select(lanes_in(mask), load(nodes), broadcast(nodes[std::countr_zero(mask)]));
+// Lanes `shift`.. of `low`, then the first lanes of `high`.
+VARKON_LANES Vec shifted_lanes(Vec low, Vec high, int shift) {
+    switch (shift) {
+        case 0: return low;
+        case 1: return _mm256_shuffle_pd(low, _mm256_permute2f128_pd(low, high, 0x21), 0b0101);
+        case 2: return _mm256_permute2f128_pd(low, high, 0x21);
+        default: return _mm256_shuffle_pd(_mm256_permute2f128_pd(low, high, 0x21), high, 0b0101);
+    }
 }
+
+// The nodes from the first one a law chooses to the last, packed into whole
+// vectors from lane 0 by shifts, in registers: loads of vectors written in
+// pieces would wait for those stores to reach the cache. Nodes in between
+// that the law does not choose, and the lanes past the last one, take the
+// first chosen node's values, so that every lane holds a real node's values
+// (their results are never read).
+struct LawSpan {
+    unsigned chosen = 0;
+    int first = 0, count = 0;  // nodes first .. first + count − 1
+
+    explicit LawSpan(unsigned nodes) : chosen(nodes) {
+        if (nodes == 0) return;
+        first = std::countr_zero(nodes);
+        count = std::bit_width(nodes) - first;
+    }
+    // Packed vector j of the per-node lanes `per_node`.
+    VARKON_LANES Vec packed(const double* per_node, int j) const {
+        const int node = first + j * vector_lanes, vector = node / vector_lanes * vector_lanes;
+        const Vec low = load(per_node + vector);
+        const Vec high = vector + vector_lanes < batch_capacity ? load(per_node + vector + vector_lanes) : low;
+        return select(lanes_in(chosen >> node), shifted_lanes(low, high, node % vector_lanes),
+                      broadcast(per_node[first]));
+    }
+    // The packed lanes `per_lane` (count rounded up to whole vectors) onto
+    // the chosen nodes of the vector of nodes from `node`, 0 in its other lanes.
+    VARKON_LANES Vec unpacked(const double* per_lane, int node) const {
+        const unsigned here = chosen >> node & 15u;
+        if (here == 0) return _mm256_setzero_pd();
+        const int lane = node - first;  // of the vector's first node; from −3 on
+        const int low_vector = lane < 0 ? -1 : lane / vector_lanes;
+        const int last_vector = (count - 1) / vector_lanes;
+        const Vec low = load(per_lane + vector_lanes * std::max(low_vector, 0));
+        const Vec high = low_vector + 1 <= last_vector ? load(per_lane + vector_lanes * (low_vector + 1)) : low;
+        return both(lanes_in(here), shifted_lanes(low, high, lane - vector_lanes * low_vector));
+    }
+};
 
 template <class Math>
 [[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, StepLanes& nodes, StepRange& range) {
@@ -229,27 +269,21 @@ template <class Math>
     martensite &= transforming;
     const unsigned diffusional_nodes = pearlite | transition | bainite;
 
-    // The vectors of nodes that evaluate a law, whole: packing the chosen
-    // nodes into fewer lanes cost more (in moving them, and in loads of
-    // vectors written in pieces) than the lanes it saves.
+    const LawSpan law_span(diffusional_nodes), martensite_span(martensite);
     LawLanes law;
+    law.count = law_span.count;
+    for (int k = 0; k < law.count; k += vector_lanes) {
+        store(&law.T[k], law_span.packed(T.data(), k / vector_lanes));
+        store(&law.X[k], law_span.packed(nodes.diffusional.data(), k / vector_lanes));
+        store(&law.dt[k], law_span.packed(time_step.data(), k / vector_lanes));
+    }
     alignas(32) Lanes martensite_X, martensite_args, martensite_results;
-    int martensite_count = 0;
-    for (int k = 0; k < batch_capacity; k += vector_lanes) {
-        const unsigned in_law = diffusional_nodes >> k & 15u, in_martensite = martensite >> k & 15u;
-        if (in_law != 0) {
-            store(&law.T[law.count], chosen_lanes(&T[k], in_law));
-            store(&law.X[law.count], chosen_lanes(&nodes.diffusional[k], in_law));
-            store(&law.dt[law.count], chosen_lanes(&time_step[k], in_law));
-            law.count += vector_lanes;
-        }
-        if (in_martensite != 0) {
-            store(&martensite_X[martensite_count], chosen_lanes(&nodes.diffusional[k], in_martensite));
-            // The martensite law's exponent −0.011·(Ms − T).
-            const Vec t = chosen_lanes(&T[k], in_martensite);
-            store(&martensite_args[martensite_count], broadcast(-0.011) * (broadcast(ms) - t));
-            martensite_count += vector_lanes;
-        }
+    const int martensite_count = martensite_span.count;
+    for (int k = 0; k < martensite_count; k += vector_lanes) {
+        store(&martensite_X[k], martensite_span.packed(nodes.diffusional.data(), k / vector_lanes));
+        // The martensite law's exponent −0.011·(Ms − T).
+        const Vec t = martensite_span.packed(T.data(), k / vector_lanes);
+        store(&martensite_args[k], broadcast(-0.011) * (broadcast(ms) - t));
     }
     if (law.count > 0 && !evaluate_law(s, law, math)) return false;
     if (martensite_count > 0) {
@@ -312,21 +346,12 @@ template <class Math>
     // Nothing can fail from here. write_increments for four nodes at a time:
     // the increments of the bands a node lies in, 0 in the others (as the
     // per-node update has them); only transforming nodes change.
-    int law_lane = 0, martensite_lane = 0;
     Vec finite_fields = all_lanes();
     for (int k = 0; k < batch_capacity; k += vector_lanes) {
-        const unsigned in_law = diffusional_nodes >> k & 15u, in_martensite = martensite >> k & 15u;
+        const unsigned in_martensite = martensite >> k & 15u;
         const unsigned in_transition = transition >> k & 15u;
-        Vec delta = _mm256_setzero_pd(), hardness = delta, level = delta;
-        if (in_law != 0) {
-            delta = both(lanes_in(in_law), load(&law.delta[law_lane]));
-            hardness = both(lanes_in(in_law), load(&law.hardness[law_lane]));
-            law_lane += vector_lanes;
-        }
-        if (in_martensite != 0) {
-            level = both(lanes_in(in_martensite), load(&martensite_results[martensite_lane]));
-            martensite_lane += vector_lanes;
-        }
+        const Vec delta = law_span.unpacked(law.delta.data(), k), hardness = law_span.unpacked(law.hardness.data(), k);
+        const Vec level = martensite_span.unpacked(martensite_results.data(), k);
 
         const Vec t = load(&T[k]);
         const Vec pearlite_lanes = lanes_in(pearlite >> k), transition_lanes = lanes_in(in_transition),

@@ -235,6 +235,29 @@ std::string message_of(const std::function<void()>& f) {
     return "no error";
 }
 
+// The AVX2 step evaluates a law on the span from its first node to its last:
+// finished nodes inside the span, and spans starting at each lane of a
+// vector, must leave every record as the per-node law does.
+TEST(BatchedKinetics, FinishedNodesInsideTheLawsSpanKeepTheirRecords) {
+    for (const std::vector<int>& finished : std::vector<std::vector<int>>{{}, {0}, {5, 6}, {1, 2, 3, 9}, {4, 12, 19}}) {
+        for (const bool exact : {true, false}) {
+            SCOPED_TRACE(std::to_string(finished.size()) + " finished, " + (exact ? "scalar" : "vector"));
+            auto s = graded_field();
+            for (int i : finished) s->node_state[i].diffusional = s->node_state[i].ferrite_pearlite = 0.999;
+            auto portable = std::make_unique<SimulationState>(*s);
+            auto reference = std::make_unique<SimulationState>(*s);
+            const BatchMath& math = exact ? scalar_math() : fast_math();
+            batched_conduction_step(*s, math);
+            batched_conduction_step(*portable, math, StepBuild::portable);
+            EXPECT_TRUE(portable->node_state == s->node_state);
+            EXPECT_EQ(portable->node_temp, s->node_temp);
+            if (!exact) continue;
+            per_node_transform(*reference);
+            EXPECT_TRUE(reference->node_state == s->node_state);
+        }
+    }
+}
+
 TEST(BatchedKinetics, FaultOfTheFirstNodeInStepOrderIsReported) {
     struct Case {
         const char* name;
