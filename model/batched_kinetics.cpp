@@ -379,6 +379,13 @@ void load_step_lanes(const SimulationState& s, StepLanes& lanes) {
         lanes.two_over_span[i] = interior ? 2 / (x[i + 1] - x[i - 1]) : 1;
         lanes.radial_span[i] = interior ? x[i] * (x[i + 1] - x[i - 1]) : 1;
     }
+    for (int row = 0; row < static_cast<int>(lanes.table_rows.size()); ++row) {
+        const int upper = start_time_column + 3 * row;
+        const double ts_upper = s.grade_data.at_unchecked(upper), ts_lower = s.grade_data.at_unchecked(upper + 3);
+        const double tf_upper = s.grade_data.at_unchecked(upper + 1), tf_lower = s.grade_data.at_unchecked(upper + 4);
+        lanes.table_rows[static_cast<std::size_t>(row)] = {ts_lower, (ts_upper - ts_lower) * 0.04, tf_lower,
+                                                           (tf_upper - tf_lower) * 0.04};
+    }
 }
 
 // Every field but the hardness, which the hardness step sets after the run.

@@ -105,28 +105,35 @@ struct LawLanes {
 // at a time. False when any lane's law is unusable (the per-node law then
 // names the fault).
 template <class Math>
-[[gnu::target("avx2")]] bool evaluate_law(const SimulationState& s, LawLanes& L, const Math& math) {
+[[gnu::target("avx2")]] bool evaluate_law(const SimulationState& s, const StepLanes& nodes, LawLanes& L,
+                                          const Math& math) {
     const int m = L.count;
     const int lanes = (m + vector_lanes - 1) / vector_lanes * vector_lanes;
-    // Rows run from 725 °C (row 0) to 250 °C (row 19); a row's start time is
-    // item 85 + 3·row, its finish the next item, the row below 3 items on.
-    const double* table = &s.grade_data.at_unchecked(start_time_column);
     const double* product_hardness = &s.product_hardness_table.at_unchecked(1);
     const Vec divisor = broadcast(s.time_scale_divisor);
     Vec usable = all_lanes();
     for (int k = 0; k < lanes; k += vector_lanes) {
-        // Held inside 250..750 °C and rows 0..18 as the per-node lookup holds them.
+        // Rows run from 725 °C (row 0) to 250 °C (row 19), held inside
+        // 250..750 °C and rows 0..18 as the per-node lookup holds them.
         const Vec T = _mm256_min_pd(_mm256_max_pd(load(&L.T[k]), broadcast(250.0)), broadcast(750.0));
         const __m128i row = _mm_min_epi32(
             _mm_max_epi32(_mm256_cvttpd_epi32((broadcast(725.0) - T) * broadcast(0.04)), _mm_setzero_si128()),
             _mm_set1_epi32(18));
         const Vec above =
             T - _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_set1_epi32(700), _mm_mullo_epi32(row, _mm_set1_epi32(25))));
-        const __m128i item = _mm_mullo_epi32(row, _mm_set1_epi32(3));
-        const Vec ts_upper = gather(table, item), ts_lower = gather(table + 3, item);
-        const Vec tf_upper = gather(table + 1, item), tf_lower = gather(table + 4, item);
-        const Vec ts = (ts_lower + (ts_upper - ts_lower) * broadcast(0.04) * above) * broadcast(11.0) / divisor;
-        const Vec tf = (tf_lower + (tf_upper - tf_lower) * broadcast(0.04) * above) * broadcast(11.0) / divisor;
+        // Each lane's row terms, one vector load a lane, transposed.
+        const Vec r0 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 0))].data());
+        const Vec r1 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 1))].data());
+        const Vec r2 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 2))].data());
+        const Vec r3 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 3))].data());
+        const Vec low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
+        const Vec low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
+        const Vec ts_lower = _mm256_permute2f128_pd(low01, low23, 0x20);
+        const Vec ts_slope = _mm256_permute2f128_pd(high01, high23, 0x20);
+        const Vec tf_lower = _mm256_permute2f128_pd(low01, low23, 0x31);
+        const Vec tf_slope = _mm256_permute2f128_pd(high01, high23, 0x31);
+        const Vec ts = (ts_lower + ts_slope * above) * broadcast(11.0) / divisor;
+        const Vec tf = (tf_lower + tf_slope * above) * broadcast(11.0) / divisor;
         usable = both(usable, both(both(finite(ts), finite(tf)), both(less(broadcast(0.0), ts), less(ts, tf))));
         store(&L.ratio[k], tf / ts);
         store(&L.start[k], ts);
@@ -285,7 +292,7 @@ template <class Math>
         const Vec t = martensite_span.packed(T.data(), k / vector_lanes);
         store(&martensite_args[k], broadcast(-0.011) * (broadcast(ms) - t));
     }
-    if (law.count > 0 && !evaluate_law(s, law, math)) return false;
+    if (law.count > 0 && !evaluate_law(s, nodes, law, math)) return false;
     if (martensite_count > 0) {
         math.exp(martensite_args.data(), martensite_results.data(), martensite_count);
         // The level 1 − exp(−0.011·(Ms − T)) of what X leaves.
