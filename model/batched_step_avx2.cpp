@@ -69,22 +69,38 @@ int degree_of(double T) { return static_cast<int>(std::clamp(std::nearbyint(T), 
 
 const double ln_one_percent = std::log(0.01);
 
-// exp and log through a BatchMath, one formula step of the batch per call.
+// A formula step's argument for the vector of lanes from k.
+#define VARKON_ARGUMENT [&](int k) __attribute__((target("avx2"), always_inline))->Vec
+
+// exp and log through a BatchMath, one formula step of the batch per call:
+// out[k] = exp(argument(k)) for the vectors of the first `count` lanes, the
+// arguments gathered in `scratch` first.
 struct BatchRoutines {
     const BatchMath& math;
-    void exp(const double* in, double* out, int count) const { math.exp(in, out, count); }
-    void log(const double* in, double* out, int count) const { math.log(in, out, count); }
+    template <class Argument>
+    VARKON_LANES void exp(double* out, double* scratch, int count, Argument argument) const {
+        for (int k = 0; k < count; k += vector_lanes) store(scratch + k, argument(k));
+        math.exp(scratch, out, count);
+    }
+    template <class Argument>
+    VARKON_LANES void log(double* out, double* scratch, int count, Argument argument) const {
+        for (int k = 0; k < count; k += vector_lanes) store(scratch + k, argument(k));
+        math.log(scratch, out, count);
+    }
 };
 
 #ifdef VARKON_VECTOR_MATH
-// libmvec's routines on the vectors directly: the same results as through
-// fast_math(), without the calls through pointers.
+// libmvec's routines on each argument as it is computed: the same results as
+// through fast_math(), without the calls through pointers or the arguments'
+// way through memory.
 struct VectorRoutines {
-    VARKON_LANES void exp(const double* in, double* out, int count) const {
-        for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_exp(load(in + k)));
+    template <class Argument>
+    VARKON_LANES void exp(double* out, double*, int count, Argument argument) const {
+        for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_exp(argument(k)));
     }
-    VARKON_LANES void log(const double* in, double* out, int count) const {
-        for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_log(load(in + k)));
+    template <class Argument>
+    VARKON_LANES void log(double* out, double*, int count, Argument argument) const {
+        for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_log(argument(k)));
     }
 };
 #endif
@@ -96,7 +112,7 @@ using Lanes = StepLanes::Lanes;
 struct LawLanes {
     int count = 0;
     alignas(32) Lanes T, X, dt;
-    alignas(32) Lanes ratio, start, retained, ln_ratio, ln_start, ln_retained;
+    alignas(32) Lanes ratio, start, ln_ratio, ln_start, ln_retained;
     alignas(32) Lanes n, b, u, power, args, results;
     alignas(32) Lanes delta, hardness;  // the increment and its product hardness
 };
@@ -137,35 +153,29 @@ template <class Math>
         usable = both(usable, both(both(finite(ts), finite(tf)), both(less(broadcast(0.0), ts), less(ts, tf))));
         store(&L.ratio[k], tf / ts);
         store(&L.start[k], ts);
-        store(&L.retained[k], broadcast(1.0) / (broadcast(1.0) - load(&L.X[k])));
     }
-    math.log(L.ratio.data(), L.ln_ratio.data(), m);
-    math.log(L.start.data(), L.ln_start.data(), m);
-    math.log(L.retained.data(), L.ln_retained.data(), m);
-    for (int k = 0; k < lanes; k += vector_lanes) {
+    math.log(L.ln_ratio.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.ratio[k]); });
+    math.log(L.ln_start.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.start[k]); });
+    math.log(L.ln_retained.data(), L.args.data(), m,
+             VARKON_ARGUMENT { return broadcast(1.0) / (broadcast(1.0) - load(&L.X[k])); });
+    math.exp(L.b.data(), L.args.data(), m, VARKON_ARGUMENT {
         const Vec n = broadcast(6.127) / load(&L.ln_ratio[k]);
         store(&L.n[k], n);
-        store(&L.args[k], broadcast(ln_one_percent) - n * load(&L.ln_start[k]));
-    }
-    math.exp(L.args.data(), L.b.data(), m);
+        return broadcast(ln_one_percent) - n * load(&L.ln_start[k]);
+    });
     // Additivity: carry X over as the time the law needs at T to reach it.
-    for (int k = 0; k < lanes; k += vector_lanes) {
+    math.log(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
         const Vec u = load(&L.ln_retained[k]) / load(&L.b[k]);
         store(&L.u[k], u);
-        store(&L.args[k], select(equal(u, broadcast(0.0)), broadcast(1.0), u));  // log(u) unused where u is 0
-    }
-    math.log(L.args.data(), L.results.data(), m);
-    for (int k = 0; k < lanes; k += vector_lanes) store(&L.args[k], load(&L.results[k]) / load(&L.n[k]));
-    math.exp(L.args.data(), L.results.data(), m);
-    for (int k = 0; k < lanes; k += vector_lanes) {
+        return select(equal(u, broadcast(0.0)), broadcast(1.0), u);  // log(u) unused where u is 0
+    });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.results[k]) / load(&L.n[k]); });
+    math.log(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
         const Vec t_equivalent = select(equal(load(&L.u[k]), broadcast(0.0)), broadcast(0.0), load(&L.results[k]));
-        store(&L.args[k], t_equivalent + load(&L.dt[k]));
-    }
-    math.log(L.args.data(), L.results.data(), m);
-    for (int k = 0; k < lanes; k += vector_lanes) store(&L.args[k], load(&L.n[k]) * load(&L.results[k]));
-    math.exp(L.args.data(), L.power.data(), m);
-    for (int k = 0; k < lanes; k += vector_lanes) store(&L.args[k], -load(&L.b[k]) * load(&L.power[k]));
-    math.exp(L.args.data(), L.results.data(), m);
+        return t_equivalent + load(&L.dt[k]);
+    });
+    math.exp(L.power.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.n[k]) * load(&L.results[k]); });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT { return -load(&L.b[k]) * load(&L.power[k]); });
     for (int k = 0; k < lanes; k += vector_lanes) {
         const Vec X_new = broadcast(1.0) - load(&L.results[k]);
         const Vec b = load(&L.b[k]);
@@ -294,7 +304,8 @@ template <class Math>
     }
     if (law.count > 0 && !evaluate_law(s, nodes, law, math)) return false;
     if (martensite_count > 0) {
-        math.exp(martensite_args.data(), martensite_results.data(), martensite_count);
+        math.exp(martensite_results.data(), martensite_args.data(), martensite_count,
+                 VARKON_ARGUMENT { return load(&martensite_args[k]); });
         // The level 1 − exp(−0.011·(Ms − T)) of what X leaves.
         for (int k = 0; k < martensite_count; k += vector_lanes) {
             store(&martensite_results[k],
