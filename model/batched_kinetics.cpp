@@ -476,4 +476,25 @@ void transform_node_at_degree(const SimulationState& s, NodeState& node, int the
     add_increments(s, node, T, bands, increment, level);
 }
 
+void cool_down_from_degree(const SimulationState& s, NodeState& node, int start, double dt, int index,
+                           const DegreeMartensiteLaw& law) {
+    int theta = start;
+    for (; theta >= 20; --theta) {
+        const double T = theta;
+        const bool martensite_only = T < s.ms_temp && T <= s.bs_temp && T <= s.transition_top;
+        transform_node_at_degree(s, node, theta, dt, index, law);
+        // The first such degree adds 0 to the diffusional fractions and sets
+        // their sum: every later degree leaves them as they are.
+        if (martensite_only) break;
+    }
+    if (theta < 20 || node.diffusional >= 0.999) return;
+    const double untransformed = 1 - node.diffusional;
+    for (--theta; theta >= 20; --theta) {
+        const double level = untransformed * law.factor(theta);
+        const double delta_martensite = level - node.martensite_level;
+        node.martensite_level = level;
+        node.martensite += delta_martensite;
+    }
+}
+
 }  // namespace varkon

@@ -109,4 +109,12 @@ const DegreeMartensiteLaw& degree_martensite_law(double ms);
 void transform_node_at_degree(const SimulationState& s, NodeState& node, int theta, double dt, int index,
                               const DegreeMartensiteLaw& law);
 
+// transform_node_at_degree at every whole degree from `start` down to 20 °C.
+// Where only the martensite band holds (below Ms, at or below Bs and the
+// transition top) nothing but the martensite level and fraction changes after
+// the first such degree, so the rest run as a loop of their own over the same
+// operations.
+void cool_down_from_degree(const SimulationState& s, NodeState& node, int start, double dt, int index,
+                           const DegreeMartensiteLaw& law);
+
 }  // namespace varkon

@@ -366,6 +366,33 @@ TEST(DegreeMartensiteLaw, TabulatesTheLawPerDegreeAndFollowsMs) {
     }
 }
 
+// The cool-down runs the degrees where only martensite forms as a loop of
+// its own: every node must end as the law taken degree by degree leaves it.
+TEST(DegreeMartensiteLaw, CoolDownGivesTheBitsOfTheLawDegreeByDegree) {
+    for (const StepCase& c : step_cases) {
+        for (const double stop : {500.0, 300.0}) {
+            SCOPED_TRACE(std::string(c.name) + ", stopped at " + std::to_string(stop));
+            auto s = prepared(c);
+            RunSettings settings;
+            settings.stop_source = StopSource::certain_temperature;
+            settings.stop_field = stop;
+            settings.geometry = c.geometry;
+            run_quench(*s, settings);
+            const DegreeMartensiteLaw& law = degree_martensite_law(s->ms_temp);
+            for (int i = 0; i < node_count; ++i) {
+                const int start = static_cast<int>(std::nearbyint(s->node_temp[i]));
+                NodeState by_degree = s->node_state[i], cooled = s->node_state[i];
+                for (int theta = start; theta >= 20; --theta) {
+                    transform_node_at_degree(*s, by_degree, theta, s->time_step, i, law);
+                }
+                cool_down_from_degree(*s, cooled, start, s->time_step, i, law);
+                EXPECT_TRUE(cooled == by_degree) << "node " << i;
+                EXPECT_GT(cooled.martensite, 0) << "node " << i;
+            }
+        }
+    }
+}
+
 TEST(DegreeMartensiteLaw, CoolDownReachesTheLawAtTwentyDegrees) {
     // A node with no diffusional product cooled from 40 °C: only the martensite
     // band, so its level at 20 °C is 1 − exp(−0.011·(Ms − 20)).
