@@ -33,7 +33,7 @@ namespace {
 #define VARKON_LANES [[gnu::target("avx2"), gnu::always_inline]] inline
 
 using Vec = __m256d;
-// Four nodes of the 21 past node 0: the interior nodes 1..19 and the surface.
+// The vectors of four nodes that hold the 21 nodes and the padding lanes.
 constexpr int node_vectors = batch_capacity / vector_lanes;
 
 VARKON_LANES Vec broadcast(double x) { return _mm256_set1_pd(x); }

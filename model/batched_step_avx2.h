@@ -5,8 +5,9 @@
 // and the per-node routines, so it gives their bits: additions,
 // multiplications and divisions are correctly rounded whatever their width,
 // and nothing is contracted into a multiply-add. Only its bookkeeping differs:
-// node masks instead of branches, gradients shared by neighbouring nodes, no
-// function-pointer calls for libmvec.
+// what it works on kept in lanes between steps (StepLanes), node masks instead
+// of branches, a law's nodes packed by shifts, gradients shared by
+// neighbouring nodes, no function-pointer calls for libmvec.
 
 #include "model/batched_kinetics.h"
 
