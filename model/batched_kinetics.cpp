@@ -358,11 +358,86 @@ StepRange range_of(const SimulationState& s) {
 
 }  // namespace
 
+void load_step_lanes(const SimulationState& s, StepLanes& lanes) {
+    const auto& x = s.node_x;
+    for (int i = 0; i < batch_capacity; ++i) {
+        const bool node = i < node_count;
+        const int held = std::min(i, last_node);
+        lanes.temp[i] = s.node_temp[held];
+        lanes.temp_old[i] = s.node_temp_old[held];
+        const NodeState n = node ? s.node_state[i] : NodeState{};
+        lanes.diffusional[i] = node ? n.diffusional : 1;
+        lanes.ferrite_pearlite[i] = n.ferrite_pearlite;
+        lanes.transition[i] = n.transition;
+        lanes.bainite[i] = n.bainite;
+        lanes.martensite[i] = n.martensite;
+        lanes.martensite_level[i] = n.martensite_level;
+        lanes.product_hardness_sum[i] = n.product_hardness_sum;
+        const bool interior = 0 < i && i < last_node;
+        // Node 0's interval is node 1's below.
+        lanes.interval_above[i] = i < last_node ? x[i + 1] - x[i] : 1;
+        lanes.two_over_span[i] = interior ? 2 / (x[i + 1] - x[i - 1]) : 1;
+        lanes.radial_span[i] = interior ? x[i] * (x[i + 1] - x[i - 1]) : 1;
+    }
+    for (int row = 0; row < static_cast<int>(lanes.table_rows.size()); ++row) {
+        const int upper = start_time_column + 3 * row;
+        const double ts_upper = s.grade_data.at_unchecked(upper), ts_lower = s.grade_data.at_unchecked(upper + 3);
+        const double tf_upper = s.grade_data.at_unchecked(upper + 1), tf_lower = s.grade_data.at_unchecked(upper + 4);
+        lanes.table_rows[static_cast<std::size_t>(row)] = {ts_lower, (ts_upper - ts_lower) * 0.04, tf_lower,
+                                                           (tf_upper - tf_lower) * 0.04};
+    }
+}
+
+// Every field but the hardness, which the hardness step sets after the run.
+void store_node_lanes(const StepLanes& lanes, SimulationState& s) {
+    for (int i = 0; i < node_count; ++i) {
+        NodeState& n = s.node_state[i];
+        n.diffusional = lanes.diffusional[i];
+        n.ferrite_pearlite = lanes.ferrite_pearlite[i];
+        n.transition = lanes.transition[i];
+        n.bainite = lanes.bainite[i];
+        n.martensite = lanes.martensite[i];
+        n.martensite_level = lanes.martensite_level[i];
+        n.product_hardness_sum = lanes.product_hardness_sum[i];
+    }
+}
+
+BatchedSteps::BatchedSteps(SimulationState& s, const BatchMath& math, StepBuild build)
+    : s_(s), math_(math), avx2_(build == StepBuild::automatic && cpu_has_avx2()) {}
+
+StepRange BatchedSteps::step() {
+    if (avx2_) {
+        if (!lanes_loaded_) {
+            load_step_lanes(s_, lanes_);
+            lanes_loaded_ = true;
+        }
+        StepRange range;
+        if (avx2_conduction_step(s_, math_, lanes_, range)) {
+            lanes_ahead_ = true;
+            return range;
+        }
+        // The portable step takes over from node_state, and names the fault.
+        write_back();
+        lanes_loaded_ = false;
+    }
+    conduction_step_body(s_, math_);
+    return range_of(s_);
+}
+
+void BatchedSteps::start_next_step() {
+    s_.node_temp_old = s_.node_temp;
+    if (lanes_loaded_) carry_temperatures(lanes_);
+}
+
+void BatchedSteps::write_back() {
+    if (!lanes_ahead_) return;
+    store_node_lanes(lanes_, s_);
+    lanes_ahead_ = false;
+}
+
 StepRange batched_conduction_step(SimulationState& s, const BatchMath& math, StepBuild build) {
-    StepRange range;
-    if (build == StepBuild::automatic && cpu_has_avx2() && avx2_conduction_step(s, math, range)) return range;
-    conduction_step_body(s, math);
-    return range_of(s);
+    BatchedSteps steps(s, math, build);
+    return steps.step();
 }
 
 DegreeMartensiteLaw::DegreeMartensiteLaw(double ms) : ms_(ms), top_(lowest - 1) {
@@ -399,6 +474,27 @@ void transform_node_at_degree(const SimulationState& s, NodeState& node, int the
     }
     const double level = bands.martensite ? (1 - node.diffusional) * law.factor(theta) : 0;
     add_increments(s, node, T, bands, increment, level);
+}
+
+void cool_down_from_degree(const SimulationState& s, NodeState& node, int start, double dt, int index,
+                           const DegreeMartensiteLaw& law) {
+    int theta = start;
+    for (; theta >= 20; --theta) {
+        const double T = theta;
+        const bool martensite_only = T < s.ms_temp && T <= s.bs_temp && T <= s.transition_top;
+        transform_node_at_degree(s, node, theta, dt, index, law);
+        // The first such degree adds 0 to the diffusional fractions and sets
+        // their sum: every later degree leaves them as they are.
+        if (martensite_only) break;
+    }
+    if (theta < 20 || node.diffusional >= 0.999) return;
+    const double untransformed = 1 - node.diffusional;
+    for (--theta; theta >= 20; --theta) {
+        const double level = untransformed * law.factor(theta);
+        const double delta_martensite = level - node.martensite_level;
+        node.martensite_level = level;
+        node.martensite += delta_martensite;
+    }
 }
 
 }  // namespace varkon

@@ -29,8 +29,58 @@ struct StepRange {
     double coldest = 0, hottest = 0;  // °C
 };
 
-// conduction_step with exp and log taken from `math`: scalar_math() gives the
-// per-node results bit for bit.
+// What the AVX2 step works on, as lanes: one array per quantity, node i in
+// lane i, the lanes past node 20 a copy of its temperatures and finished
+// (diffusional 1, the rest of the microstructure 0), so that the step reads
+// and writes four nodes at a time instead of node records, and takes each
+// vector from one whole store of it.
+struct StepLanes {
+    using Lanes = std::array<double, batch_capacity>;
+    alignas(32) Lanes temp, temp_old;  // °C: node_temp, node_temp_old
+    alignas(32) Lanes diffusional, ferrite_pearlite, transition, bainite, martensite, martensite_level,
+        product_hardness_sum;
+    // The mesh's terms of the conduction step for each interior node i, as it
+    // computes them: x[i+1] − x[i], 2 / (x[i+1] − x[i−1]), x[i]·(x[i+1] − x[i−1]);
+    // 1 where the step does not use them (node 0 has the first interval).
+    alignas(32) Lanes interval_above, two_over_span, radial_span;
+    // Per row r = 0..18 of the transformation table, where the interpolation
+    // from row r + 1 up to row r starts, as the law computes its terms: the
+    // start time at row r + 1, (start(r) − start(r + 1))·0.04, and the same
+    // two for the finish time.
+    alignas(32) std::array<std::array<double, 4>, 19> table_rows;
+};
+
+// A run's conduction steps, each conduction_step with exp and log taken from
+// `math` (scalar_math() gives the per-node results bit for bit). Where the
+// AVX2 step runs, the microstructure stays in lanes from one step to the next
+// and node_state is brought up to date only by write_back and at the end of
+// the stepper's life, also when a step throws. Temperatures and the rest of
+// `s` are current after every step. Between steps nothing but the stepper may
+// change node_state, node_temp or node_temp_old (start_next_step does what a
+// run does between steps).
+class BatchedSteps {
+public:
+    BatchedSteps(SimulationState& s, const BatchMath& math, StepBuild build = StepBuild::automatic);
+    ~BatchedSteps() { write_back(); }
+    BatchedSteps(const BatchedSteps&) = delete;
+    BatchedSteps& operator=(const BatchedSteps&) = delete;
+
+    StepRange step();
+    // node_temp_old = node_temp: the next step starts where this one ended.
+    void start_next_step();
+    // node_state as the steps so far left it, before anything reads it.
+    void write_back();
+
+private:
+    SimulationState& s_;
+    const BatchMath& math_;
+    bool avx2_;
+    bool lanes_loaded_ = false;  // the lanes hold the latest microstructure
+    bool lanes_ahead_ = false;   // ... and node_state does not
+    StepLanes lanes_;
+};
+
+// One step through a stepper of its own: node_state is current afterwards.
 StepRange batched_conduction_step(SimulationState& s, const BatchMath& math,
                                   StepBuild build = StepBuild::automatic);
 
@@ -58,5 +108,13 @@ const DegreeMartensiteLaw& degree_martensite_law(double ms);
 // transform_node_state at the whole degree `theta`, the martensite level from `law`.
 void transform_node_at_degree(const SimulationState& s, NodeState& node, int theta, double dt, int index,
                               const DegreeMartensiteLaw& law);
+
+// transform_node_at_degree at every whole degree from `start` down to 20 °C.
+// Where only the martensite band holds (below Ms, at or below Bs and the
+// transition top) nothing but the martensite level and fraction changes after
+// the first such degree, so the rest run as a loop of their own over the same
+// operations.
+void cool_down_from_degree(const SimulationState& s, NodeState& node, int start, double dt, int index,
+                           const DegreeMartensiteLaw& law);
 
 }  // namespace varkon

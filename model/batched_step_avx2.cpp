@@ -33,9 +33,8 @@ namespace {
 #define VARKON_LANES [[gnu::target("avx2"), gnu::always_inline]] inline
 
 using Vec = __m256d;
+// The vectors of four nodes that hold the 21 nodes and the padding lanes.
 constexpr int node_vectors = batch_capacity / vector_lanes;
-// Four nodes of the 21 past node 0: the interior nodes 1..19 and the surface.
-constexpr int interior_vectors = (node_count - 1) / vector_lanes;
 
 VARKON_LANES Vec broadcast(double x) { return _mm256_set1_pd(x); }
 VARKON_LANES Vec load(const double* p) { return _mm256_load_pd(p); }
@@ -70,35 +69,50 @@ int degree_of(double T) { return static_cast<int>(std::clamp(std::nearbyint(T), 
 
 const double ln_one_percent = std::log(0.01);
 
-// exp and log through a BatchMath, one formula step of the batch per call.
+// A formula step's argument for the vector of lanes from k.
+#define VARKON_ARGUMENT [&](int k) __attribute__((target("avx2"), always_inline))->Vec
+
+// exp and log through a BatchMath, one formula step of the batch per call:
+// out[k] = exp(argument(k)) for the vectors of the first `count` lanes, the
+// arguments gathered in `scratch` first.
 struct BatchRoutines {
     const BatchMath& math;
-    void exp(const double* in, double* out, int count) const { math.exp(in, out, count); }
-    void log(const double* in, double* out, int count) const { math.log(in, out, count); }
+    template <class Argument>
+    VARKON_LANES void exp(double* out, double* scratch, int count, Argument argument) const {
+        for (int k = 0; k < count; k += vector_lanes) store(scratch + k, argument(k));
+        math.exp(scratch, out, count);
+    }
+    template <class Argument>
+    VARKON_LANES void log(double* out, double* scratch, int count, Argument argument) const {
+        for (int k = 0; k < count; k += vector_lanes) store(scratch + k, argument(k));
+        math.log(scratch, out, count);
+    }
 };
 
 #ifdef VARKON_VECTOR_MATH
-// libmvec's routines on the vectors directly: the same results as through
-// fast_math(), without the calls through pointers.
+// libmvec's routines on each argument as it is computed: the same results as
+// through fast_math(), without the calls through pointers or the arguments'
+// way through memory.
 struct VectorRoutines {
-    VARKON_LANES void exp(const double* in, double* out, int count) const {
-        for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_exp(load(in + k)));
+    template <class Argument>
+    VARKON_LANES void exp(double* out, double*, int count, Argument argument) const {
+        for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_exp(argument(k)));
     }
-    VARKON_LANES void log(const double* in, double* out, int count) const {
-        for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_log(load(in + k)));
+    template <class Argument>
+    VARKON_LANES void log(double* out, double*, int count, Argument argument) const {
+        for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_log(argument(k)));
     }
 };
 #endif
 
-using Lanes = std::array<double, batch_capacity>;
+using Lanes = StepLanes::Lanes;
 
-// The nodes that evaluate the law this step, in node order; lanes from
-// `count` to the next whole vector repeat the last one, so that they hold a
-// real node's values (results never read). Written before read.
+// The nodes that evaluate the law this step, as LawSpan packs them. Written
+// before read.
 struct LawLanes {
     int count = 0;
     alignas(32) Lanes T, X, dt;
-    alignas(32) Lanes ratio, start, retained, ln_ratio, ln_start, ln_retained;
+    alignas(32) Lanes ratio, start, ln_ratio, ln_start, ln_retained;
     alignas(32) Lanes n, b, u, power, args, results;
     alignas(32) Lanes delta, hardness;  // the increment and its product hardness
 };
@@ -107,65 +121,61 @@ struct LawLanes {
 // at a time. False when any lane's law is unusable (the per-node law then
 // names the fault).
 template <class Math>
-[[gnu::target("avx2")]] bool evaluate_law(const SimulationState& s, LawLanes& L, const Math& math) {
+[[gnu::target("avx2")]] bool evaluate_law(const SimulationState& s, const StepLanes& nodes, LawLanes& L,
+                                          const Math& math) {
     const int m = L.count;
-    for (int k = m; k % vector_lanes != 0; ++k) {
-        L.T[k] = L.T[m - 1];
-        L.X[k] = L.X[m - 1];
-        L.dt[k] = L.dt[m - 1];
-    }
     const int lanes = (m + vector_lanes - 1) / vector_lanes * vector_lanes;
-    // Rows run from 725 °C (row 0) to 250 °C (row 19); a row's start time is
-    // item 85 + 3·row, its finish the next item, the row below 3 items on.
-    const double* table = &s.grade_data.at_unchecked(start_time_column);
     const double* product_hardness = &s.product_hardness_table.at_unchecked(1);
     const Vec divisor = broadcast(s.time_scale_divisor);
     Vec usable = all_lanes();
     for (int k = 0; k < lanes; k += vector_lanes) {
-        // Held inside 250..750 °C and rows 0..18 as the per-node lookup holds them.
+        // Rows run from 725 °C (row 0) to 250 °C (row 19), held inside
+        // 250..750 °C and rows 0..18 as the per-node lookup holds them.
         const Vec T = _mm256_min_pd(_mm256_max_pd(load(&L.T[k]), broadcast(250.0)), broadcast(750.0));
         const __m128i row = _mm_min_epi32(
             _mm_max_epi32(_mm256_cvttpd_epi32((broadcast(725.0) - T) * broadcast(0.04)), _mm_setzero_si128()),
             _mm_set1_epi32(18));
         const Vec above =
             T - _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_set1_epi32(700), _mm_mullo_epi32(row, _mm_set1_epi32(25))));
-        const __m128i item = _mm_mullo_epi32(row, _mm_set1_epi32(3));
-        const Vec ts_upper = gather(table, item), ts_lower = gather(table + 3, item);
-        const Vec tf_upper = gather(table + 1, item), tf_lower = gather(table + 4, item);
-        const Vec ts = (ts_lower + (ts_upper - ts_lower) * broadcast(0.04) * above) * broadcast(11.0) / divisor;
-        const Vec tf = (tf_lower + (tf_upper - tf_lower) * broadcast(0.04) * above) * broadcast(11.0) / divisor;
+        // Each lane's row terms, one vector load a lane, transposed.
+        const Vec r0 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 0))].data());
+        const Vec r1 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 1))].data());
+        const Vec r2 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 2))].data());
+        const Vec r3 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 3))].data());
+        const Vec low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
+        const Vec low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
+        const Vec ts_lower = _mm256_permute2f128_pd(low01, low23, 0x20);
+        const Vec ts_slope = _mm256_permute2f128_pd(high01, high23, 0x20);
+        const Vec tf_lower = _mm256_permute2f128_pd(low01, low23, 0x31);
+        const Vec tf_slope = _mm256_permute2f128_pd(high01, high23, 0x31);
+        const Vec ts = (ts_lower + ts_slope * above) * broadcast(11.0) / divisor;
+        const Vec tf = (tf_lower + tf_slope * above) * broadcast(11.0) / divisor;
         usable = both(usable, both(both(finite(ts), finite(tf)), both(less(broadcast(0.0), ts), less(ts, tf))));
         store(&L.ratio[k], tf / ts);
         store(&L.start[k], ts);
-        store(&L.retained[k], broadcast(1.0) / (broadcast(1.0) - load(&L.X[k])));
     }
-    math.log(L.ratio.data(), L.ln_ratio.data(), m);
-    math.log(L.start.data(), L.ln_start.data(), m);
-    math.log(L.retained.data(), L.ln_retained.data(), m);
-    for (int k = 0; k < lanes; k += vector_lanes) {
+    math.log(L.ln_ratio.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.ratio[k]); });
+    math.log(L.ln_start.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.start[k]); });
+    math.log(L.ln_retained.data(), L.args.data(), m,
+             VARKON_ARGUMENT { return broadcast(1.0) / (broadcast(1.0) - load(&L.X[k])); });
+    math.exp(L.b.data(), L.args.data(), m, VARKON_ARGUMENT {
         const Vec n = broadcast(6.127) / load(&L.ln_ratio[k]);
         store(&L.n[k], n);
-        store(&L.args[k], broadcast(ln_one_percent) - n * load(&L.ln_start[k]));
-    }
-    math.exp(L.args.data(), L.b.data(), m);
+        return broadcast(ln_one_percent) - n * load(&L.ln_start[k]);
+    });
     // Additivity: carry X over as the time the law needs at T to reach it.
-    for (int k = 0; k < lanes; k += vector_lanes) {
+    math.log(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
         const Vec u = load(&L.ln_retained[k]) / load(&L.b[k]);
         store(&L.u[k], u);
-        store(&L.args[k], select(equal(u, broadcast(0.0)), broadcast(1.0), u));  // log(u) unused where u is 0
-    }
-    math.log(L.args.data(), L.results.data(), m);
-    for (int k = 0; k < lanes; k += vector_lanes) store(&L.args[k], load(&L.results[k]) / load(&L.n[k]));
-    math.exp(L.args.data(), L.results.data(), m);
-    for (int k = 0; k < lanes; k += vector_lanes) {
+        return select(equal(u, broadcast(0.0)), broadcast(1.0), u);  // log(u) unused where u is 0
+    });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.results[k]) / load(&L.n[k]); });
+    math.log(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
         const Vec t_equivalent = select(equal(load(&L.u[k]), broadcast(0.0)), broadcast(0.0), load(&L.results[k]));
-        store(&L.args[k], t_equivalent + load(&L.dt[k]));
-    }
-    math.log(L.args.data(), L.results.data(), m);
-    for (int k = 0; k < lanes; k += vector_lanes) store(&L.args[k], load(&L.n[k]) * load(&L.results[k]));
-    math.exp(L.args.data(), L.power.data(), m);
-    for (int k = 0; k < lanes; k += vector_lanes) store(&L.args[k], -load(&L.b[k]) * load(&L.power[k]));
-    math.exp(L.args.data(), L.results.data(), m);
+        return t_equivalent + load(&L.dt[k]);
+    });
+    math.exp(L.power.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.n[k]) * load(&L.results[k]); });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT { return -load(&L.b[k]) * load(&L.power[k]); });
     for (int k = 0; k < lanes; k += vector_lanes) {
         const Vec X_new = broadcast(1.0) - load(&L.results[k]);
         const Vec b = load(&L.b[k]);
@@ -183,33 +193,82 @@ template <class Math>
     return lanes_of(usable) == (1u << vector_lanes) - 1;
 }
 
+// Each lane's neighbour above: lanes 1..3 of `v`, then lane 0 of `next`.
+VARKON_LANES Vec neighbours_above(Vec v, Vec next) {
+    return _mm256_blend_pd(_mm256_permute4x64_pd(v, 0b11'11'10'01), _mm256_permute4x64_pd(next, 0), 0b1000);
+}
+// Each lane's neighbour below: lane 3 of `previous`, then lanes 0..2 of `v`.
+VARKON_LANES Vec neighbours_below(Vec v, Vec previous) {
+    return _mm256_blend_pd(_mm256_permute4x64_pd(v, 0b10'01'00'00), _mm256_permute4x64_pd(previous, 0b11'11'11'11),
+                           0b0001);
+}
+
+// Lanes `shift`.. of `low`, then the first lanes of `high`.
+VARKON_LANES Vec shifted_lanes(Vec low, Vec high, int shift) {
+    switch (shift) {
+        case 0: return low;
+        case 1: return _mm256_shuffle_pd(low, _mm256_permute2f128_pd(low, high, 0x21), 0b0101);
+        case 2: return _mm256_permute2f128_pd(low, high, 0x21);
+        default: return _mm256_shuffle_pd(_mm256_permute2f128_pd(low, high, 0x21), high, 0b0101);
+    }
+}
+
+// The nodes from the first one a law chooses to the last, packed into whole
+// vectors from lane 0 by shifts, in registers: loads of vectors written in
+// pieces would wait for those stores to reach the cache. Nodes in between
+// that the law does not choose, and the lanes past the last one, take the
+// first chosen node's values, so that every lane holds a real node's values
+// (their results are never read).
+struct LawSpan {
+    unsigned chosen = 0;
+    int first = 0, count = 0;  // nodes first .. first + count − 1
+
+    explicit LawSpan(unsigned nodes) : chosen(nodes) {
+        if (nodes == 0) return;
+        first = std::countr_zero(nodes);
+        count = std::bit_width(nodes) - first;
+    }
+    // Packed vector j of the per-node lanes `per_node`.
+    VARKON_LANES Vec packed(const double* per_node, int j) const {
+        const int node = first + j * vector_lanes, vector = node / vector_lanes * vector_lanes;
+        const Vec low = load(per_node + vector);
+        const Vec high = vector + vector_lanes < batch_capacity ? load(per_node + vector + vector_lanes) : low;
+        return select(lanes_in(chosen >> node), shifted_lanes(low, high, node % vector_lanes),
+                      broadcast(per_node[first]));
+    }
+    // The packed lanes `per_lane` (count rounded up to whole vectors) onto
+    // the chosen nodes of the vector of nodes from `node`, 0 in its other lanes.
+    VARKON_LANES Vec unpacked(const double* per_lane, int node) const {
+        const unsigned here = chosen >> node & 15u;
+        if (here == 0) return _mm256_setzero_pd();
+        const int lane = node - first;  // of the vector's first node; from −3 on
+        const int low_vector = lane < 0 ? -1 : lane / vector_lanes;
+        const int last_vector = (count - 1) / vector_lanes;
+        const Vec low = load(per_lane + vector_lanes * std::max(low_vector, 0));
+        const Vec high = low_vector + 1 <= last_vector ? load(per_lane + vector_lanes * (low_vector + 1)) : low;
+        return both(lanes_in(here), shifted_lanes(low, high, lane - vector_lanes * low_vector));
+    }
+};
+
 template <class Math>
-[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, StepRange& range) {
-    const auto& T_old = s.node_temp_old;
+[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, StepLanes& nodes, StepRange& range) {
+    const Lanes& T = nodes.temp;
+    const Lanes& T_old = nodes.temp_old;
     const auto& x = s.node_x;
     const double ms = s.ms_temp, bs = s.bs_temp, top = s.transition_top;
     // Nodes 0 and 20 see the surface before its update, the others after it.
-    if (std::isnan(s.node_temp[last_node])) return false;
-    const double htc_before = s.quench_htc.at_unchecked(degree_of(s.node_temp[last_node]));
+    if (std::isnan(T[last_node])) return false;
+    const double htc_before = s.quench_htc.at_unchecked(degree_of(T[last_node]));
     const double surface_delta = x[last_node] - x[last_node - 1];
     const double fourier_area = surface_fourier * (surface_delta * surface_delta);
 
-    // The padding lanes past node 20 copy it and do not transform (X = 1).
-    alignas(32) Lanes T, X, martensite_now, diffusivity, time_step;
-    for (int i = 0; i < batch_capacity; ++i) {
-        const int node = std::min(i, last_node);
-        const NodeState& n = s.node_state[node];
-        T[i] = s.node_temp[node];
-        X[i] = i == node ? n.diffusional : 1;
-        martensite_now[i] = n.martensite;
-    }
+    alignas(32) Lanes diffusivity, time_step;
     unsigned transforming = 0, pearlite = 0, transition = 0, bainite = 0, martensite = 0;
-    for (int v = 0; v < node_vectors; ++v) {
-        const int k = v * vector_lanes;
-        const Vec t = load(&T[k]), t2 = t * t, diffusional = load(&X[k]);
+    for (int k = 0; k < batch_capacity; k += vector_lanes) {
+        const Vec t = load(&T[k]), t2 = t * t, diffusional = load(&nodes.diffusional[k]);
         const Vec below_ms = less(t, broadcast(ms));
         // Below Ms only martensite has changed the structure the heat crosses.
-        const Vec w = select(below_ms, load(&martensite_now[k]), diffusional);
+        const Vec w = select(below_ms, load(&nodes.martensite[k]), diffusional);
         const Vec austenite = broadcast(4.5e-06) - broadcast(1.8e-10) * t + broadcast(1.29e-12) * t2;
         const Vec transformed = broadcast(1.29e-05) - broadcast(1.3e-08) * t + broadcast(1.81e-12) * t2;
         const Vec a = (broadcast(1.0) - w) * austenite + w * transformed;
@@ -225,67 +284,64 @@ template <class Math>
     transition &= transforming;
     bainite &= transforming;
     martensite &= transforming;
+    const unsigned diffusional_nodes = pearlite | transition | bainite;
 
+    const LawSpan law_span(diffusional_nodes), martensite_span(martensite);
     LawLanes law;
-    for (unsigned rest = pearlite | transition | bainite; rest != 0; rest &= rest - 1) {
-        const int i = std::countr_zero(rest);
-        law.T[law.count] = T[i];
-        law.X[law.count] = X[i];
-        law.dt[law.count] = time_step[i];
-        ++law.count;
+    law.count = law_span.count;
+    for (int k = 0; k < law.count; k += vector_lanes) {
+        store(&law.T[k], law_span.packed(T.data(), k / vector_lanes));
+        store(&law.X[k], law_span.packed(nodes.diffusional.data(), k / vector_lanes));
+        store(&law.dt[k], law_span.packed(time_step.data(), k / vector_lanes));
     }
-    if (law.count > 0 && !evaluate_law(s, law, math)) return false;
-
-    // The martensite law's level, 1 − exp(−0.011·(Ms − T)) of what X leaves.
     alignas(32) Lanes martensite_X, martensite_args, martensite_results;
-    int martensite_count = 0;
-    for (unsigned rest = martensite; rest != 0; rest &= rest - 1) {
-        const int i = std::countr_zero(rest);
-        martensite_X[martensite_count] = X[i];
-        martensite_args[martensite_count] = -0.011 * (ms - T[i]);
-        ++martensite_count;
+    const int martensite_count = martensite_span.count;
+    for (int k = 0; k < martensite_count; k += vector_lanes) {
+        store(&martensite_X[k], martensite_span.packed(nodes.diffusional.data(), k / vector_lanes));
+        // The martensite law's exponent −0.011·(Ms − T).
+        const Vec t = martensite_span.packed(T.data(), k / vector_lanes);
+        store(&martensite_args[k], broadcast(-0.011) * (broadcast(ms) - t));
     }
+    if (law.count > 0 && !evaluate_law(s, nodes, law, math)) return false;
     if (martensite_count > 0) {
-        for (int k = martensite_count; k % vector_lanes != 0; ++k) {
-            martensite_args[k] = martensite_args[martensite_count - 1];
+        math.exp(martensite_results.data(), martensite_args.data(), martensite_count,
+                 VARKON_ARGUMENT { return load(&martensite_args[k]); });
+        // The level 1 − exp(−0.011·(Ms − T)) of what X leaves.
+        for (int k = 0; k < martensite_count; k += vector_lanes) {
+            store(&martensite_results[k],
+                  (broadcast(1.0) - load(&martensite_X[k])) * (broadcast(1.0) - load(&martensite_results[k])));
         }
-        math.exp(martensite_args.data(), martensite_results.data(), martensite_count);
     }
 
-    // Conduction from node_temp_old. Padded copies put node k at k + 1, with
-    // harmless values around it, so that every node's neighbours load as vectors.
-    alignas(32) std::array<double, batch_capacity + 8> Tp, xp;
-    for (int k = 0; k < static_cast<int>(Tp.size()); ++k) {
-        const int node = std::clamp(k - 1, 0, last_node);
-        Tp[k] = T_old[node];
-        xp[k] = x[node] + (k - 1 - node);
-    }
-    // Each interval's gradient, shared by the nodes on either side of it: the
-    // same division as each of them makes. gradient[j] spans nodes j − 1 and j.
-    alignas(32) std::array<double, batch_capacity + 4> gradient;
-    for (int j = 1; j <= node_count; j += vector_lanes) {
-        store_unaligned(&gradient[j], (load_unaligned(&Tp[j + 1]) - load_unaligned(&Tp[j])) /
-                                          (load_unaligned(&xp[j + 1]) - load_unaligned(&xp[j])));
-    }
+    // Conduction from node_temp_old, the neighbours of a vector's nodes moved
+    // in from the vectors on either side (the lanes past the ends repeat
+    // them). Each interval's gradient is shared by the nodes on either side
+    // of it: the same division as each of them makes.
     const bool plate = s.geometry == Geometry::plate;
-    alignas(32) Lanes T_new;
-    for (int v = 0; v < interior_vectors; ++v) {
-        const int i = 1 + v * vector_lanes;  // nodes i..i + 3; node 20's value is replaced below
-        const Vec span = load_unaligned(&xp[i + 2]) - load_unaligned(&xp[i]);
-        const Vec second = broadcast(2.0) / span * (load_unaligned(&gradient[i + 1]) - load_unaligned(&gradient[i]));
-        const Vec a_dt = load_unaligned(&diffusivity[i]) * load_unaligned(&time_step[i]);
-        const Vec here = load_unaligned(&Tp[i + 1]);
+    Vec T_new[node_vectors];
+    Vec gradient_below_first = _mm256_setzero_pd();  // the gradient above the last node of the previous vector
+    for (int v = 0; v < node_vectors; ++v) {
+        const int k = v * vector_lanes;
+        const Vec here = load(&T_old[k]);
+        const Vec above = neighbours_above(here, v + 1 < node_vectors ? load(&T_old[k + vector_lanes]) : here);
+        const Vec below = neighbours_below(here, v > 0 ? load(&T_old[k - vector_lanes]) : here);
+        const Vec gradient_above = (above - here) / load(&nodes.interval_above[k]);
+        const Vec gradient_below = neighbours_below(gradient_above, gradient_below_first);
+        gradient_below_first = gradient_above;
+        const Vec second = load(&nodes.two_over_span[k]) * (gradient_above - gradient_below);
+        const Vec a_dt = load(&diffusivity[k]) * load(&time_step[k]);
         if (plate) {
-            store_unaligned(&T_new[i], here + a_dt * second);
+            T_new[v] = here + a_dt * second;
         } else {
-            const Vec radial = (load_unaligned(&Tp[i + 2]) - load_unaligned(&Tp[i])) / (load_unaligned(&xp[i + 1]) * span);
-            store_unaligned(&T_new[i], here + a_dt * (second + radial));
+            const Vec radial = (above - below) / load(&nodes.radial_span[k]);
+            T_new[v] = here + a_dt * (second + radial);
         }
     }
+    double centre, surface;
     {
         // Symmetry on the centreline: the radial operator's limit is twice the plate's.
         const double factor = plate ? 2 : 4;
-        T_new[0] = T_old[0] + diffusivity[0] * time_step[0] * factor * (T_old[1] - T_old[0]) / (x[1] * x[1]);
+        centre = T_old[0] + diffusivity[0] * time_step[0] * factor * (T_old[1] - T_old[0]) / (x[1] * x[1]);
     }
     {
         const double a = diffusivity[last_node], dt = time_step[last_node];
@@ -293,86 +349,85 @@ template <class Math>
         // Fictitious node outside the surface carries the convective condition.
         const double G = T_old[19] - 2 * delta * h * (T_old[20] - Tq) / lambda;
         if (plate) {
-            T_new[20] = T_old[20] + a * dt * (T_old[19] - 2 * T_old[20] + G) / (delta * delta);
+            surface = T_old[20] + a * dt * (T_old[19] - 2 * T_old[20] + G) / (delta * delta);
         } else {
-            T_new[20] = T_old[20] + a * dt * ((T_old[19] - 2 * T_old[20] + G) / (delta * delta) +
-                                              (G - T_old[19]) / (2 * x[20] * delta));
+            surface = T_old[20] + a * dt * ((T_old[19] - 2 * T_old[20] + G) / (delta * delta) +
+                                            (G - T_old[19]) / (2 * x[20] * delta));
         }
     }
+    // Node 20 leads the last vector; the lanes past it copy it.
+    T_new[0] = _mm256_blend_pd(T_new[0], broadcast(centre), 0b0001);
+    T_new[node_vectors - 1] = broadcast(surface);
     if (htc_before * surface_delta / bar_conductivity > surface_biot_limit(s.geometry)) return false;
-    if (std::isnan(T_new[last_node])) return false;
+    if (std::isnan(surface)) return false;
 
-    // Nothing can fail from here. write_increments' terms for every node, four
-    // at a time: the increments of the bands a node lies in, 0 in the others
-    // (as the per-node update has them), so that each node only adds its own.
-    alignas(32) Lanes law_delta{}, law_hardness{}, level{};
-    {
-        int k = 0;
-        for (unsigned rest = pearlite | transition | bainite; rest != 0; rest &= rest - 1, ++k) {
-            const int i = std::countr_zero(rest);
-            law_delta[i] = law.delta[k];
-            law_hardness[i] = law.hardness[k];
-        }
-        k = 0;
-        for (unsigned rest = martensite; rest != 0; rest &= rest - 1, ++k) {
-            level[std::countr_zero(rest)] = (1 - martensite_X[k]) * (1 - martensite_results[k]);
-        }
-    }
-    alignas(32) Lanes pearlite_gain, bainite_gain, transition_gain, hardness_gain;
+    // Nothing can fail from here. write_increments for four nodes at a time:
+    // the increments of the bands a node lies in, 0 in the others (as the
+    // per-node update has them); only transforming nodes change.
+    Vec finite_fields = all_lanes();
     for (int k = 0; k < batch_capacity; k += vector_lanes) {
-        const Vec t = load(&T[k]), delta = load(&law_delta[k]), hardness = load(&law_hardness[k]);
-        const Vec in_pearlite = lanes_in(pearlite >> k), in_transition = lanes_in(transition >> k),
-                  in_bainite = lanes_in(bainite >> k);
-        const Vec transition_delta = both(in_transition, delta);
+        const unsigned in_martensite = martensite >> k & 15u;
+        const unsigned in_transition = transition >> k & 15u;
+        const Vec delta = law_span.unpacked(law.delta.data(), k), hardness = law_span.unpacked(law.hardness.data(), k);
+        const Vec level = martensite_span.unpacked(martensite_results.data(), k);
+
+        const Vec t = load(&T[k]);
+        const Vec pearlite_lanes = lanes_in(pearlite >> k), transition_lanes = lanes_in(in_transition),
+                  bainite_lanes = lanes_in(bainite >> k), martensite_lanes = lanes_in(in_martensite),
+                  changing = lanes_in(transforming >> k);
+        const Vec transition_delta = both(transition_lanes, delta);
         // Position of T in the transition band: its bainite share.
-        const Vec w = (transition >> k) & 15u ? both(in_transition, (t - broadcast(bs)) / broadcast(top - bs))
-                                              : _mm256_setzero_pd();
-        store(&pearlite_gain[k], both(in_pearlite, delta) + transition_delta * (broadcast(1.0) - w));
-        store(&bainite_gain[k], both(in_bainite, delta) + transition_delta * w);
-        store(&transition_gain[k], transition_delta);
-        const Vec product_hardness =
-            both(in_pearlite, hardness) + both(in_transition, hardness) + both(in_bainite, hardness);
-        store(&hardness_gain[k], both(not_above(broadcast(ms), t), product_hardness));
+        const Vec w = in_transition != 0 ? both(transition_lanes, (t - broadcast(bs)) / broadcast(top - bs))
+                                         : _mm256_setzero_pd();
+        const Vec pearlite_gain = both(pearlite_lanes, delta) + transition_delta * (broadcast(1.0) - w);
+        const Vec bainite_gain = both(bainite_lanes, delta) + transition_delta * w;
+        // Adding 0 below Ms leaves the sum as it is: it starts at +0 and never becomes −0.
+        const Vec hardness_gain =
+            both(not_above(broadcast(ms), t), both(pearlite_lanes, hardness) + both(transition_lanes, hardness) +
+                                                  both(bainite_lanes, hardness));
+
+        const Vec old_level = load(&nodes.martensite_level[k]);
+        const Vec martensite_gain = both(martensite_lanes, level - old_level);
+        const Vec ferrite_pearlite = select(changing, load(&nodes.ferrite_pearlite[k]) + pearlite_gain,
+                                            load(&nodes.ferrite_pearlite[k]));
+        const Vec bainite_now = select(changing, load(&nodes.bainite[k]) + bainite_gain, load(&nodes.bainite[k]));
+        const Vec transition_now =
+            select(changing, load(&nodes.transition[k]) + transition_delta, load(&nodes.transition[k]));
+        const Vec martensite_now =
+            select(changing, load(&nodes.martensite[k]) + martensite_gain, load(&nodes.martensite[k]));
+        const Vec level_now = select(martensite_lanes, level, old_level);
+        const Vec diffusional =
+            select(changing, ferrite_pearlite + transition_now + bainite_now, load(&nodes.diffusional[k]));
+        const Vec hardness_sum = select(changing, load(&nodes.product_hardness_sum[k]) + hardness_gain,
+                                        load(&nodes.product_hardness_sum[k]));
+        store(&nodes.ferrite_pearlite[k], ferrite_pearlite);
+        store(&nodes.bainite[k], bainite_now);
+        store(&nodes.transition[k], transition_now);
+        store(&nodes.martensite[k], martensite_now);
+        store(&nodes.martensite_level[k], level_now);
+        store(&nodes.diffusional[k], diffusional);
+        store(&nodes.product_hardness_sum[k], hardness_sum);
+        // The run's check of each node's sum, in its order.
+        finite_fields = both(finite_fields, finite(diffusional + martensite_now + level_now + hardness_sum));
     }
     s.conductivity = bar_conductivity;
-    bool finite_fields = true;
-    for (int i = 0; i < node_count; ++i) {
-        NodeState& node = s.node_state[i];
-        const unsigned bit = 1u << i;
-        if (transforming & bit) {
-            double delta_martensite = 0;
-            if (martensite & bit) {
-                delta_martensite = level[i] - node.martensite_level;
-                node.martensite_level = level[i];
-            }
-            node.ferrite_pearlite += pearlite_gain[i];
-            node.bainite += bainite_gain[i];
-            node.transition += transition_gain[i];
-            node.martensite += delta_martensite;
-            node.diffusional = node.ferrite_pearlite + node.transition + node.bainite;
-            // Adding 0 below Ms leaves the sum as it is: it starts at +0 and never becomes −0.
-            node.product_hardness_sum += hardness_gain[i];
-        }
-        finite_fields = finite_fields && std::isfinite(node.diffusional + node.martensite + node.martensite_level +
-                                                       node.product_hardness_sum);
-    }
-    for (int i = node_count; i < batch_capacity; ++i) T_new[i] = T_new[last_node];
-    Vec coldest = load(&T_new[0]), hottest = coldest, finite_temps = finite(coldest);
-    for (int k = vector_lanes; k < batch_capacity; k += vector_lanes) {
-        const Vec t = load(&T_new[k]);
-        coldest = _mm256_min_pd(coldest, t);
-        hottest = _mm256_max_pd(hottest, t);
-        finite_temps = both(finite_temps, finite(t));
+    Vec coldest = T_new[0], hottest = coldest, finite_temps = finite(coldest);
+    for (int v = 1; v < node_vectors; ++v) {
+        coldest = _mm256_min_pd(coldest, T_new[v]);
+        hottest = _mm256_max_pd(hottest, T_new[v]);
+        finite_temps = both(finite_temps, finite(T_new[v]));
     }
     alignas(32) std::array<double, vector_lanes> low, high;
     store(low.data(), coldest);
     store(high.data(), hottest);
-    range.finite = finite_fields && lanes_of(finite_temps) == (1u << vector_lanes) - 1;
+    range.finite = lanes_of(both(finite_fields, finite_temps)) == (1u << vector_lanes) - 1;
     range.coldest = *std::min_element(low.begin(), low.end());
     range.hottest = *std::max_element(high.begin(), high.end());
 
-    for (int i = 0; i < node_count; ++i) s.node_temp[i] = T_new[i];
-    s.surface_htc = s.quench_htc.at_unchecked(degree_of(s.node_temp[last_node]));
+    for (int v = 0; v < node_vectors; ++v) store(&nodes.temp[v * vector_lanes], T_new[v]);
+    for (int v = 0; v + 1 < node_vectors; ++v) store_unaligned(&s.node_temp[v * vector_lanes], T_new[v]);
+    s.node_temp[last_node] = surface;
+    s.surface_htc = s.quench_htc.at_unchecked(degree_of(surface));
     s.diffusivity = diffusivity[last_node - 1];
     s.time_step = time_step[last_node - 1];
     return true;
@@ -380,17 +435,23 @@ template <class Math>
 
 }  // namespace
 
-[[gnu::target("avx2")]] bool avx2_conduction_step(SimulationState& s, const BatchMath& math, StepRange& range) {
+[[gnu::target("avx2")]] void carry_temperatures(StepLanes& lanes) {
+    for (int k = 0; k < batch_capacity; k += vector_lanes) store(&lanes.temp_old[k], load(&lanes.temp[k]));
+}
+
+[[gnu::target("avx2")]] bool avx2_conduction_step(SimulationState& s, const BatchMath& math, StepLanes& lanes,
+                                                   StepRange& range) {
 #ifdef VARKON_VECTOR_MATH
-    if (is_vector_math(math)) return avx2_step(s, VectorRoutines{}, range);
+    if (is_vector_math(math)) return avx2_step(s, VectorRoutines{}, lanes, range);
 #endif
-    return avx2_step(s, BatchRoutines{math}, range);
+    return avx2_step(s, BatchRoutines{math}, lanes, range);
 }
 
 #else
 
 bool cpu_has_avx2() { return false; }
-bool avx2_conduction_step(SimulationState&, const BatchMath&, StepRange&) { return false; }
+bool avx2_conduction_step(SimulationState&, const BatchMath&, StepLanes&, StepRange&) { return false; }
+void carry_temperatures(StepLanes&) {}
 
 #endif
 

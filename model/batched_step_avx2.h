@@ -5,8 +5,9 @@
 // and the per-node routines, so it gives their bits: additions,
 // multiplications and divisions are correctly rounded whatever their width,
 // and nothing is contracted into a multiply-add. Only its bookkeeping differs:
-// node masks instead of branches, gradients shared by neighbouring nodes, no
-// function-pointer calls for libmvec.
+// what it works on kept in lanes between steps (StepLanes), node masks instead
+// of branches, a law's nodes packed by shifts, gradients shared by
+// neighbouring nodes, no function-pointer calls for libmvec.
 
 #include "model/batched_kinetics.h"
 
@@ -15,11 +16,20 @@ namespace varkon {
 // Whether this CPU runs avx2_conduction_step.
 bool cpu_has_avx2();
 
-// The step for the common case: changes nothing and returns false when it
+// Temperatures, node records and mesh to lanes, and node records back
+// (node_state's hardness is left as it is).
+void load_step_lanes(const SimulationState& s, StepLanes& lanes);
+void store_node_lanes(const StepLanes& lanes, SimulationState& s);
+// temp_old = temp, in whole vectors as the AVX2 step loads them (on AVX2 CPUs only).
+void carry_temperatures(StepLanes& lanes);
+
+// The step for the common case, on the temperatures and microstructure in
+// `lanes` (node_state is neither read nor written, node_temp only written):
+// changes nothing and returns false when it
 // meets what the portable step must handle in its own node order (an
 // unusable transformation law, the surface bound exceeded, a surface
 // temperature that is not a number), so that the caller runs that step
 // instead and the same fault gets the same message.
-bool avx2_conduction_step(SimulationState& s, const BatchMath& math, StepRange& range);
+bool avx2_conduction_step(SimulationState& s, const BatchMath& math, StepLanes& lanes, StepRange& range);
 
 }  // namespace varkon

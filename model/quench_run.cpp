@@ -23,6 +23,14 @@ void store_snapshot(SimulationState& s) {
     }
 }
 
+// The snapshot rule's test, which reads only temperatures.
+bool snapshot_due(const SimulationState& s) {
+    const Snapshot& last = s.history[s.history_count];
+    const bool moved = std::fabs(s.node_temp[last_node] - last.nodes[last_node].temp) >= 20.0 ||
+                       std::fabs(s.node_temp[0] - last.nodes[0].temp) >= 20.0;
+    return moved && s.history_count < last_history_record;
+}
+
 // Floating-point faults do not trap: a NaN would make every stop test false
 // and end the run as if it had succeeded, so look for them after each step.
 void check_finite(const SimulationState& s, long step) {
@@ -176,10 +184,7 @@ int gauge_value(double percent) {
 }
 
 void szamol_kiir_eltesz(SimulationState& s) {
-    const Snapshot& last = s.history[s.history_count];
-    const bool moved = std::fabs(s.node_temp[last_node] - last.nodes[last_node].temp) >= 20.0 ||
-                       std::fabs(s.node_temp[0] - last.nodes[0].temp) >= 20.0;
-    if (moved && s.history_count < last_history_record) store_snapshot(s);
+    if (snapshot_due(s)) store_snapshot(s);
 }
 
 RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks) {
@@ -231,26 +236,40 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
     const double coldest_allowed = s.quench_temp - principle_tolerance(s);
     const double hottest_allowed = s.heating_temp + principle_tolerance(s);
     RunOutcome outcome;
-    while (stop_not_met()) {
-        if (callbacks.cancel_requested && callbacks.cancel_requested()) {
-            outcome.cancelled = true;
-            break;
-        }
-        const StepRange range = batched_conduction_step(s, math);
-        s.sim_time = s.sim_time + s.time_step;  // node 19's step, the last one prepared
-        ++outcome.steps;
-        s.node_temp_old = s.node_temp;
-        // The checks look node by node, for their messages, only where the
-        // step's range shows that one of them fails.
-        if (!range.finite || !std::isfinite(s.sim_time)) check_finite(s, outcome.steps);
-        check_time_step(s, outcome.steps);
-        if (range.coldest < coldest_allowed || range.hottest > hottest_allowed) check_maximum_principle(s);
-        check_still_cooling(s, settings);
-        if (callbacks.on_step) callbacks.on_step(s);
-        if (callbacks.on_gauge) callbacks.on_gauge(gauge_value(progress()));
-        szamol_kiir_eltesz(s);
-        if (settings.show_results && outcome.steps % 10 == 0 && callbacks.on_live) {
-            callbacks.on_live({outcome.steps, s.node_temp[0], s.sim_time});
+    {
+        // node_state is current whenever something reads it: the checks'
+        // messages, the callbacks, a snapshot, the end of the loop (also by an error).
+        BatchedSteps steps(s, math);
+        while (stop_not_met()) {
+            if (callbacks.cancel_requested && callbacks.cancel_requested()) {
+                outcome.cancelled = true;
+                break;
+            }
+            const StepRange range = steps.step();
+            s.sim_time = s.sim_time + s.time_step;  // node 19's step, the last one prepared
+            ++outcome.steps;
+            steps.start_next_step();
+            // The checks look node by node, for their messages, only where the
+            // step's range shows that one of them fails.
+            if (!range.finite || !std::isfinite(s.sim_time)) {
+                steps.write_back();
+                check_finite(s, outcome.steps);
+            }
+            check_time_step(s, outcome.steps);
+            if (range.coldest < coldest_allowed || range.hottest > hottest_allowed) check_maximum_principle(s);
+            check_still_cooling(s, settings);
+            if (callbacks.on_step) {
+                steps.write_back();
+                callbacks.on_step(s);
+            }
+            if (callbacks.on_gauge) callbacks.on_gauge(gauge_value(progress()));
+            if (snapshot_due(s)) {
+                steps.write_back();
+                store_snapshot(s);
+            }
+            if (settings.show_results && outcome.steps % 10 == 0 && callbacks.on_live) {
+                callbacks.on_live({outcome.steps, s.node_temp[0], s.sim_time});
+            }
         }
     }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "model/Vk_calc.h"
 #include "model/batched_kinetics.h"
@@ -78,9 +79,13 @@ TEST(BatchedKinetics, ScalarPathGivesThePerNodeBitsEveryStep) {
         auto portable = std::make_unique<SimulationState>(*s);
         auto reference = std::make_unique<SimulationState>();
         bool met_martensite = false, met_diffusional = false;
+        // Held across the steps as a run holds it (the AVX2 build keeps the
+        // microstructure in lanes between them).
+        BatchedSteps steps(*s, scalar_math());
         for (int step = 0; step < 20000 && s->node_temp[0] > 60; ++step) {
             *reference = *s;
-            batched_conduction_step(*s, scalar_math());
+            steps.step();
+            steps.write_back();
             batched_conduction_step(*portable, scalar_math(), StepBuild::portable);
             per_node_transform(*reference);
             ASSERT_TRUE(s->node_state == reference->node_state) << "step " << step;
@@ -88,7 +93,7 @@ TEST(BatchedKinetics, ScalarPathGivesThePerNodeBitsEveryStep) {
             ASSERT_EQ(s->diffusivity, reference->diffusivity) << "step " << step;
             ASSERT_TRUE(portable->node_state == s->node_state) << "step " << step;
             ASSERT_EQ(portable->node_temp, s->node_temp) << "step " << step;
-            s->node_temp_old = s->node_temp;
+            steps.start_next_step();
             portable->node_temp_old = portable->node_temp;
             for (const NodeState& n : s->node_state) {
                 met_martensite = met_martensite || n.martensite > 0;
@@ -107,8 +112,10 @@ TEST(BatchedKinetics, BothBuildsGiveTheSameBitsOnTheVectorPath) {
         SCOPED_TRACE(c.name);
         auto s = prepared(c);
         auto portable = std::make_unique<SimulationState>(*s);
+        BatchedSteps steps(*s, fast_math());
         for (int step = 0; step < 20000 && s->node_temp[0] > 60; ++step) {
-            const StepRange range = batched_conduction_step(*s, fast_math());
+            const StepRange range = steps.step();
+            steps.write_back();
             const StepRange portable_range = batched_conduction_step(*portable, fast_math(), StepBuild::portable);
             ASSERT_TRUE(portable->node_state == s->node_state) << "step " << step;
             ASSERT_EQ(portable->node_temp, s->node_temp) << "step " << step;
@@ -117,9 +124,45 @@ TEST(BatchedKinetics, BothBuildsGiveTheSameBitsOnTheVectorPath) {
             ASSERT_EQ(portable->surface_htc, s->surface_htc) << "step " << step;
             ASSERT_EQ(range.coldest, portable_range.coldest) << "step " << step;
             ASSERT_EQ(range.hottest, portable_range.hottest) << "step " << step;
-            s->node_temp_old = s->node_temp;
+            steps.start_next_step();
             portable->node_temp_old = portable->node_temp;
         }
+    }
+}
+
+// A run keeps the microstructure in lanes between steps: whatever reads
+// node_state during the run (a step callback, a snapshot) and after it must
+// see that step's values.
+TEST(BatchedKinetics, RunShowsEachStepsMicrostructureToWhatReadsIt) {
+    for (const bool exact : {false, true}) {
+        SCOPED_TRACE(exact ? "scalar" : "vector");
+        RunSettings settings;
+        settings.stop_source = StopSource::certain_temperature;
+        settings.stop_field = 150;
+        settings.exact_math = exact;
+        auto watched = prepared(step_cases[0]);
+        auto plain = std::make_unique<SimulationState>(*watched);
+        std::vector<std::array<NodeState, node_count>> seen;
+        RunCallbacks callbacks;
+        callbacks.on_step = [&seen](const SimulationState& s) { seen.push_back(s.node_state); };
+        const long steps = run_quench(*watched, settings, callbacks).steps;
+        run_quench(*plain, settings);
+        ASSERT_EQ(static_cast<long>(seen.size()), steps);
+        // Step by step, one stepper per step, which writes back every time.
+        auto stepped = prepared(step_cases[0]);
+        RunCallbacks prepare_only;
+        prepare_only.cancel_requested = [] { return true; };
+        run_quench(*stepped, settings, prepare_only);
+        for (long step = 0; step < steps; ++step) {
+            batched_conduction_step(*stepped, exact ? scalar_math() : fast_math());
+            stepped->node_temp_old = stepped->node_temp;
+            ASSERT_TRUE(seen[static_cast<std::size_t>(step)] == stepped->node_state) << "step " << step;
+        }
+        EXPECT_TRUE(plain->node_state == stepped->node_state);
+        EXPECT_TRUE(watched->node_state == stepped->node_state);
+        ASSERT_GT(plain->history_count, 5);
+        EXPECT_EQ(plain->history_count, watched->history_count);
+        for (int r = 0; r <= plain->history_count; ++r) EXPECT_TRUE(plain->history[r] == watched->history[r]) << r;
     }
 }
 
@@ -190,6 +233,29 @@ std::string message_of(const std::function<void()>& f) {
         return e.what();
     }
     return "no error";
+}
+
+// The AVX2 step evaluates a law on the span from its first node to its last:
+// finished nodes inside the span, and spans starting at each lane of a
+// vector, must leave every record as the per-node law does.
+TEST(BatchedKinetics, FinishedNodesInsideTheLawsSpanKeepTheirRecords) {
+    for (const std::vector<int>& finished : std::vector<std::vector<int>>{{}, {0}, {5, 6}, {1, 2, 3, 9}, {4, 12, 19}}) {
+        for (const bool exact : {true, false}) {
+            SCOPED_TRACE(std::to_string(finished.size()) + " finished, " + (exact ? "scalar" : "vector"));
+            auto s = graded_field();
+            for (int i : finished) s->node_state[i].diffusional = s->node_state[i].ferrite_pearlite = 0.999;
+            auto portable = std::make_unique<SimulationState>(*s);
+            auto reference = std::make_unique<SimulationState>(*s);
+            const BatchMath& math = exact ? scalar_math() : fast_math();
+            batched_conduction_step(*s, math);
+            batched_conduction_step(*portable, math, StepBuild::portable);
+            EXPECT_TRUE(portable->node_state == s->node_state);
+            EXPECT_EQ(portable->node_temp, s->node_temp);
+            if (!exact) continue;
+            per_node_transform(*reference);
+            EXPECT_TRUE(reference->node_state == s->node_state);
+        }
+    }
 }
 
 TEST(BatchedKinetics, FaultOfTheFirstNodeInStepOrderIsReported) {
@@ -296,6 +362,33 @@ TEST(DegreeMartensiteLaw, TabulatesTheLawPerDegreeAndFollowsMs) {
         for (int theta : {20, 21, 100, 299, 1019, 1100}) {
             if (theta >= ms) continue;
             EXPECT_EQ(law.factor(theta), 1 - std::exp(-0.011 * (ms - theta))) << theta;
+        }
+    }
+}
+
+// The cool-down runs the degrees where only martensite forms as a loop of
+// its own: every node must end as the law taken degree by degree leaves it.
+TEST(DegreeMartensiteLaw, CoolDownGivesTheBitsOfTheLawDegreeByDegree) {
+    for (const StepCase& c : step_cases) {
+        for (const double stop : {500.0, 300.0}) {
+            SCOPED_TRACE(std::string(c.name) + ", stopped at " + std::to_string(stop));
+            auto s = prepared(c);
+            RunSettings settings;
+            settings.stop_source = StopSource::certain_temperature;
+            settings.stop_field = stop;
+            settings.geometry = c.geometry;
+            run_quench(*s, settings);
+            const DegreeMartensiteLaw& law = degree_martensite_law(s->ms_temp);
+            for (int i = 0; i < node_count; ++i) {
+                const int start = static_cast<int>(std::nearbyint(s->node_temp[i]));
+                NodeState by_degree = s->node_state[i], cooled = s->node_state[i];
+                for (int theta = start; theta >= 20; --theta) {
+                    transform_node_at_degree(*s, by_degree, theta, s->time_step, i, law);
+                }
+                cool_down_from_degree(*s, cooled, start, s->time_step, i, law);
+                EXPECT_TRUE(cooled == by_degree) << "node " << i;
+                EXPECT_GT(cooled.martensite, 0) << "node " << i;
+            }
         }
     }
 }
