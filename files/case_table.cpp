@@ -1,10 +1,6 @@
 #include "files/case_table.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,15 +8,13 @@
 #include <variant>
 
 #include "files/open_case.h"
-#include "files/safe_file.h"
+#include "model/number_text.h"
 #include "model/standard_mesh_record.h"
 #include "files/thermal_file.h"
 
 namespace varkon {
 
 namespace {
-
-constexpr std::size_t largest_table = 16u << 20;  // as for every other text the program reads
 
 // Defaults of the optional columns, as varkon-cli run takes them.
 // The conduction columns take CaseConduction instead.
@@ -31,16 +25,8 @@ enum Column : std::size_t {
 };
 
 std::string read_text(const std::string& file_name) {
-    errno = 0;
-    const FilePtr f(std::fopen(file_name.c_str(), "rb"));
-    if (!f) throw_system_error(errno, file_name);
-    std::string text;
-    char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) {
-        text.append(buffer, got);
-        if (text.size() > largest_table) throw FileError(file_name + ": larger than 16 MiB, not a case table", file_name);
-    }
-    if (std::ferror(f.get())) throw_system_error(errno, file_name);
+    std::string text = read_whole_file(file_name);
+    if (text.size() > max_file_size) throw FileError(file_name + ": larger than 16 MiB, not a case table", file_name);
     return text;
 }
 
@@ -76,14 +62,6 @@ std::optional<std::vector<std::string>> split_cells(std::string_view line) {
     return cells;
 }
 
-std::optional<double> decimal(const std::string& text) {
-    const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
-    double value = 0;
-    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 std::string where(const std::string& file, int line, std::size_t column) {
     return file + " line " + std::to_string(line) + ", column " + case_columns[column];
 }
@@ -97,10 +75,10 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
     for (const Column c : {id, grade, quenchant}) {
         if (v[c].empty()) return where(table.file, row.line, c) + ": empty";
     }
-    const auto r = decimal(v[radius]);
+    const auto r = parse_decimal(v[radius]);
     if (!r || *r <= 0) return bad(radius, "is not a number above zero");
     for (const Column c : {heating, quench_temp}) {
-        if (!decimal(v[c])) return bad(c, "is not a finite number");
+        if (!parse_decimal(v[c])) return bad(c, "is not a finite number");
     }
     if (v[geometry] != "cylinder" && v[geometry] != "plate") return bad(geometry, "is neither cylinder nor plate");
     if (v[stop] != "centerline" && v[stop] != "surface" && v[stop] != "time") {
@@ -108,7 +86,7 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
     }
     if (v[stop_at] == "ms") {
         if (v[stop] == "time") return bad(stop_at, "is no time: a stop of time needs seconds");
-    } else if (!decimal(v[stop_at])) {
+    } else if (!parse_decimal(v[stop_at])) {
         return bad(stop_at, "is neither ms nor a number");
     }
     if (v[hardness] != "yes" && v[hardness] != "no") return bad(hardness, "is neither yes nor no");
@@ -116,9 +94,9 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
         return bad(conduction, "is neither specified nor refined");
     }
     const bool refined = v[conduction] == "refined";
-    long n = 0;
-    const auto [end, error] = std::from_chars(v[nodes].data(), v[nodes].data() + v[nodes].size(), n);
-    if (error != std::errc() || end != v[nodes].data() + v[nodes].size()) return bad(nodes, "is not a whole number");
+    const auto whole = parse_whole(v[nodes]);
+    if (!whole) return bad(nodes, "is not a whole number");
+    const long n = *whole;
     if (!refined && n != node_count) return bad(nodes, "needs conduction refined: the specified conduction has 21 nodes");
     if (refined && (n > most_refined_nodes || !holds_standard_mesh(static_cast<int>(n)))) {
         return bad(nodes, "is not 20k + 1 nodes up to 2001 (21, 41, 81, …): the results hold the 21 nodes of the "
@@ -226,9 +204,9 @@ CaseSettings case_settings(const CaseRow& row, long max_steps) {
     const auto& v = row.cells;
     CaseSettings settings;
     RunSettings& run = settings.run;
-    run.radius = *decimal(v[radius]);
-    run.heating_temp = *decimal(v[heating]);
-    run.quench_temp = *decimal(v[quench_temp]);
+    run.radius = *parse_decimal(v[radius]);
+    run.heating_temp = *parse_decimal(v[heating]);
+    run.quench_temp = *parse_decimal(v[quench_temp]);
     run.geometry = v[geometry] == "plate" ? Geometry::plate : Geometry::cylinder;
     run.stop_quantity = v[stop] == "surface" ? StopQuantity::surface_temperature
                         : v[stop] == "time"  ? StopQuantity::cooling_time
@@ -237,12 +215,12 @@ CaseSettings case_settings(const CaseRow& row, long max_steps) {
         run.stop_source = StopSource::ms_temperature;
     } else {
         run.stop_source = StopSource::certain_temperature;
-        run.stop_field = *decimal(v[stop_at]);
+        run.stop_field = *parse_decimal(v[stop_at]);
     }
     settings.hardness = v[hardness] == "yes";
     settings.max_steps = max_steps;
     settings.conduction = v[conduction] == "refined" ? Conduction::refined : Conduction::specified;
-    settings.nodes = std::stoi(v[nodes]);
+    settings.nodes = static_cast<int>(*parse_whole(v[nodes]));
     settings.latent_heat = v[latent_heat] == "on";
     return settings;
 }

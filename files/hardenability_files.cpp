@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 #include "model/number_text.h"
@@ -33,17 +31,6 @@ std::string trim(std::string_view s) {
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-std::optional<double> number(const std::string& text) {
-    double v = 0;
-    const char* begin = text.data();
-    if (!text.empty() && text[0] == '+') ++begin;
-    const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || begin == text.data() + text.size() || !std::isfinite(v)) {
-        return std::nullopt;
-    }
-    return v;
 }
 
 // Cells of one CSV line; double quotes enclose cells that hold commas.
@@ -110,7 +97,7 @@ Composition parse_composition_text(std::string_view text, const std::string& sou
         const std::string name = element_names[static_cast<std::size_t>(element - 1)];
         if (seen[static_cast<std::size_t>(element - 1)]) throw Error(source + ": " + name + " is given twice");
         seen[static_cast<std::size_t>(element - 1)] = true;
-        const auto content = number(value);
+        const auto content = parse_decimal(value);
         if (!content) throw Error(source + ": the content of " + name + " ('" + value + "') is not a number");
         if (*content < 0 || *content > 100) {
             throw Error(source + ": the content of " + name + " (" + value + " %) lies outside 0-100 %");
@@ -134,10 +121,10 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         const auto c = cells(line);
-        const auto d = c.size() == 2 ? number(c[0]) : std::nullopt;
-        const auto h = c.size() == 2 ? number(c[1]) : std::nullopt;
+        const auto d = c.size() == 2 ? parse_decimal(c[0]) : std::nullopt;
+        const auto h = c.size() == 2 ? parse_decimal(c[1]) : std::nullopt;
         if (!d || !h) {
-            if (header_allowed && !number(c[0])) {
+            if (header_allowed && !parse_decimal(c[0])) {
                 header_allowed = false;
                 continue;
             }
@@ -195,7 +182,7 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
         }
         const std::size_t needed = std::max({*distance_col, *min_col, *max_col, grade_col.value_or(0)}) + 1;
         if (c.size() < needed) fail_at(file_name, line_number, "fewer cells than the header names");
-        const auto d = number(c[*distance_col]), lo = number(c[*min_col]), hi = number(c[*max_col]);
+        const auto d = parse_decimal(c[*distance_col]), lo = parse_decimal(c[*min_col]), hi = parse_decimal(c[*max_col]);
         if (!d || !lo || !hi) fail_at(file_name, line_number, "the distance and both hardness values must be numbers");
         if (*lo > *hi) fail_at(file_name, line_number, "the band's minimum lies above its maximum");
         const std::string grade = grade_col ? c[*grade_col] : std::string();
@@ -226,8 +213,8 @@ GradeTable new_grade(const Composition& nominal, double grain_size, const std::s
     read_grade_file(range_file, 1, 150, range, ignored);
     Composition minimum{}, maximum{};
     for (int e = 1; e <= Composition::size; ++e) {
-        minimum[e] = range[3 * e - 2];
-        maximum[e] = range[3 * e - 1];
+        minimum[e] = range[minimum_item(e)];
+        maximum[e] = range[maximum_item(e)];
     }
     return generate_grade(nominal, grain_size, minimum, maximum);
 }

@@ -1,6 +1,5 @@
 #include "model/case_run.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -10,10 +9,8 @@
 namespace varkon {
 
 double shown_content(double value) {
-    const std::string text = fixed_text(value, 3);
-    double parsed = 0;
-    std::from_chars(text.data(), text.data() + text.size(), parsed);
-    return parsed;
+    // "inf" and "nan" are no number text: such a value stays what it is, for the caller to refuse.
+    return parse_decimal(fixed_text(value, 3)).value_or(value);
 }
 
 Grade grade_with_composition(const Grade& base, const Composition& composition) {

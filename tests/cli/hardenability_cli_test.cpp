@@ -61,6 +61,7 @@ TEST_F(HardenabilityCli, RefusesCompositionsThatCannotBe) {
         {"C=0.4,Mn=60,Cr=50", "above 100 %"},
         {"C=0.4,c=0.5", "C is given twice"},
         {"C=abc", "is not a number"},
+        {"C=+-0.4", "is not a number"},
         {"C", "is not ELEMENT=CONTENT"},
     };
     for (const auto& c : cases) {
