@@ -1,8 +1,11 @@
 #include "files/text_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "model/errors.h"
 #include "model/number_text.h"
@@ -34,6 +37,37 @@ std::string read_whole_file(const std::string& file_name) {
         }
     }
     return contents;
+}
+
+std::string read_side_file(const std::string& path, const std::string& kind) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileError(path + ": cannot be opened", path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) throw FileError(path + ": cannot be read", path);
+    if (text.str().size() > max_side_file_size) throw FileError(path + ": larger than 1 MiB, no " + kind, path);
+    return std::move(text).str();
+}
+
+std::vector<WordLine> word_lines(std::string_view contents) {
+    std::vector<WordLine> lines;
+    int number = 0;
+    for (std::size_t from = 0; from <= contents.size();) {
+        const std::size_t end = std::min(contents.find('\n', from), contents.size());
+        std::string_view line = contents.substr(from, end - from);
+        from = end + 1;
+        ++number;
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        std::vector<std::string_view> words;
+        for (std::size_t at = line.find_first_not_of(" \t\r"); at != std::string_view::npos;
+             at = line.find_first_not_of(" \t\r", at)) {
+            const std::size_t word_end = std::min(line.find_first_of(" \t\r", at), line.size());
+            words.push_back(line.substr(at, word_end - at));
+            at = word_end;
+        }
+        if (!words.empty()) lines.push_back({number, std::move(words)});
+    }
+    return lines;
 }
 
 int line_at(std::string_view text, std::size_t pos) {
