@@ -8,7 +8,9 @@
 #include <system_error>
 #include <vector>
 
+#include "model/Vk_calc.h"
 #include "model/errors.h"
+#include "model/number_text.h"
 #include "files/quenchant_file.h"
 #include "files/safe_file.h"
 
@@ -75,9 +77,14 @@ void check_grade_range(const std::string& file_name, std::uint16_t first, std::u
 }
 
 constexpr int grade_values = GradeTable::last - 1;  // 149 numbers; entry 150 is never stored
-constexpr int composition_values = 3 * Composition::size;
-constexpr int first_table_value = 85;
+constexpr int composition_values = content_item(Composition::size);
 constexpr int table_rows = 20;
+
+// File number `number` (1-based: the number of grade item `number` when the
+// file is read from item 1, as the composition and the table always are).
+const Number& file_value(const std::vector<Number>& values, int number) {
+    return values[static_cast<std::size_t>(number - 1)];
+}
 // Contents that add up to exactly 100 in decimal may exceed it in binary.
 constexpr double sum_tolerance = 1e-9;
 
@@ -85,8 +92,7 @@ constexpr double sum_tolerance = 1e-9;
 // the verdict of the grade it was saved from.
 double stored_value(double value) {
     const std::string text = grade_number_text(value);
-    double back = 0;
-    std::from_chars(text.data() + 1, text.data() + text.size(), back);
+    const double back = file_number(std::string_view(text).substr(1)).value;
     return text.front() == '-' ? -back : back;
 }
 
@@ -122,7 +128,7 @@ void check_contents(std::string_view text, const std::string& file_name, const s
     double sum = 0;
     std::string lines;
     for (int k = 1; k <= Composition::size; ++k) {
-        const Number& nominal = values[static_cast<std::size_t>(3 * k - 1)];
+        const Number& nominal = file_value(values, content_item(k));
         sum += stored_value(nominal.value);
         lines += (k == 1 ? "" : k == Composition::size ? " and " : ", ") + std::to_string(nominal.line);
     }
@@ -139,8 +145,8 @@ void check_contents(std::string_view text, const std::string& file_name, const s
 // unusable row is worth a warning, not a refusal; the kinetics stop on one.
 void warn_unusable_rows(const std::string& file_name, const std::vector<Number>& values, ReadWarnings& warnings) {
     for (int r = 0; r < table_rows; ++r) {
-        const Number& start = values[static_cast<std::size_t>(first_table_value - 1 + 3 * r)];
-        const Number& finish = values[static_cast<std::size_t>(first_table_value + 3 * r)];
+        const Number& start = file_value(values, table_item(start_time_column, r));
+        const Number& finish = file_value(values, table_item(finish_time_column, r));
         if (std::isfinite(start.value) && std::isfinite(finish.value) && start.value > 0 &&
             finish.value > start.value)
             continue;
@@ -169,14 +175,14 @@ void parse_grade_text(std::string_view contents, const std::string& file_name, s
     }
     check_contents(text, file_name, values);
     ReadWarnings new_warnings;
-    if (values.size() >= first_table_value - 1 + 3 * table_rows)
+    if (values.size() >= static_cast<std::size_t>(table_item(product_hardness_column, table_rows - 1)))
         warn_unusable_rows(file_name, values, new_warnings);
 
     GradeTable new_grade = grade_data;
     for (int i = first; i < end; ++i) new_grade[i] = values[static_cast<std::size_t>(i - first)].value;
     Composition new_composition;
     for (int k = 1; k <= Composition::size; ++k)
-        new_composition[k] = values[static_cast<std::size_t>(3 * k - 1)].value;
+        new_composition[k] = file_value(values, content_item(k)).value;
     grade_data = new_grade;
     composition = new_composition;
     warnings = std::move(new_warnings);
