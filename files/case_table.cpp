@@ -26,7 +26,7 @@ enum Column : std::size_t {
 
 std::string read_text(const std::string& file_name) {
     std::string text = read_whole_file(file_name);
-    if (text.size() > max_file_size) throw FileError(file_name + ": larger than 16 MiB, not a case table", file_name);
+    if (text.size() > max_file_size) throw FileError(file_name + ": larger than 16 MiB, not a case table");
     return text;
 }
 
@@ -114,7 +114,7 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
 CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder,
                            const CaseConduction& conduction_default) {
     if (contents.find('\0') != std::string_view::npos) {
-        throw FileError(file_name + ": holds a NUL byte, not a text file", file_name);
+        throw FileError(file_name + ": holds a NUL byte, not a text file");
     }
     if (contents.starts_with("\xEF\xBB\xBF")) contents.remove_prefix(3);
     CaseTable table;
@@ -135,7 +135,7 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
         const auto cells = split_cells(line);
         if (header_cells == 0) {
-            if (!cells) throw FileError(file_name + " line 1: an unclosed quote in the heading", file_name, line_number);
+            if (!cells) throw FileError(file_name + " line 1: an unclosed quote in the heading", line_number);
             for (std::size_t i = 0; i < cells->size(); ++i) {
                 const std::string& name = (*cells)[i];
                 const auto known = std::find(case_columns.begin(), case_columns.end(), name);
@@ -143,21 +143,19 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
                     throw FileError(file_name + " line " + std::to_string(line_number) + ": unknown column '" + name +
                                         "' (the columns are id, grade, quenchant, radius, heating, quench_temp, "
                                         "geometry, stop, stop_at, hardness, conduction, nodes, latent_heat)",
-                                    file_name, line_number);
+                                    line_number);
                 }
                 auto& at = position[static_cast<std::size_t>(known - case_columns.begin())];
                 if (at) {
                     throw FileError(file_name + " line " + std::to_string(line_number) + ": column '" + name +
-                                        "' appears twice",
-                                    file_name, line_number);
+                                        "' appears twice", line_number);
                 }
                 at = i;
             }
             for (const Column c : {id, grade, quenchant}) {
                 if (!position[c]) {
                     throw FileError(file_name + " line " + std::to_string(line_number) + ": no column '" +
-                                        case_columns[c] + "'",
-                                    file_name, line_number);
+                                        case_columns[c] + "'", line_number);
                 }
             }
             header_cells = cells->size();
@@ -191,7 +189,7 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
         }
         table.rows.push_back(std::move(row));
     }
-    if (header_cells == 0) throw FileError(file_name + ": no heading line, not a case table", file_name);
+    if (header_cells == 0) throw FileError(file_name + ": no heading line, not a case table");
     return table;
 }
 

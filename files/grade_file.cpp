@@ -68,12 +68,11 @@ std::string grade_number_text(double value) {
 }
 
 // Entries first..end-1 must lie inside the table; first == end reads or writes none.
-void check_grade_range(const std::string& file_name, std::uint16_t first, std::uint16_t end) {
+void check_grade_range(std::uint16_t first, std::uint16_t end) {
     if (first < GradeTable::first || first > end || end > GradeTable::last + 1)
         throw FileError(std::string(range_check_error) + ": grade entries from " + std::to_string(first) +
                             " up to (not including) " + std::to_string(end) + " do not lie within 1 to " +
-                            std::to_string(GradeTable::last),
-                        file_name);
+                            std::to_string(GradeTable::last));
 }
 
 constexpr int grade_values = GradeTable::last - 1;  // 149 numbers; entry 150 is never stored
@@ -108,10 +107,9 @@ double stored_value(double value) {
         why = "the composition takes " + std::to_string(composition_values) + " values";
     if (looks_like_quenchant(text)) why += " (this looks like a quenchant file)";
     const int line = last_line(text);
-    if (line == 0) throw FileError(file_name + ": the file is empty; " + why, file_name);
+    if (line == 0) throw FileError(file_name + ": the file is empty; " + why);
     throw FileError(file_name + ": ends at line " + std::to_string(line) + " with " + std::to_string(found) +
-                        (found == 1 ? " value; " : " values; ") + why,
-                    file_name, line);
+                        (found == 1 ? " value; " : " values; ") + why, line);
 }
 
 // Values 1..30 are the minimum, maximum and nominal content of each element in mass %.
@@ -122,8 +120,7 @@ void check_contents(std::string_view text, const std::string& file_name, const s
         const Number& v = values[j];
         if (v.value >= 0 && v.value <= 100) continue;
         throw FileError(at_line(file_name, v.line) + "the " + kinds[j % 3] + " content of " + element_names[j / 3] +
-                            " (" + value_text(v.value) + ") lies outside 0 to 100 %" + hint(),
-                        file_name, v.line);
+                            " (" + value_text(v.value) + ") lies outside 0 to 100 %" + hint(), v.line);
     }
     double sum = 0;
     std::string lines;
@@ -136,8 +133,7 @@ void check_contents(std::string_view text, const std::string& file_name, const s
         char buffer[32];
         const auto sum_end = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::general, 15).ptr;
         throw FileError(file_name + ", lines " + lines + ": the nominal contents sum to " +
-                            std::string(buffer, sum_end) + " %, above 100 %" + hint(),
-                        file_name, values[2].line);
+                            std::string(buffer, sum_end) + " %, above 100 %" + hint(), values[2].line);
     }
 }
 
@@ -160,7 +156,7 @@ void warn_unusable_rows(const std::string& file_name, const std::vector<Number>&
 
 void parse_grade_text(std::string_view contents, const std::string& file_name, std::uint16_t first,
                       std::uint16_t end, GradeTable& grade_data, Composition& composition, ReadWarnings& warnings) {
-    check_grade_range(file_name, first, end);
+    check_grade_range(first, end);
     const std::string_view text = text_body(contents, file_name, "a steel grade");
     // Entry `first` is the file's first number; the composition is always its numbers 3, 6, ..., 30.
     const std::size_t wanted = std::max<std::size_t>(end - first, composition_values);
@@ -196,21 +192,20 @@ void read_grade_file(const std::string& file_name, std::uint16_t first, std::uin
 
 void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
                      GradeTable& grade_data, Composition& composition, ReadWarnings& warnings) {
-    check_grade_range(file_name, first, end);
+    check_grade_range(first, end);
     parse_grade_text(read_whole_file(file_name), file_name, first, end, grade_data, composition, warnings);
 }
 
 std::string format_grade_text(const std::string& file_name, std::uint16_t first, std::uint16_t end,
                               const GradeTable& grade_data) {
-    check_grade_range(file_name, first, end);
+    check_grade_range(first, end);
     std::string content;
     content.reserve(static_cast<std::size_t>(end - first) * 25);
     for (int i = first; i < end; ++i) {
         const double value = grade_data[i];
         if (!std::isfinite(value))
             throw FileError(std::string(invalid_float_operation) + ": grade entry " + std::to_string(i) +
-                                " is not a finite number, " + file_name + " not written",
-                            file_name);
+                                " is not a finite number, " + file_name + " not written");
         const std::string text = grade_number_text(value);
         // Near the largest double, rounding to 15 digits can leave the range:
         // such a file could not be read back.
@@ -218,8 +213,7 @@ std::string format_grade_text(const std::string& file_name, std::uint16_t first,
         if (std::from_chars(text.data() + 1, text.data() + text.size(), back).ec != std::errc{})
             throw FileError(std::string(invalid_float_operation) + ": grade entry " + std::to_string(i) + " (" +
                                 text.substr(text.find_first_not_of(' ')) +
-                                ") is beyond the range of a double, " + file_name + " not written",
-                            file_name);
+                                ") is beyond the range of a double, " + file_name + " not written");
         content += text;
         content += "\r\n";
     }

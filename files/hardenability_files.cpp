@@ -15,8 +15,8 @@ namespace {
 
 std::string read_text(const std::string& file_name) {
     std::string contents = read_whole_file(file_name);
-    if (contents.size() > max_file_size) throw FileError(file_name + ": larger than 16 MiB, not a text file", file_name);
-    if (contents.find('\0') != std::string::npos) throw FileError(file_name + ": holds a NUL byte, not a text file", file_name);
+    if (contents.size() > max_file_size) throw FileError(file_name + ": larger than 16 MiB, not a text file");
+    if (contents.find('\0') != std::string::npos) throw FileError(file_name + ": holds a NUL byte, not a text file");
     if (contents.rfind("\xEF\xBB\xBF", 0) == 0) contents.erase(0, 3);
     return contents;
 }
@@ -68,7 +68,7 @@ std::vector<std::string_view> lines(std::string_view text) {
 }
 
 [[noreturn]] void fail_at(const std::string& file, int line, const std::string& what) {
-    throw FileError(file + ", line " + std::to_string(line) + ": " + what, file, line);
+    throw FileError(file + ", line " + std::to_string(line) + ": " + what, line);
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
             if (index < line_of.size()) line = line_of[index];
         }
         if (line > 0) fail_at(file_name, line, what);
-        throw FileError(file_name + ": " + what, file_name);
+        throw FileError(file_name + ": " + what);
     }
     return curve;
 }
@@ -198,7 +198,7 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
         band->hrc_min.push_back(*lo);
         band->hrc_max.push_back(*hi);
     }
-    if (bands.empty()) throw FileError(file_name + ": no band in the file", file_name);
+    if (bands.empty()) throw FileError(file_name + ": no band in the file");
     return bands;
 }
 

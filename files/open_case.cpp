@@ -19,15 +19,13 @@ Grade finish_grade(GradeTable grade_data, Composition composition, const std::st
         const double shown = shown_content(composition[k]);
         if (!std::isfinite(shown))
             throw FileError(file_name + ": the content of " + element_names[static_cast<std::size_t>(k - 1)] +
-                                " is not a finite number",
-                            file_name, 3 * k);
+                                " is not a finite number", 3 * k);
         set_content(grade_data, composition, k, shown);
     }
     const CriticalTemps temps = critical_temps(composition);
     for (const double t : {temps.a1, temps.a3, temps.bs, temps.ms})
         if (!std::isfinite(t))
-            throw FileError(file_name + ": the critical temperatures of this composition are not finite numbers",
-                            file_name);
+            throw FileError(file_name + ": the critical temperatures of this composition are not finite numbers");
     return {grade_data, composition, temps};
 }
 

@@ -41,11 +41,11 @@ std::string read_whole_file(const std::string& file_name) {
 
 std::string read_side_file(const std::string& path, const std::string& kind) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(path + ": cannot be opened", path);
+    if (!in) throw FileError(path + ": cannot be opened");
     std::ostringstream text;
     text << in.rdbuf();
-    if (!in && !in.eof()) throw FileError(path + ": cannot be read", path);
-    if (text.str().size() > max_side_file_size) throw FileError(path + ": larger than 1 MiB, no " + kind, path);
+    if (!in && !in.eof()) throw FileError(path + ": cannot be read");
+    if (text.str().size() > max_side_file_size) throw FileError(path + ": larger than 1 MiB, no " + kind);
     return std::move(text).str();
 }
 
@@ -85,14 +85,14 @@ int last_line(std::string_view text) {
 
 std::string_view text_body(std::string_view contents, const std::string& file_name, const char* kind) {
     if (contents.size() > max_file_size)
-        throw FileError(file_name + ": the file is larger than 16 MiB, too large for " + kind, file_name);
+        throw FileError(file_name + ": the file is larger than 16 MiB, too large for " + kind);
     if (contents.starts_with("\xFF\xFE") || contents.starts_with("\xFE\xFF"))
-        throw FileError(file_name + ": not a text file (it starts with a UTF-16 byte-order mark)", file_name, 1);
+        throw FileError(file_name + ": not a text file (it starts with a UTF-16 byte-order mark)", 1);
     // A NUL would split a number in two: "0.4\0" "5" must not read as 4.5.
     if (const std::size_t nul = contents.find('\0'); nul != std::string_view::npos) {
         const int line = line_at(contents, nul);
         throw FileError(file_name + ": not a text file (it holds a NUL byte at line " + std::to_string(line) + ")",
-                        file_name, line);
+                        line);
     }
     if (contents.starts_with("\xEF\xBB\xBF")) contents.remove_prefix(3);
     return contents;
@@ -103,7 +103,7 @@ std::string at_line(const std::string& file_name, int line) {
 }
 
 void throw_at(const std::string& file_name, int line, const std::string& what) {
-    throw FileError(at_line(file_name, line) + what, file_name, line);
+    throw FileError(at_line(file_name, line) + what, line);
 }
 
 std::string quoted(std::string_view token, std::size_t limit) {

@@ -24,7 +24,7 @@ ThermalProperties parse_thermal_text(std::string_view contents, const std::strin
         const std::vector<std::string_view>& words = entry.words;
         const std::string name(words[0]);
         const auto fail = [&](const std::string& what) {
-            throw FileError(file_name + ", line " + std::to_string(line_number) + ", " + name + ": " + what, file_name,
+            throw FileError(file_name + ", line " + std::to_string(line_number) + ", " + name + ": " + what,
                             line_number);
         };
         std::vector<double> numbers;

@@ -58,8 +58,8 @@ TimedQuenchant parse_timed_quenchant_text(std::string_view contents, const std::
         q.temps.push_back(numbers[0]);
         q.htc.insert(q.htc.end(), numbers.begin() + 1, numbers.end());
     }
-    if (!have_times) throw FileError(file_name + ": no 'times' line: the file holds no table", file_name);
-    if (q.temps.empty()) throw FileError(file_name + ": no temperature rows after 'times'", file_name);
+    if (!have_times) throw FileError(file_name + ": no 'times' line: the file holds no table");
+    if (q.temps.empty()) throw FileError(file_name + ": no temperature rows after 'times'");
     return q;
 }
 
