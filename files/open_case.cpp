@@ -19,7 +19,7 @@ Grade finish_grade(GradeTable grade_data, Composition composition, const std::st
         const double shown = shown_content(composition[k]);
         if (!std::isfinite(shown))
             throw FileError(file_name + ": the content of " + element_names[static_cast<std::size_t>(k - 1)] +
-                                " is not a finite number", 3 * k);
+                                " is not a finite number", content_item(k));
         set_content(grade_data, composition, k, shown);
     }
     const CriticalTemps temps = critical_temps(composition);

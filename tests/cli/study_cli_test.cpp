@@ -116,7 +116,8 @@ TEST_F(StudyCli, CompositionSamplesAreTheRunsOfTheirOwnGradeFiles) {
     for (const std::size_t s : {0u, 5u}) {
         const json& sample = study["samples"][s];
         varkon::GradeTable data = nominal.data;
-        for (int k = 1; k <= 10; ++k) data[3 * k] = sample["composition"][varkon::element_names[k - 1]].get<double>();
+        for (int k = 1; k <= 10; ++k)
+            data[varkon::content_item(k)] = sample["composition"][varkon::element_names[k - 1]].get<double>();
         const std::string file = write("sample.gam", varkon::format_grade_text("sample.gam", 1, 150, data));
         const json run = run_json({"--grade", file, "--quenchant", examples + "/quench_oil.scm", "--quench-temp", "40",
                                    "--radius", "40"});

@@ -488,7 +488,7 @@ TEST_F(GradeFile, RoundTripKeepsFifteenDigits) {
     for (int i = 1; i <= 149; ++i)
         EXPECT_NEAR(grade[i], original[i], 6e-15 * std::fabs(original[i])) << "entry " << i;
     EXPECT_EQ(grade[150], sentinel);
-    for (int k = 1; k <= 10; ++k) EXPECT_EQ(composition[k], grade[3 * k]);
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(composition[k], grade[content_item(k)]);
 }
 
 TEST_F(GradeFile, SavingReplacesAnOldFileAndLeavesNoTemporary) {

@@ -121,8 +121,8 @@ private slots:
         QCOMPARE((*d.grade())[3 * varkon::Cr - 2], 0.90);
         QCOMPARE((*d.grade())[3 * varkon::Cr - 1], 1.20);
         for (int e = 1; e <= 10; ++e) {
-            QCOMPARE((*d.grade())[3 * e - 2], range[3 * e - 2]);
-            QCOMPARE((*d.grade())[3 * e - 1], range[3 * e - 1]);
+            QCOMPARE((*d.grade())[varkon::minimum_item(e)], range[varkon::minimum_item(e)]);
+            QCOMPARE((*d.grade())[varkon::maximum_item(e)], range[varkon::maximum_item(e)]);
         }
     }
 
