@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "model/Vk_calc.h"
@@ -209,8 +208,7 @@ std::string format_grade_text(const std::string& file_name, std::uint16_t first,
         const std::string text = grade_number_text(value);
         // Near the largest double, rounding to 15 digits can leave the range:
         // such a file could not be read back.
-        double back = 0;
-        if (std::from_chars(text.data() + 1, text.data() + text.size(), back).ec != std::errc{})
+        if (file_number(std::string_view(text).substr(1)).fault != FileNumber::Fault::none)
             throw FileError(std::string(invalid_float_operation) + ": grade entry " + std::to_string(i) + " (" +
                                 text.substr(text.find_first_not_of(' ')) +
                                 ") is beyond the range of a double, " + file_name + " not written");
