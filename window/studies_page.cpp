@@ -33,6 +33,7 @@
 #include "window/conduction_choice.h"
 #include "window/numeric_field.h"
 #include "window/vkwin01.h"
+#include "window/local_file_name.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ bool StudiesPage::start() {
     try {
         if (!form_.state.grade_loaded) throw Error("Open a steel grade first.");
         // A refined study takes the grade's side file, as a refined run of the Calculation page does.
-        conduction_setting = conduction->setting(QFile::encodeName(form_.Edit16->text()).toStdString());
+        conduction_setting = conduction->setting(local_file_name(form_.Edit16->text()));
         settings.run = form_.read_run_settings();
         settings.run.show_results = false;
         const auto hrc = field_number(require_hrc, QStringLiteral("Required hardness"));
@@ -360,9 +361,9 @@ void StudiesPage::draw() {
             text = QStringLiteral("Ruling section for %1 HRC at %2 mm: ")
                        .arg(QString::fromStdString(short_text(q.hardness)), QString::fromStdString(short_text(q.depth)));
             if (r.kind == RulingSection::Kind::found) {
-                text += QString::fromStdString(fixed_text(r.radius, 2)) + QStringLiteral(" mm.");
+                text += varkon::fixed_qtext(r.radius, 2) + QStringLiteral(" mm.");
                 auto* mark = new QScatterSeries;
-                mark->setName(QStringLiteral("ruling section %1 mm").arg(QString::fromStdString(fixed_text(r.radius, 1))));
+                mark->setName(QStringLiteral("ruling section %1 mm").arg(varkon::fixed_qtext(r.radius, 1)));
                 mark->setMarkerSize(10);
                 mark->append(r.radius, q.hardness);
                 chart->addSeries(mark);
@@ -406,7 +407,7 @@ void StudiesPage::draw() {
         text = QStringLiteral("%1 samples").arg(band->outcomes.size());
         if (band->share_meeting) {
             text += QStringLiteral(", %1 % meet %2 HRC at %3 mm")
-                        .arg(QString::fromStdString(fixed_text(100 * *band->share_meeting, 1)),
+                        .arg(varkon::fixed_qtext(100 * *band->share_meeting, 1),
                              QString::fromStdString(short_text(result_->requirement->hardness)),
                              QString::fromStdString(short_text(result_->requirement->depth)));
         }
@@ -523,9 +524,9 @@ void StudiesPage::save_picture(const QString& file_name) const {
     } else {
         chart_view->grab().save(&buffer, "PNG");
     }
-    write_file_safely(QFile::encodeName(file_name).toStdString(), bytes.toStdString());
+    write_file_safely(local_file_name(file_name), bytes.toStdString());
 }
 
 void StudiesPage::save_data(const QString& file_name) const {
-    write_file_safely(QFile::encodeName(file_name).toStdString(), chart_csv());
+    write_file_safely(local_file_name(file_name), chart_csv());
 }

@@ -5,7 +5,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsLayout>
@@ -28,6 +27,7 @@
 
 #include "model/errors.h"
 #include "files/safe_file.h"
+#include "window/local_file_name.h"
 
 namespace {
 
@@ -749,7 +749,7 @@ QString VkChart::dataCsv() const {
 }
 
 void VkChart::exportData(const QString& file_name) {
-    varkon::write_file_safely(QFile::encodeName(file_name).toStdString(), dataCsv().toStdString());
+    varkon::write_file_safely(local_file_name(file_name), dataCsv().toStdString());
 }
 
 void VkChart::requestExportData() {
