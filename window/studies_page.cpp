@@ -1,7 +1,6 @@
 #include "window/studies_page.h"
 
 #include <QAreaSeries>
-#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QStackedWidget>
-#include <QSvgGenerator>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -34,6 +32,7 @@
 #include "window/numeric_field.h"
 #include "window/vkwin01.h"
 #include "window/local_file_name.h"
+#include "window/picture_file.h"
 
 namespace {
 
@@ -511,20 +510,9 @@ std::string StudiesPage::chart_csv() const {
 }
 
 void StudiesPage::save_picture(const QString& file_name) const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (file_name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(chart_view->size());
-        svg.setViewBox(QRect(QPoint(0, 0), chart_view->size()));
-        QPainter painter(&svg);
-        chart_view->render(&painter);
-    } else {
-        chart_view->grab().save(&buffer, "PNG");
-    }
-    write_file_safely(local_file_name(file_name), bytes.toStdString());
+    ::save_picture(
+        file_name, chart_view->size(), [&](QPainter& painter) { chart_view->render(&painter); },
+        [&] { return chart_view->grab().toImage(); });
 }
 
 void StudiesPage::save_data(const QString& file_name) const {
