@@ -539,11 +539,7 @@ bool TForm1::open_grade(const QString& file_name) {
         const varkon::ReadWarnings warnings = varkon::open_grade(state, local_file_name(file_name));
         Edit16->setText(file_name);
         Edit16->setToolTip(file_name);
-        Chemical_composition();
-        Kar_hom_kiir();
-        start_e();
-        show_results_notice();
-        show_warnings(warnings);
+        show_opened_grade(warnings);
         emit gradeOpened(file_name);
     });
 }
@@ -552,15 +548,19 @@ std::optional<QStringList> TForm1::open_grade_contents(const std::string& conten
     QStringList lines;
     const bool taken = guarded([&] {
         const varkon::ReadWarnings warnings = varkon::open_grade_text(state, contents, source);
-        Chemical_composition();
-        Kar_hom_kiir();
-        start_e();
-        show_results_notice();
-        show_warnings(warnings);
+        show_opened_grade(warnings);
         for (const std::string& warning : warnings) lines << QString::fromStdString(warning);
     });
     if (!taken) return std::nullopt;
     return lines;
+}
+
+void TForm1::show_opened_grade(const varkon::ReadWarnings& warnings) {
+    Chemical_composition();
+    Kar_hom_kiir();
+    start_e();
+    show_results_notice();
+    show_warnings(warnings);
 }
 
 void TForm1::Button10Click() {
