@@ -24,12 +24,6 @@ enum Column : std::size_t {
     id, grade, quenchant, radius, heating, quench_temp, geometry, stop, stop_at, hardness, conduction, nodes, latent_heat
 };
 
-std::string read_text(const std::string& file_name) {
-    std::string text = read_whole_file(file_name);
-    if (text.size() > max_file_size) throw FileError(file_name + ": larger than 16 MiB, not a case table");
-    return text;
-}
-
 // The cells of one line: commas separate, double quotes enclose a cell that
 // holds commas or quotes ("" for a quote), spaces around a cell are dropped.
 std::optional<std::vector<std::string>> split_cells(std::string_view line) {
@@ -113,10 +107,7 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
 
 CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder,
                            const CaseConduction& conduction_default) {
-    if (contents.find('\0') != std::string_view::npos) {
-        throw FileError(file_name + ": holds a NUL byte, not a text file");
-    }
-    if (contents.starts_with("\xEF\xBB\xBF")) contents.remove_prefix(3);
+    contents = text_body(contents, file_name, "a case table");
     CaseTable table;
     table.file = file_name;
     table.folder = folder;
@@ -195,7 +186,7 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
 
 CaseTable read_case_table(const std::string& file_name, const CaseConduction& conduction_default) {
     const std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
-    return parse_case_table(read_text(file_name), file_name, folder.string(), conduction_default);
+    return parse_case_table(read_whole_file(file_name), file_name, folder.string(), conduction_default);
 }
 
 CaseSettings case_settings(const CaseRow& row, long max_steps) {

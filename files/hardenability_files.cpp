@@ -13,14 +13,6 @@ namespace varkon {
 
 namespace {
 
-std::string read_text(const std::string& file_name) {
-    std::string contents = read_whole_file(file_name);
-    if (contents.size() > max_file_size) throw FileError(file_name + ": larger than 16 MiB, not a text file");
-    if (contents.find('\0') != std::string::npos) throw FileError(file_name + ": holds a NUL byte, not a text file");
-    if (contents.rfind("\xEF\xBB\xBF", 0) == 0) contents.erase(0, 3);
-    return contents;
-}
-
 std::string trim(std::string_view s) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     while (!s.empty() && space(s.front())) s.remove_prefix(1);
@@ -116,7 +108,7 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
     std::vector<int> line_of;
     int line_number = 0;
     bool header_allowed = true;
-    for (const std::string_view raw : lines(contents)) {
+    for (const std::string_view raw : lines(text_body(contents, file_name, "a measured curve"))) {
         ++line_number;
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
@@ -153,7 +145,7 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
 }
 
 MeasuredCurve read_measured_curve(const std::string& file_name) {
-    return parse_measured_curve_text(read_text(file_name), file_name);
+    return parse_measured_curve_text(read_whole_file(file_name), file_name);
 }
 
 std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const std::string& file_name) {
@@ -161,7 +153,7 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
     int line_number = 0;
     std::optional<std::size_t> grade_col, distance_col, min_col, max_col;
     bool header = false;
-    for (const std::string_view raw : lines(contents)) {
+    for (const std::string_view raw : lines(text_body(contents, file_name, "hardenability bands"))) {
         ++line_number;
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
@@ -203,7 +195,7 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
 }
 
 std::vector<HardenabilityBand> read_bands(const std::string& file_name) {
-    return parse_bands_text(read_text(file_name), file_name);
+    return parse_bands_text(read_whole_file(file_name), file_name);
 }
 
 GradeTable new_grade(const Composition& nominal, double grain_size, const std::string& range_file) {

@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "file_test_support.h"
 #include "files/case_table.h"
 
-namespace varkon {
+namespace varkon::test {
 namespace {
 
 const std::string heading = "id,grade,quenchant,radius,heating,stop_at,conduction,nodes\n";
@@ -49,5 +50,17 @@ TEST(CaseTable, SettingsReadTheSignedCells) {
     EXPECT_EQ(settings.conduction, Conduction::refined);
 }
 
+TEST(CaseTable, TheTableIsCheckedAsText) {
+    const std::string table = heading + "a,g.gam,q.scm,12,850,ms,,\n";
+    expect_file_error([&] { parse_case_table(table + std::string(1, '\0'), "cases.csv", ""); },
+                      "cases.csv: not a text file (it holds a NUL byte at line 3)", 3);
+    expect_file_error([&] { parse_case_table("\xff\xfe" + table, "cases.csv", ""); },
+                      "cases.csv: not a text file (it starts with a UTF-16 byte-order mark)", 1);
+    const CaseTable marked = parse_case_table("\xef\xbb\xbf" + table, "cases.csv", "");
+    ASSERT_EQ(marked.rows.size(), 1u);
+    EXPECT_EQ(marked.rows[0].id(), "a");
+    EXPECT_EQ(marked.rows[0].error, "");
+}
+
 }  // namespace
-}  // namespace varkon
+}  // namespace varkon::test
