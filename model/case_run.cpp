@@ -13,21 +13,28 @@ double shown_content(double value) {
     return parse_decimal(fixed_text(value, 3)).value_or(value);
 }
 
-Grade grade_with_composition(const Grade& base, const Composition& composition) {
-    Grade grade = base;
+std::variant<Grade, CompositionFault> shown_grade(const GradeTable& data, const Composition& composition) {
+    Grade grade{data, composition, {}};
     for (int k = 1; k <= Composition::size; ++k) {
         const double shown = shown_content(composition[k]);
-        if (!std::isfinite(shown)) {
-            throw RunError(std::string("The content of ") + element_names[static_cast<std::size_t>(k - 1)] +
-                           " is not a finite number.");
-        }
+        if (!std::isfinite(shown)) return CompositionFault{k};
         set_content(grade.data, grade.composition, k, shown);
     }
     grade.temps = critical_temps(grade.composition);
-    for (const double t : {grade.temps.a1, grade.temps.a3, grade.temps.bs, grade.temps.ms}) {
-        if (!std::isfinite(t)) throw RunError("The critical temperatures of this composition are not finite numbers.");
-    }
+    for (const double t : {grade.temps.a1, grade.temps.a3, grade.temps.bs, grade.temps.ms})
+        if (!std::isfinite(t)) return CompositionFault{0};
     return grade;
+}
+
+Grade grade_with_composition(const Grade& base, const Composition& composition) {
+    auto shown = shown_grade(base.data, composition);
+    if (const auto* fault = std::get_if<CompositionFault>(&shown)) {
+        if (fault->element == 0)
+            throw RunError("The critical temperatures of this composition are not finite numbers.");
+        throw RunError(std::string("The content of ") + element_names[static_cast<std::size_t>(fault->element - 1)] +
+                       " is not a finite number.");
+    }
+    return std::get<Grade>(shown);
 }
 
 Grade grade_of(const SimulationState& s) {
