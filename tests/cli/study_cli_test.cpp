@@ -30,15 +30,8 @@ using varkon::test::read_all;
 
 const std::string examples = VARKON_EXAMPLES_DIR;
 
-class StudyCli : public ::testing::Test {
+class StudyCli : public varkon::test::ProgramFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "varkon-study-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     CliResult cli(const std::vector<std::string>& args) { return varkon::test::run_program(VARKON_CLI_PATH, args, dir); }
 
     json run_json(std::vector<std::string> args) {
@@ -54,8 +47,6 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-
-    fs::path dir;
 };
 
 const std::vector<std::string> crmo_oil{"--grade", examples + "/42CrMo4.gam", "--quenchant",
