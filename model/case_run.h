@@ -29,10 +29,6 @@ struct Quenchant {
     DegreeTable htc{};
 };
 
-// The value a composition field holds after showing `value`: fixed-point text
-// with three decimals, parsed back.
-double shown_content(double value);
-
 // Why a composition makes no grade: `element` (1..10), the first whose shown
 // content is not a finite number, or 0 for critical temperatures that are not.
 struct CompositionFault {
@@ -40,7 +36,7 @@ struct CompositionFault {
 };
 
 // The grade table `data` with `composition` as the fields show it (each
-// content by shown_content) and the critical temperatures of that
+// content as fixed-point text with three decimals, parsed back) and the critical temperatures of that
 // composition, or the first fault: the one rule of opening a grade and of
 // giving a grade another composition.
 std::variant<Grade, CompositionFault> shown_grade(const GradeTable& data, const Composition& composition);
