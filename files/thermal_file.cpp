@@ -19,7 +19,7 @@ ThermalProperties parse_thermal_text(std::string_view contents, const std::strin
     ThermalProperties p = default_thermal_properties();
     p.source = file_name;
     std::set<std::string, std::less<>> seen;
-    for (const WordLine& entry : word_lines(contents)) {
+    for (const WordLine& entry : word_lines(text_body(contents, file_name, "a thermal property file"))) {
         const int line_number = entry.line;
         const std::vector<std::string_view>& words = entry.words;
         const std::string name(words[0]);

@@ -14,7 +14,7 @@ TimedQuenchant parse_timed_quenchant_text(std::string_view contents, const std::
     TimedQuenchant q;
     q.source = file_name;
     bool have_times = false;
-    for (const WordLine& entry : word_lines(contents)) {
+    for (const WordLine& entry : word_lines(text_body(contents, file_name, "a timed quenchant file"))) {
         const int line_number = entry.line;
         const std::vector<std::string_view>& words = entry.words;
         const auto fail = [&](const std::string& what) { throw_at(file_name, line_number, what); };
