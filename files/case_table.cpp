@@ -7,6 +7,7 @@
 #include <set>
 #include <variant>
 
+#include "files/csv_cells.h"
 #include "files/open_case.h"
 #include "model/number_text.h"
 #include "model/standard_mesh_record.h"
@@ -23,38 +24,6 @@ constexpr std::array<const char*, case_columns.size()> defaults{"",   "",   "", 
 enum Column : std::size_t {
     id, grade, quenchant, radius, heating, quench_temp, geometry, stop, stop_at, hardness, conduction, nodes, latent_heat
 };
-
-// The cells of one line: commas separate, double quotes enclose a cell that
-// holds commas or quotes ("" for a quote), spaces around a cell are dropped.
-std::optional<std::vector<std::string>> split_cells(std::string_view line) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c != '"') {
-                cells.back() += c;
-            } else if (i + 1 < line.size() && line[i + 1] == '"') {
-                cells.back() += '"';
-                ++i;
-            } else {
-                quoted = false;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            cells.emplace_back();
-        } else {
-            cells.back() += c;
-        }
-    }
-    if (quoted) return std::nullopt;
-    for (std::string& cell : cells) {
-        const auto first = cell.find_first_not_of(" \t"), last = cell.find_last_not_of(" \t");
-        cell = first == std::string::npos ? std::string() : cell.substr(first, last - first + 1);
-    }
-    return cells;
-}
 
 std::string where(const std::string& file, int line, std::size_t column) {
     return file + " line " + std::to_string(line) + ", column " + case_columns[column];
@@ -124,7 +93,7 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
         ++line_number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        const auto cells = split_cells(line);
+        const auto cells = csv_cells(line);
         if (header_cells == 0) {
             if (!cells) throw FileError(file_name + " line 1: an unclosed quote in the heading", line_number);
             for (std::size_t i = 0; i < cells->size(); ++i) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "model/number_text.h"
+#include "files/csv_cells.h"
 #include "files/grade_file.h"
 #include "files/text_reader.h"
 
@@ -25,29 +26,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-// Cells of one CSV line; double quotes enclose cells that hold commas.
-std::vector<std::string> cells(std::string_view line) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
-            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-                out.back() += '"';
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-        } else if (c == ',' && !quoted) {
-            out.emplace_back();
-        } else {
-            out.back() += c;
-        }
-    }
-    for (std::string& cell : out) cell = trim(cell);
-    return out;
-}
-
 std::vector<std::string_view> lines(std::string_view text) {
     std::vector<std::string_view> out;
     while (!text.empty()) {
@@ -57,10 +35,6 @@ std::vector<std::string_view> lines(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     return out;
-}
-
-[[noreturn]] void fail_at(const std::string& file, int line, const std::string& what) {
-    throw FileError(file + ", line " + std::to_string(line) + ": " + what, line);
 }
 
 }  // namespace
@@ -112,7 +86,9 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
         ++line_number;
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
-        const auto c = cells(line);
+        const auto cells = csv_cells(line);
+        if (!cells) throw_at(file_name, line_number, "an unclosed quote");
+        const std::vector<std::string>& c = *cells;
         const auto d = c.size() == 2 ? parse_decimal(c[0]) : std::nullopt;
         const auto h = c.size() == 2 ? parse_decimal(c[1]) : std::nullopt;
         if (!d || !h) {
@@ -120,7 +96,7 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
                 header_allowed = false;
                 continue;
             }
-            fail_at(file_name, line_number, "expected two numbers, distance_mm,hrc, not '" + line + "'");
+            throw_at(file_name, line_number, "expected two numbers, distance_mm,hrc, not '" + line + "'");
         }
         header_allowed = false;
         curve.distance_mm.push_back(*d);
@@ -138,7 +114,7 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
             const std::size_t index = static_cast<std::size_t>(std::stoul(what.substr(at + 6))) - 1;
             if (index < line_of.size()) line = line_of[index];
         }
-        if (line > 0) fail_at(file_name, line, what);
+        if (line > 0) throw_at(file_name, line, what);
         throw FileError(file_name + ": " + what);
     }
     return curve;
@@ -157,7 +133,9 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
         ++line_number;
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
-        const auto c = cells(line);
+        const auto cells = csv_cells(line);
+        if (!cells) throw_at(file_name, line_number, "an unclosed quote");
+        const std::vector<std::string>& c = *cells;
         if (!header) {
             for (std::size_t i = 0; i < c.size(); ++i) {
                 const std::string name = lower(c[i]);
@@ -167,16 +145,16 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
                 if (name == "hrc_max") max_col = i;
             }
             if (!distance_col || !min_col || !max_col) {
-                fail_at(file_name, line_number, "the header must name J_mm (or distance_mm), HRC_min and HRC_max");
+                throw_at(file_name, line_number, "the header must name J_mm (or distance_mm), HRC_min and HRC_max");
             }
             header = true;
             continue;
         }
         const std::size_t needed = std::max({*distance_col, *min_col, *max_col, grade_col.value_or(0)}) + 1;
-        if (c.size() < needed) fail_at(file_name, line_number, "fewer cells than the header names");
+        if (c.size() < needed) throw_at(file_name, line_number, "fewer cells than the header names");
         const auto d = parse_decimal(c[*distance_col]), lo = parse_decimal(c[*min_col]), hi = parse_decimal(c[*max_col]);
-        if (!d || !lo || !hi) fail_at(file_name, line_number, "the distance and both hardness values must be numbers");
-        if (*lo > *hi) fail_at(file_name, line_number, "the band's minimum lies above its maximum");
+        if (!d || !lo || !hi) throw_at(file_name, line_number, "the distance and both hardness values must be numbers");
+        if (*lo > *hi) throw_at(file_name, line_number, "the band's minimum lies above its maximum");
         const std::string grade = grade_col ? c[*grade_col] : std::string();
         auto band = std::find_if(bands.begin(), bands.end(), [&](const HardenabilityBand& b) { return b.grade == grade; });
         if (band == bands.end()) {
@@ -184,7 +162,7 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
             band = bands.end() - 1;
         }
         if (!band->distance_mm.empty() && !(*d > band->distance_mm.back())) {
-            fail_at(file_name, line_number, "the distances of a band must increase");
+            throw_at(file_name, line_number, "the distances of a band must increase");
         }
         band->distance_mm.push_back(*d);
         band->hrc_min.push_back(*lo);

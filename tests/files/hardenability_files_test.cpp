@@ -32,9 +32,14 @@ TEST(HardenabilityFiles, AByteOrderMarkBeforeTheHeaderIsSkipped) {
     EXPECT_EQ(read[0].hrc_max, (std::vector<double>{61, 61}));
 }
 
-TEST(HardenabilityFiles, ACellWithTwoSignsIsNoNumber) {
+TEST(HardenabilityFiles, CellsAreReadAsInACaseTable) {
     expect_file_error([] { parse_measured_curve_text("distance_mm,hrc\n1.5,58\n3,+-57\n5,50\n", "j.csv"); },
                       "j.csv, line 3: expected two numbers, distance_mm,hrc, not '3,+-57'", 3);
+    expect_file_error([] { parse_bands_text("J_mm,HRC_min,HRC_max\n1.5,\"53,61\n", "b.csv"); },
+                      "b.csv, line 2: an unclosed quote", 2);
+    const MeasuredCurve quoted = parse_measured_curve_text("\"distance, mm\",hrc\n\"1.5\", 58\n3,57\n5,50\n", "j.csv");
+    EXPECT_EQ(quoted.distance_mm, (std::vector<double>{1.5, 3, 5}));
+    EXPECT_EQ(quoted.hrc, (std::vector<double>{58, 57, 50}));
 }
 
 }  // namespace
