@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <utility>
 
 #include "model/number_text.h"
 #include "files/csv_cells.h"
@@ -24,6 +25,13 @@ std::string trim(std::string_view s) {
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// The cells of an entry line; a quote left open is a fault at the line.
+std::vector<std::string> entry_cells(const std::string& line, const std::string& file_name, int line_number) {
+    auto cells = csv_cells(line);
+    if (!cells) throw_at(file_name, line_number, "an unclosed quote");
+    return std::move(*cells);
 }
 
 std::vector<std::string_view> lines(std::string_view text) {
@@ -86,9 +94,7 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
         ++line_number;
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
-        const auto cells = csv_cells(line);
-        if (!cells) throw_at(file_name, line_number, "an unclosed quote");
-        const std::vector<std::string>& c = *cells;
+        const std::vector<std::string> c = entry_cells(line, file_name, line_number);
         const auto d = c.size() == 2 ? parse_decimal(c[0]) : std::nullopt;
         const auto h = c.size() == 2 ? parse_decimal(c[1]) : std::nullopt;
         if (!d || !h) {
@@ -133,9 +139,7 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
         ++line_number;
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
-        const auto cells = csv_cells(line);
-        if (!cells) throw_at(file_name, line_number, "an unclosed quote");
-        const std::vector<std::string>& c = *cells;
+        const std::vector<std::string> c = entry_cells(line, file_name, line_number);
         if (!header) {
             for (std::size_t i = 0; i < c.size(); ++i) {
                 const std::string name = lower(c[i]);
