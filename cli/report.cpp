@@ -7,6 +7,7 @@
 
 #include "model/Vk_calc.h"
 #include "cli/figures_report.h"
+#include "cli/text_table.h"
 #include "model/case_run.h"
 #include "model/number_text.h"
 #include "outputs/run_json.h"
@@ -14,39 +15,6 @@
 namespace varkon::cli {
 
 namespace {
-
-// Characters on screen: UTF-8 continuation bytes take no room of their own.
-std::size_t display_width(std::string_view text) {
-    std::size_t width = 0;
-    for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return width;
-}
-
-std::string padded(std::string text, std::size_t width) {
-    const std::size_t have = display_width(text);
-    if (have < width) text.insert(0, width - have, ' ');
-    return text;
-}
-
-// A row of right-aligned cells, each as wide as its column's heading.
-class Table {
-public:
-    explicit Table(std::vector<std::string> headings) : headings_(std::move(headings)) {}
-
-    void heading(std::ostream& out) const {
-        for (std::size_t c = 0; c < headings_.size(); ++c) out << (c ? "  " : "") << headings_[c];
-        out << '\n';
-    }
-    void row(std::ostream& out, const std::vector<std::string>& cells) const {
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            out << (c ? "  " : "") << padded(cells[c], display_width(headings_[c]));
-        }
-        out << '\n';
-    }
-
-private:
-    std::vector<std::string> headings_;
-};
 
 std::string celsius(double t) { return fixed_text(t, 3) + " °C"; }
 
