@@ -87,12 +87,7 @@ int batch_command(const BatchOptions& o) {
     const std::vector<std::size_t> rows = shard_rows(table.rows.size(), shard.k, shard.n);
 
     ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "cases");
-    StudyControl control;
-    control.threads = o.threads.empty() ? 0u : static_cast<unsigned>(*parse_whole(o.threads));
-    control.on_progress = [&bar](std::size_t done, std::size_t total) {
-        bar.update(gauge_value(100.0 * static_cast<double>(done) / static_cast<double>(total)),
-                   static_cast<long>(done));
-    };
+    const StudyControl control = study_control(o.threads, bar);
     ReadWarnings warnings;
     const std::vector<CaseOutcome> outcomes = run_case_table(table, rows, control, max_steps, warnings);
     bar.finish();

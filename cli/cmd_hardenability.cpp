@@ -18,6 +18,7 @@
 #include "files/open_case.h"
 #include "cli/report.h"
 #include "files/safe_file.h"
+#include "cli/text_table.h"
 
 namespace varkon::cli {
 namespace {
@@ -105,8 +106,8 @@ int jominy_command(const JominyOptions& o) {
         << short_text(jet_temp) << " °C (" << short_text(jet_htc) << " W/(m²·K)), " << r.steps << " steps, "
         << fixed_text(r.end_time, 1) << " s\n\n  distance [mm]   HRC   rate at 700 °C [°C/s]\n";
     for (std::size_t i = 0; i < r.distance_mm.size(); ++i) {
-        std::string d = fixed_text(r.distance_mm[i], o.astm ? 2 : 1);
-        out << std::string(15 - std::min<std::size_t>(15, d.size()), ' ') << d << "  " << fixed_text(r.hardness[i], 1)
+        const std::string d = fixed_text(r.distance_mm[i], o.astm ? 2 : 1);
+        out << right_aligned(d, 15) << "  " << fixed_text(r.hardness[i], 1)
             << "  " << fixed_text(r.cooling_rate_700[i], 1) << "\n";
     }
     emit(out.str());
@@ -169,7 +170,7 @@ int calibrate_command(const CalibrateOptions& o) {
         << "\n\n  distance [mm]  measured  before  fitted [HRC]\n";
     for (std::size_t i = 0; i < measured.hrc.size(); ++i) {
         const std::string d = fixed_text(measured.distance_mm[i], 1);
-        out << std::string(15 - std::min<std::size_t>(15, d.size()), ' ') << d << "  " << fixed_text(measured.hrc[i], 1)
+        out << right_aligned(d, 15) << "  " << fixed_text(measured.hrc[i], 1)
             << "  " << fixed_text(before.hardness[i], 1) << "  " << fixed_text(fit.fitted.hardness[i], 1) << "\n";
     }
     emit(out.str());

@@ -72,16 +72,6 @@ std::vector<double> parse_radii(const std::string& text) {
     }
 }
 
-StudyControl control_for(const StudyCommon& o, ProgressBar& bar) {
-    StudyControl control;
-    control.threads = o.threads.empty() ? 0u : static_cast<unsigned>(*parse_whole(o.threads));
-    control.on_progress = [&bar](std::size_t done, std::size_t total) {
-        bar.update(gauge_value(100.0 * static_cast<double>(done) / static_cast<double>(total)),
-                   static_cast<long>(done));
-    };
-    return control;
-}
-
 // The grade's side file is read for the refined conduction only, as `run` reads it.
 ThermalProperties properties_for(const StudyCommon& o) {
     return o.conduction.refined() ? grade_properties(o.run.grade) : default_thermal_properties();
@@ -187,7 +177,7 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
     const Quenchant quenchant = open_quenchant_value(o.common.run.quenchant);
 
     ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "runs");
-    const SizeStudy study = run_size_study(grade, quenchant, request, control_for(o.common, bar));
+    const SizeStudy study = run_size_study(grade, quenchant, request, study_control(o.common.threads, bar));
     bar.finish();
 
     std::vector<std::pair<std::string, std::string>> failed;
@@ -291,7 +281,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     const Quenchant quenchant = open_quenchant_value(o.common.run.quenchant);
 
     ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "runs");
-    const CompositionStudy study = run_composition_study(grade, quenchant, request, control_for(o.common, bar));
+    const CompositionStudy study = run_composition_study(grade, quenchant, request, study_control(o.common.threads, bar));
     bar.finish();
 
     std::vector<std::pair<std::string, std::string>> failed;
@@ -416,7 +406,7 @@ int quenchants_command(const QuenchantsOptions& o, const RunSettings& settings) 
 
     ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "runs");
     bool cancelled = false;
-    const auto outcomes = run_quenchant_study(grade, pointers, base, control_for(o.common, bar), &cancelled);
+    const auto outcomes = run_quenchant_study(grade, pointers, base, study_control(o.common.threads, bar), &cancelled);
     bar.finish();
 
     std::vector<std::pair<std::string, std::string>> failed;

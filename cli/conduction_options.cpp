@@ -15,6 +15,7 @@
 #include "files/thermal_file.h"
 #include "files/timed_quenchant_file.h"
 #include "files/result_file.h"
+#include "cli/text_table.h"
 
 namespace varkon::cli {
 
@@ -70,9 +71,7 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
         << (r.hardness_computed ? ", hardness after cooling on to 20 °C" : "") << ".\n\n";
     out << "node    x [mm]       T [°C]  ferrite-pearlite [%]  bainite [%]  martensite [%]"
         << (r.hardness_computed ? "  hardness [HRC]" : "") << '\n';
-    const auto cell = [&](const std::string& text, std::size_t width) {
-        out << std::string(width > text.size() ? width - text.size() : 0, ' ') << text;
-    };
+    const auto cell = [&](const std::string& text, std::size_t width) { out << right_aligned(text, width); };
     for (std::size_t i = 0; i < r.nodes.size(); ++i) {
         const NodeState& n = r.nodes[i];
         cell(std::to_string(i), 4);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/number_text.h"
+#include "cli/text_table.h"
 
 namespace varkon::cli {
 
@@ -124,7 +125,7 @@ std::string ttt_text(const TransformationDiagram& d, const DiagramCurves* curves
     for (const TransformationRow& r : d.rows) {
         std::string line = fixed_text(r.temp, 0);
         const auto cell = [&line](const std::string& text, std::size_t width) {
-            line += std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+            line += right_aligned(text, width);
         };
         cell(fixed_text(r.start, 3), 13);
         cell(fixed_text(r.finish, 3), 13);
@@ -218,7 +219,7 @@ std::string cct_text(const std::vector<CctPathResult>& paths) {
     for (const CctPathResult& p : paths) {
         std::string line;
         const auto cell = [&line](const std::string& text, std::size_t width) {
-            line += std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+            line += right_aligned(text, width);
         };
         const auto temp = [](const std::optional<double>& t) { return t ? fixed_text(*t, 1) : std::string("-"); };
         cell(rate_text(p.path.kind == CoolingPath::Kind::constant_rate ? p.path.rate : p.rate_700), 10);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "model/number_text.h"
+#include "model/quench_run.h"
+
 namespace varkon::cli {
 
 namespace {
@@ -39,6 +42,16 @@ void ProgressBar::finish() {
     std::fputs(("\r" + std::string(drawn_width_, ' ') + "\r").c_str(), out_);
     std::fflush(out_);
     drawn_width_ = 0;
+}
+
+StudyControl study_control(const std::string& threads, ProgressBar& bar) {
+    StudyControl control;
+    control.threads = threads.empty() ? 0u : static_cast<unsigned>(*parse_whole(threads));
+    control.on_progress = [&bar](std::size_t done, std::size_t total) {
+        bar.update(gauge_value(100.0 * static_cast<double>(done) / static_cast<double>(total)),
+                   static_cast<long>(done));
+    };
+    return control;
 }
 
 }  // namespace varkon::cli

@@ -1,9 +1,12 @@
 #pragma once
-// A progress bar on stderr for runs long enough to be worth watching.
+// A progress bar on stderr for runs and studies long enough to be worth watching.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <string>
+
+#include "model/study.h"
 
 namespace varkon::cli {
 
@@ -30,5 +33,9 @@ private:
     Clock::time_point last_draw_{};
     std::size_t drawn_width_ = 0;
 };
+
+// The control of a study or a batch: `threads` as --threads gives it (empty:
+// every core), the runs done shown on `bar`.
+StudyControl study_control(const std::string& threads, ProgressBar& bar);
 
 }  // namespace varkon::cli

@@ -7,44 +7,14 @@
 
 #include "model/Vk_calc.h"
 #include "cli/figures_report.h"
+#include "cli/text_table.h"
+#include "model/case_run.h"
 #include "model/number_text.h"
+#include "outputs/run_json.h"
 
 namespace varkon::cli {
 
 namespace {
-
-// Characters on screen: UTF-8 continuation bytes take no room of their own.
-std::size_t display_width(std::string_view text) {
-    std::size_t width = 0;
-    for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return width;
-}
-
-std::string padded(std::string text, std::size_t width) {
-    const std::size_t have = display_width(text);
-    if (have < width) text.insert(0, width - have, ' ');
-    return text;
-}
-
-// A row of right-aligned cells, each as wide as its column's heading.
-class Table {
-public:
-    explicit Table(std::vector<std::string> headings) : headings_(std::move(headings)) {}
-
-    void heading(std::ostream& out) const {
-        for (std::size_t c = 0; c < headings_.size(); ++c) out << (c ? "  " : "") << headings_[c];
-        out << '\n';
-    }
-    void row(std::ostream& out, const std::vector<std::string>& cells) const {
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            out << (c ? "  " : "") << padded(cells[c], display_width(headings_[c]));
-        }
-        out << '\n';
-    }
-
-private:
-    std::vector<std::string> headings_;
-};
 
 std::string celsius(double t) { return fixed_text(t, 3) + " °C"; }
 
@@ -86,33 +56,7 @@ void print_summary(std::ostream& out, const SimulationState& s, const RunReport&
 }
 
 void print_json(std::ostream& out, const SimulationState& s, const RunReport& report) {
-    using nlohmann::json;
-    json node_x = json::array(), temperature = json::array(), ferrite_pearlite = json::array(),
-         bainite = json::array(), martensite = json::array(), hardness = json::array();
-    const Snapshot& last = last_snapshot(s);
-    for (int i = 0; i < node_count; ++i) {
-        node_x.push_back(s.node_x[i]);
-        temperature.push_back(report.end_temp[i]);
-        ferrite_pearlite.push_back(last.nodes[i].ferrite_pearlite);
-        bainite.push_back(last.nodes[i].bainite);
-        martensite.push_back(last.nodes[i].martensite);
-        hardness.push_back(s.node_state[i].hardness);
-    }
-    json result{
-        {"steps", report.steps},
-        {"sim_time", s.sim_time},
-        {"history_count", s.history_count},
-        {"a1_temp", s.a1_temp},
-        {"a3_temp", s.a3_temp},
-        {"bs_temp", s.bs_temp},
-        {"ms_temp", s.ms_temp},
-        {"node_x", node_x},
-        {"temperature", temperature},
-        {"ferrite_pearlite", ferrite_pearlite},
-        {"bainite", bainite},
-        {"martensite", martensite},
-        {"hardness", hardness_computed(s) ? hardness : json(nullptr)},
-    };
+    nlohmann::json result = run_fields(profile_of(s, report.end_temp, report.steps, hardness_computed(s)));
     if (report.figures) add_figures_json(result, s, *report.figures);
     out << result.dump(2) << '\n';
 }

@@ -1,26 +1,21 @@
 #include "files/case_table.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <variant>
 
+#include "files/csv_cells.h"
 #include "files/open_case.h"
-#include "files/safe_file.h"
+#include "model/number_text.h"
 #include "model/standard_mesh_record.h"
 #include "files/thermal_file.h"
 
 namespace varkon {
 
 namespace {
-
-constexpr std::size_t largest_table = 16u << 20;  // as for every other text the program reads
 
 // Defaults of the optional columns, as varkon-cli run takes them.
 // The conduction columns take CaseConduction instead.
@@ -29,60 +24,6 @@ constexpr std::array<const char*, case_columns.size()> defaults{"",   "",   "", 
 enum Column : std::size_t {
     id, grade, quenchant, radius, heating, quench_temp, geometry, stop, stop_at, hardness, conduction, nodes, latent_heat
 };
-
-std::string read_text(const std::string& file_name) {
-    errno = 0;
-    const FilePtr f(std::fopen(file_name.c_str(), "rb"));
-    if (!f) throw_system_error(errno, file_name);
-    std::string text;
-    char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) {
-        text.append(buffer, got);
-        if (text.size() > largest_table) throw FileError(file_name + ": larger than 16 MiB, not a case table", file_name);
-    }
-    if (std::ferror(f.get())) throw_system_error(errno, file_name);
-    return text;
-}
-
-// The cells of one line: commas separate, double quotes enclose a cell that
-// holds commas or quotes ("" for a quote), spaces around a cell are dropped.
-std::optional<std::vector<std::string>> split_cells(std::string_view line) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c != '"') {
-                cells.back() += c;
-            } else if (i + 1 < line.size() && line[i + 1] == '"') {
-                cells.back() += '"';
-                ++i;
-            } else {
-                quoted = false;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            cells.emplace_back();
-        } else {
-            cells.back() += c;
-        }
-    }
-    if (quoted) return std::nullopt;
-    for (std::string& cell : cells) {
-        const auto first = cell.find_first_not_of(" \t"), last = cell.find_last_not_of(" \t");
-        cell = first == std::string::npos ? std::string() : cell.substr(first, last - first + 1);
-    }
-    return cells;
-}
-
-std::optional<double> decimal(const std::string& text) {
-    const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
-    double value = 0;
-    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 std::string where(const std::string& file, int line, std::size_t column) {
     return file + " line " + std::to_string(line) + ", column " + case_columns[column];
@@ -97,10 +38,10 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
     for (const Column c : {id, grade, quenchant}) {
         if (v[c].empty()) return where(table.file, row.line, c) + ": empty";
     }
-    const auto r = decimal(v[radius]);
+    const auto r = parse_decimal(v[radius]);
     if (!r || *r <= 0) return bad(radius, "is not a number above zero");
     for (const Column c : {heating, quench_temp}) {
-        if (!decimal(v[c])) return bad(c, "is not a finite number");
+        if (!parse_decimal(v[c])) return bad(c, "is not a finite number");
     }
     if (v[geometry] != "cylinder" && v[geometry] != "plate") return bad(geometry, "is neither cylinder nor plate");
     if (v[stop] != "centerline" && v[stop] != "surface" && v[stop] != "time") {
@@ -108,7 +49,7 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
     }
     if (v[stop_at] == "ms") {
         if (v[stop] == "time") return bad(stop_at, "is no time: a stop of time needs seconds");
-    } else if (!decimal(v[stop_at])) {
+    } else if (!parse_decimal(v[stop_at])) {
         return bad(stop_at, "is neither ms nor a number");
     }
     if (v[hardness] != "yes" && v[hardness] != "no") return bad(hardness, "is neither yes nor no");
@@ -116,9 +57,9 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
         return bad(conduction, "is neither specified nor refined");
     }
     const bool refined = v[conduction] == "refined";
-    long n = 0;
-    const auto [end, error] = std::from_chars(v[nodes].data(), v[nodes].data() + v[nodes].size(), n);
-    if (error != std::errc() || end != v[nodes].data() + v[nodes].size()) return bad(nodes, "is not a whole number");
+    const auto whole = parse_whole(v[nodes]);
+    if (!whole) return bad(nodes, "is not a whole number");
+    const long n = *whole;
     if (!refined && n != node_count) return bad(nodes, "needs conduction refined: the specified conduction has 21 nodes");
     if (refined && (n > most_refined_nodes || !holds_standard_mesh(static_cast<int>(n)))) {
         return bad(nodes, "is not 20k + 1 nodes up to 2001 (21, 41, 81, …): the results hold the 21 nodes of the "
@@ -135,10 +76,7 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
 
 CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder,
                            const CaseConduction& conduction_default) {
-    if (contents.find('\0') != std::string_view::npos) {
-        throw FileError(file_name + ": holds a NUL byte, not a text file", file_name);
-    }
-    if (contents.starts_with("\xEF\xBB\xBF")) contents.remove_prefix(3);
+    contents = text_body(contents, file_name, "a case table");
     CaseTable table;
     table.file = file_name;
     table.folder = folder;
@@ -155,9 +93,9 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
         ++line_number;
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        const auto cells = split_cells(line);
+        const auto cells = csv_cells(line);
         if (header_cells == 0) {
-            if (!cells) throw FileError(file_name + " line 1: an unclosed quote in the heading", file_name, line_number);
+            if (!cells) throw FileError(file_name + " line 1: an unclosed quote in the heading", line_number);
             for (std::size_t i = 0; i < cells->size(); ++i) {
                 const std::string& name = (*cells)[i];
                 const auto known = std::find(case_columns.begin(), case_columns.end(), name);
@@ -165,21 +103,19 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
                     throw FileError(file_name + " line " + std::to_string(line_number) + ": unknown column '" + name +
                                         "' (the columns are id, grade, quenchant, radius, heating, quench_temp, "
                                         "geometry, stop, stop_at, hardness, conduction, nodes, latent_heat)",
-                                    file_name, line_number);
+                                    line_number);
                 }
                 auto& at = position[static_cast<std::size_t>(known - case_columns.begin())];
                 if (at) {
                     throw FileError(file_name + " line " + std::to_string(line_number) + ": column '" + name +
-                                        "' appears twice",
-                                    file_name, line_number);
+                                        "' appears twice", line_number);
                 }
                 at = i;
             }
             for (const Column c : {id, grade, quenchant}) {
                 if (!position[c]) {
                     throw FileError(file_name + " line " + std::to_string(line_number) + ": no column '" +
-                                        case_columns[c] + "'",
-                                    file_name, line_number);
+                                        case_columns[c] + "'", line_number);
                 }
             }
             header_cells = cells->size();
@@ -213,22 +149,22 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
         }
         table.rows.push_back(std::move(row));
     }
-    if (header_cells == 0) throw FileError(file_name + ": no heading line, not a case table", file_name);
+    if (header_cells == 0) throw FileError(file_name + ": no heading line, not a case table");
     return table;
 }
 
 CaseTable read_case_table(const std::string& file_name, const CaseConduction& conduction_default) {
     const std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
-    return parse_case_table(read_text(file_name), file_name, folder.string(), conduction_default);
+    return parse_case_table(read_whole_file(file_name), file_name, folder.string(), conduction_default);
 }
 
 CaseSettings case_settings(const CaseRow& row, long max_steps) {
     const auto& v = row.cells;
     CaseSettings settings;
     RunSettings& run = settings.run;
-    run.radius = *decimal(v[radius]);
-    run.heating_temp = *decimal(v[heating]);
-    run.quench_temp = *decimal(v[quench_temp]);
+    run.radius = *parse_decimal(v[radius]);
+    run.heating_temp = *parse_decimal(v[heating]);
+    run.quench_temp = *parse_decimal(v[quench_temp]);
     run.geometry = v[geometry] == "plate" ? Geometry::plate : Geometry::cylinder;
     run.stop_quantity = v[stop] == "surface" ? StopQuantity::surface_temperature
                         : v[stop] == "time"  ? StopQuantity::cooling_time
@@ -237,12 +173,12 @@ CaseSettings case_settings(const CaseRow& row, long max_steps) {
         run.stop_source = StopSource::ms_temperature;
     } else {
         run.stop_source = StopSource::certain_temperature;
-        run.stop_field = *decimal(v[stop_at]);
+        run.stop_field = *parse_decimal(v[stop_at]);
     }
     settings.hardness = v[hardness] == "yes";
     settings.max_steps = max_steps;
     settings.conduction = v[conduction] == "refined" ? Conduction::refined : Conduction::specified;
-    settings.nodes = std::stoi(v[nodes]);
+    settings.nodes = static_cast<int>(*parse_whole(v[nodes]));
     settings.latent_heat = v[latent_heat] == "on";
     return settings;
 }

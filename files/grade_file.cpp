@@ -5,10 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "model/Vk_calc.h"
 #include "model/errors.h"
+#include "model/number_text.h"
 #include "files/quenchant_file.h"
 #include "files/safe_file.h"
 
@@ -66,18 +67,22 @@ std::string grade_number_text(double value) {
 }
 
 // Entries first..end-1 must lie inside the table; first == end reads or writes none.
-void check_grade_range(const std::string& file_name, std::uint16_t first, std::uint16_t end) {
+void check_grade_range(std::uint16_t first, std::uint16_t end) {
     if (first < GradeTable::first || first > end || end > GradeTable::last + 1)
         throw FileError(std::string(range_check_error) + ": grade entries from " + std::to_string(first) +
                             " up to (not including) " + std::to_string(end) + " do not lie within 1 to " +
-                            std::to_string(GradeTable::last),
-                        file_name);
+                            std::to_string(GradeTable::last));
 }
 
 constexpr int grade_values = GradeTable::last - 1;  // 149 numbers; entry 150 is never stored
-constexpr int composition_values = 3 * Composition::size;
-constexpr int first_table_value = 85;
+constexpr int composition_values = content_item(Composition::size);
 constexpr int table_rows = 20;
+
+// File number `number` (1-based: the number of grade item `number` when the
+// file is read from item 1, as the composition and the table always are).
+const Number& file_value(const std::vector<Number>& values, int number) {
+    return values[static_cast<std::size_t>(number - 1)];
+}
 // Contents that add up to exactly 100 in decimal may exceed it in binary.
 constexpr double sum_tolerance = 1e-9;
 
@@ -85,8 +90,7 @@ constexpr double sum_tolerance = 1e-9;
 // the verdict of the grade it was saved from.
 double stored_value(double value) {
     const std::string text = grade_number_text(value);
-    double back = 0;
-    std::from_chars(text.data() + 1, text.data() + text.size(), back);
+    const double back = file_number(std::string_view(text).substr(1)).value;
     return text.front() == '-' ? -back : back;
 }
 
@@ -102,10 +106,9 @@ double stored_value(double value) {
         why = "the composition takes " + std::to_string(composition_values) + " values";
     if (looks_like_quenchant(text)) why += " (this looks like a quenchant file)";
     const int line = last_line(text);
-    if (line == 0) throw FileError(file_name + ": the file is empty; " + why, file_name);
+    if (line == 0) throw FileError(file_name + ": the file is empty; " + why);
     throw FileError(file_name + ": ends at line " + std::to_string(line) + " with " + std::to_string(found) +
-                        (found == 1 ? " value; " : " values; ") + why,
-                    file_name, line);
+                        (found == 1 ? " value; " : " values; ") + why, line);
 }
 
 // Values 1..30 are the minimum, maximum and nominal content of each element in mass %.
@@ -116,13 +119,12 @@ void check_contents(std::string_view text, const std::string& file_name, const s
         const Number& v = values[j];
         if (v.value >= 0 && v.value <= 100) continue;
         throw FileError(at_line(file_name, v.line) + "the " + kinds[j % 3] + " content of " + element_names[j / 3] +
-                            " (" + value_text(v.value) + ") lies outside 0 to 100 %" + hint(),
-                        file_name, v.line);
+                            " (" + value_text(v.value) + ") lies outside 0 to 100 %" + hint(), v.line);
     }
     double sum = 0;
     std::string lines;
     for (int k = 1; k <= Composition::size; ++k) {
-        const Number& nominal = values[static_cast<std::size_t>(3 * k - 1)];
+        const Number& nominal = file_value(values, content_item(k));
         sum += stored_value(nominal.value);
         lines += (k == 1 ? "" : k == Composition::size ? " and " : ", ") + std::to_string(nominal.line);
     }
@@ -130,8 +132,7 @@ void check_contents(std::string_view text, const std::string& file_name, const s
         char buffer[32];
         const auto sum_end = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::general, 15).ptr;
         throw FileError(file_name + ", lines " + lines + ": the nominal contents sum to " +
-                            std::string(buffer, sum_end) + " %, above 100 %" + hint(),
-                        file_name, values[2].line);
+                            std::string(buffer, sum_end) + " %, above 100 %" + hint(), values[2].line);
     }
 }
 
@@ -139,8 +140,8 @@ void check_contents(std::string_view text, const std::string& file_name, const s
 // unusable row is worth a warning, not a refusal; the kinetics stop on one.
 void warn_unusable_rows(const std::string& file_name, const std::vector<Number>& values, ReadWarnings& warnings) {
     for (int r = 0; r < table_rows; ++r) {
-        const Number& start = values[static_cast<std::size_t>(first_table_value - 1 + 3 * r)];
-        const Number& finish = values[static_cast<std::size_t>(first_table_value + 3 * r)];
+        const Number& start = file_value(values, table_item(start_time_column, r));
+        const Number& finish = file_value(values, table_item(finish_time_column, r));
         if (std::isfinite(start.value) && std::isfinite(finish.value) && start.value > 0 &&
             finish.value > start.value)
             continue;
@@ -154,7 +155,7 @@ void warn_unusable_rows(const std::string& file_name, const std::vector<Number>&
 
 void parse_grade_text(std::string_view contents, const std::string& file_name, std::uint16_t first,
                       std::uint16_t end, GradeTable& grade_data, Composition& composition, ReadWarnings& warnings) {
-    check_grade_range(file_name, first, end);
+    check_grade_range(first, end);
     const std::string_view text = text_body(contents, file_name, "a steel grade");
     // Entry `first` is the file's first number; the composition is always its numbers 3, 6, ..., 30.
     const std::size_t wanted = std::max<std::size_t>(end - first, composition_values);
@@ -169,14 +170,14 @@ void parse_grade_text(std::string_view contents, const std::string& file_name, s
     }
     check_contents(text, file_name, values);
     ReadWarnings new_warnings;
-    if (values.size() >= first_table_value - 1 + 3 * table_rows)
+    if (values.size() >= static_cast<std::size_t>(table_item(product_hardness_column, table_rows - 1)))
         warn_unusable_rows(file_name, values, new_warnings);
 
     GradeTable new_grade = grade_data;
     for (int i = first; i < end; ++i) new_grade[i] = values[static_cast<std::size_t>(i - first)].value;
     Composition new_composition;
     for (int k = 1; k <= Composition::size; ++k)
-        new_composition[k] = values[static_cast<std::size_t>(3 * k - 1)].value;
+        new_composition[k] = file_value(values, content_item(k)).value;
     grade_data = new_grade;
     composition = new_composition;
     warnings = std::move(new_warnings);
@@ -190,30 +191,27 @@ void read_grade_file(const std::string& file_name, std::uint16_t first, std::uin
 
 void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
                      GradeTable& grade_data, Composition& composition, ReadWarnings& warnings) {
-    check_grade_range(file_name, first, end);
+    check_grade_range(first, end);
     parse_grade_text(read_whole_file(file_name), file_name, first, end, grade_data, composition, warnings);
 }
 
 std::string format_grade_text(const std::string& file_name, std::uint16_t first, std::uint16_t end,
                               const GradeTable& grade_data) {
-    check_grade_range(file_name, first, end);
+    check_grade_range(first, end);
     std::string content;
     content.reserve(static_cast<std::size_t>(end - first) * 25);
     for (int i = first; i < end; ++i) {
         const double value = grade_data[i];
         if (!std::isfinite(value))
             throw FileError(std::string(invalid_float_operation) + ": grade entry " + std::to_string(i) +
-                                " is not a finite number, " + file_name + " not written",
-                            file_name);
+                                " is not a finite number, " + file_name + " not written");
         const std::string text = grade_number_text(value);
         // Near the largest double, rounding to 15 digits can leave the range:
         // such a file could not be read back.
-        double back = 0;
-        if (std::from_chars(text.data() + 1, text.data() + text.size(), back).ec != std::errc{})
+        if (file_number(std::string_view(text).substr(1)).fault != FileNumber::Fault::none)
             throw FileError(std::string(invalid_float_operation) + ": grade entry " + std::to_string(i) + " (" +
                                 text.substr(text.find_first_not_of(' ')) +
-                                ") is beyond the range of a double, " + file_name + " not written",
-                            file_name);
+                                ") is beyond the range of a double, " + file_name + " not written");
         content += text;
         content += "\r\n";
     }

@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <optional>
+#include <utility>
 
 #include "model/number_text.h"
+#include "files/csv_cells.h"
 #include "files/grade_file.h"
 #include "files/text_reader.h"
 
 namespace varkon {
 
 namespace {
-
-std::string read_text(const std::string& file_name) {
-    std::string contents = read_whole_file(file_name);
-    if (contents.size() > max_file_size) throw FileError(file_name + ": larger than 16 MiB, not a text file", file_name);
-    if (contents.find('\0') != std::string::npos) throw FileError(file_name + ": holds a NUL byte, not a text file", file_name);
-    if (contents.rfind("\xEF\xBB\xBF", 0) == 0) contents.erase(0, 3);
-    return contents;
-}
 
 std::string trim(std::string_view s) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -35,38 +27,11 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::optional<double> number(const std::string& text) {
-    double v = 0;
-    const char* begin = text.data();
-    if (!text.empty() && text[0] == '+') ++begin;
-    const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || begin == text.data() + text.size() || !std::isfinite(v)) {
-        return std::nullopt;
-    }
-    return v;
-}
-
-// Cells of one CSV line; double quotes enclose cells that hold commas.
-std::vector<std::string> cells(std::string_view line) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
-            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-                out.back() += '"';
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-        } else if (c == ',' && !quoted) {
-            out.emplace_back();
-        } else {
-            out.back() += c;
-        }
-    }
-    for (std::string& cell : out) cell = trim(cell);
-    return out;
+// The cells of an entry line; a quote left open is a fault at the line.
+std::vector<std::string> entry_cells(const std::string& line, const std::string& file_name, int line_number) {
+    auto cells = csv_cells(line);
+    if (!cells) throw_at(file_name, line_number, "an unclosed quote");
+    return std::move(*cells);
 }
 
 std::vector<std::string_view> lines(std::string_view text) {
@@ -78,10 +43,6 @@ std::vector<std::string_view> lines(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     return out;
-}
-
-[[noreturn]] void fail_at(const std::string& file, int line, const std::string& what) {
-    throw FileError(file + ", line " + std::to_string(line) + ": " + what, file, line);
 }
 
 }  // namespace
@@ -110,7 +71,7 @@ Composition parse_composition_text(std::string_view text, const std::string& sou
         const std::string name = element_names[static_cast<std::size_t>(element - 1)];
         if (seen[static_cast<std::size_t>(element - 1)]) throw Error(source + ": " + name + " is given twice");
         seen[static_cast<std::size_t>(element - 1)] = true;
-        const auto content = number(value);
+        const auto content = parse_decimal(value);
         if (!content) throw Error(source + ": the content of " + name + " ('" + value + "') is not a number");
         if (*content < 0 || *content > 100) {
             throw Error(source + ": the content of " + name + " (" + value + " %) lies outside 0-100 %");
@@ -129,19 +90,19 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
     std::vector<int> line_of;
     int line_number = 0;
     bool header_allowed = true;
-    for (const std::string_view raw : lines(contents)) {
+    for (const std::string_view raw : lines(text_body(contents, file_name, "a measured curve"))) {
         ++line_number;
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
-        const auto c = cells(line);
-        const auto d = c.size() == 2 ? number(c[0]) : std::nullopt;
-        const auto h = c.size() == 2 ? number(c[1]) : std::nullopt;
+        const std::vector<std::string> c = entry_cells(line, file_name, line_number);
+        const auto d = c.size() == 2 ? parse_decimal(c[0]) : std::nullopt;
+        const auto h = c.size() == 2 ? parse_decimal(c[1]) : std::nullopt;
         if (!d || !h) {
-            if (header_allowed && !number(c[0])) {
+            if (header_allowed && !parse_decimal(c[0])) {
                 header_allowed = false;
                 continue;
             }
-            fail_at(file_name, line_number, "expected two numbers, distance_mm,hrc, not '" + line + "'");
+            throw_at(file_name, line_number, "expected two numbers, distance_mm,hrc, not '" + line + "'");
         }
         header_allowed = false;
         curve.distance_mm.push_back(*d);
@@ -159,14 +120,14 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
             const std::size_t index = static_cast<std::size_t>(std::stoul(what.substr(at + 6))) - 1;
             if (index < line_of.size()) line = line_of[index];
         }
-        if (line > 0) fail_at(file_name, line, what);
-        throw FileError(file_name + ": " + what, file_name);
+        if (line > 0) throw_at(file_name, line, what);
+        throw FileError(file_name + ": " + what);
     }
     return curve;
 }
 
 MeasuredCurve read_measured_curve(const std::string& file_name) {
-    return parse_measured_curve_text(read_text(file_name), file_name);
+    return parse_measured_curve_text(read_whole_file(file_name), file_name);
 }
 
 std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const std::string& file_name) {
@@ -174,11 +135,11 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
     int line_number = 0;
     std::optional<std::size_t> grade_col, distance_col, min_col, max_col;
     bool header = false;
-    for (const std::string_view raw : lines(contents)) {
+    for (const std::string_view raw : lines(text_body(contents, file_name, "hardenability bands"))) {
         ++line_number;
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
-        const auto c = cells(line);
+        const std::vector<std::string> c = entry_cells(line, file_name, line_number);
         if (!header) {
             for (std::size_t i = 0; i < c.size(); ++i) {
                 const std::string name = lower(c[i]);
@@ -188,16 +149,16 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
                 if (name == "hrc_max") max_col = i;
             }
             if (!distance_col || !min_col || !max_col) {
-                fail_at(file_name, line_number, "the header must name J_mm (or distance_mm), HRC_min and HRC_max");
+                throw_at(file_name, line_number, "the header must name J_mm (or distance_mm), HRC_min and HRC_max");
             }
             header = true;
             continue;
         }
         const std::size_t needed = std::max({*distance_col, *min_col, *max_col, grade_col.value_or(0)}) + 1;
-        if (c.size() < needed) fail_at(file_name, line_number, "fewer cells than the header names");
-        const auto d = number(c[*distance_col]), lo = number(c[*min_col]), hi = number(c[*max_col]);
-        if (!d || !lo || !hi) fail_at(file_name, line_number, "the distance and both hardness values must be numbers");
-        if (*lo > *hi) fail_at(file_name, line_number, "the band's minimum lies above its maximum");
+        if (c.size() < needed) throw_at(file_name, line_number, "fewer cells than the header names");
+        const auto d = parse_decimal(c[*distance_col]), lo = parse_decimal(c[*min_col]), hi = parse_decimal(c[*max_col]);
+        if (!d || !lo || !hi) throw_at(file_name, line_number, "the distance and both hardness values must be numbers");
+        if (*lo > *hi) throw_at(file_name, line_number, "the band's minimum lies above its maximum");
         const std::string grade = grade_col ? c[*grade_col] : std::string();
         auto band = std::find_if(bands.begin(), bands.end(), [&](const HardenabilityBand& b) { return b.grade == grade; });
         if (band == bands.end()) {
@@ -205,18 +166,18 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
             band = bands.end() - 1;
         }
         if (!band->distance_mm.empty() && !(*d > band->distance_mm.back())) {
-            fail_at(file_name, line_number, "the distances of a band must increase");
+            throw_at(file_name, line_number, "the distances of a band must increase");
         }
         band->distance_mm.push_back(*d);
         band->hrc_min.push_back(*lo);
         band->hrc_max.push_back(*hi);
     }
-    if (bands.empty()) throw FileError(file_name + ": no band in the file", file_name);
+    if (bands.empty()) throw FileError(file_name + ": no band in the file");
     return bands;
 }
 
 std::vector<HardenabilityBand> read_bands(const std::string& file_name) {
-    return parse_bands_text(read_text(file_name), file_name);
+    return parse_bands_text(read_whole_file(file_name), file_name);
 }
 
 GradeTable new_grade(const Composition& nominal, double grain_size, const std::string& range_file) {
@@ -226,8 +187,8 @@ GradeTable new_grade(const Composition& nominal, double grain_size, const std::s
     read_grade_file(range_file, 1, 150, range, ignored);
     Composition minimum{}, maximum{};
     for (int e = 1; e <= Composition::size; ++e) {
-        minimum[e] = range[3 * e - 2];
-        maximum[e] = range[3 * e - 1];
+        minimum[e] = range[minimum_item(e)];
+        maximum[e] = range[maximum_item(e)];
     }
     return generate_grade(nominal, grain_size, minimum, maximum);
 }

@@ -1,10 +1,9 @@
 #include "files/open_case.h"
 
-#include <cmath>
 #include <string>
+#include <variant>
 
 #include "model/Vk_calc.h"
-#include "model/number_text.h"
 #include "files/grade_file.h"
 #include "files/quenchant_file.h"
 
@@ -14,21 +13,16 @@ namespace {
 
 // What every open of a grade does once its numbers are read: the grade as the
 // fields show it, or a FileError that names the line.
-Grade finish_grade(GradeTable grade_data, Composition composition, const std::string& file_name) {
-    for (int k = 1; k <= Composition::size; ++k) {
-        const double shown = shown_content(composition[k]);
-        if (!std::isfinite(shown))
-            throw FileError(file_name + ": the content of " + element_names[static_cast<std::size_t>(k - 1)] +
-                                " is not a finite number",
-                            file_name, 3 * k);
-        set_content(grade_data, composition, k, shown);
+Grade finish_grade(const GradeTable& grade_data, const Composition& composition, const std::string& file_name) {
+    auto shown = shown_grade(grade_data, composition);
+    if (const auto* fault = std::get_if<CompositionFault>(&shown)) {
+        if (fault->element == 0)
+            throw FileError(file_name + ": the critical temperatures of this composition are not finite numbers");
+        throw FileError(file_name + ": the content of " + element_names[static_cast<std::size_t>(fault->element - 1)] +
+                            " is not a finite number",
+                        content_item(fault->element));
     }
-    const CriticalTemps temps = critical_temps(composition);
-    for (const double t : {temps.a1, temps.a3, temps.bs, temps.ms})
-        if (!std::isfinite(t))
-            throw FileError(file_name + ": the critical temperatures of this composition are not finite numbers",
-                            file_name);
-    return {grade_data, composition, temps};
+    return std::get<Grade>(shown);
 }
 
 void commit_grade(SimulationState& s, const Grade& grade) {
@@ -40,12 +34,7 @@ void commit_grade(SimulationState& s, const Grade& grade) {
 }  // namespace
 
 ReadWarnings open_grade(SimulationState& s, const std::string& file_name) {
-    GradeTable grade_data = s.grade_data;
-    Composition composition = s.composition;
-    ReadWarnings warnings;
-    read_grade_file(file_name, 1, 150, grade_data, composition, warnings);
-    commit_grade(s, finish_grade(grade_data, composition, file_name));
-    return warnings;
+    return open_grade_text(s, read_whole_file(file_name), file_name);
 }
 
 ReadWarnings open_grade_text(SimulationState& s, std::string_view contents, const std::string& file_name) {
@@ -58,12 +47,7 @@ ReadWarnings open_grade_text(SimulationState& s, std::string_view contents, cons
 }
 
 ReadWarnings open_quenchant(SimulationState& s, const std::string& file_name, double* largest) {
-    ReadWarnings warnings;
-    double new_largest = 0;
-    read_quenchant_file(file_name, s.quench_htc, new_largest, warnings);
-    s.quenchant_loaded = true;
-    if (largest) *largest = new_largest;
-    return warnings;
+    return open_quenchant_text(s, read_whole_file(file_name), file_name, largest);
 }
 
 ReadWarnings open_quenchant_text(SimulationState& s, std::string_view contents, const std::string& file_name,

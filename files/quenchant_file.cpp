@@ -175,15 +175,13 @@ void parse_quenchant_text(std::string_view contents, const std::string& file_nam
             if (temp[s] == temp[s + 1])
                 throw FileError(file_name + ", lines " + std::to_string(line_of[s]) + " and " +
                                     std::to_string(line_of[s + 1]) + ": " + invalid_float_operation +
-                                    ": both points lie at " + std::to_string(i) + " °C",
-                                file_name, line_of[s + 1]);
+                                    ": both points lie at " + std::to_string(i) + " °C", line_of[s + 1]);
             const double x = (t - temp[s]) / (temp[s + 1] - temp[s]);
             const double value = std::nearbyint(x * htc[s + 1] + (1 - x) * htc[s]);
             if (!std::isfinite(value))
                 throw FileError(file_name + ", lines " + std::to_string(line_of[s]) + " and " +
                                     std::to_string(line_of[s + 1]) + ": " + invalid_float_operation +
-                                    ": the coefficient at " + std::to_string(i) + " °C overflows",
-                                file_name, line_of[s + 1]);
+                                    ": the coefficient at " + std::to_string(i) + " °C overflows", line_of[s + 1]);
             entry = value;
             set = true;
         }

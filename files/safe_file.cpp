@@ -30,7 +30,7 @@ std::string system_reason(int error) {
     std::error_code ec;
     if ((error == ENOENT || error == ENOTDIR) && !fs::is_directory(folder, ec)) {
         const char* what = fs::exists(folder, ec) ? " is not a folder, " : " does not exist, ";
-        throw FileError("Folder not found: " + folder.string() + what + file_name + " not written", file_name);
+        throw FileError("Folder not found: " + folder.string() + what + file_name + " not written");
     }
     throw_system_error(error, file_name);
 }
@@ -50,7 +50,7 @@ void write_in_place(const fs::path& target, const std::string& file_name, const 
 }  // namespace
 
 [[noreturn]] void throw_system_error(int error, const std::string& file_name) {
-    throw FileError(system_reason(error) + ": " + file_name, file_name);
+    throw FileError(system_reason(error) + ": " + file_name);
 }
 
 void write_file_safely(const std::string& file_name, const std::string& content) {

@@ -1,8 +1,11 @@
 #include "files/text_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "model/errors.h"
 #include "model/number_text.h"
@@ -36,6 +39,37 @@ std::string read_whole_file(const std::string& file_name) {
     return contents;
 }
 
+std::string read_side_file(const std::string& path, const std::string& kind) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileError(path + ": cannot be opened");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) throw FileError(path + ": cannot be read");
+    if (text.str().size() > max_side_file_size) throw FileError(path + ": larger than 1 MiB, no " + kind);
+    return std::move(text).str();
+}
+
+std::vector<WordLine> word_lines(std::string_view contents) {
+    std::vector<WordLine> lines;
+    int number = 0;
+    for (std::size_t from = 0; from <= contents.size();) {
+        const std::size_t end = std::min(contents.find('\n', from), contents.size());
+        std::string_view line = contents.substr(from, end - from);
+        from = end + 1;
+        ++number;
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        std::vector<std::string_view> words;
+        for (std::size_t at = line.find_first_not_of(" \t\r"); at != std::string_view::npos;
+             at = line.find_first_not_of(" \t\r", at)) {
+            const std::size_t word_end = std::min(line.find_first_of(" \t\r", at), line.size());
+            words.push_back(line.substr(at, word_end - at));
+            at = word_end;
+        }
+        if (!words.empty()) lines.push_back({number, std::move(words)});
+    }
+    return lines;
+}
+
 int line_at(std::string_view text, std::size_t pos) {
     int line = 1;
     for (std::size_t i = 0; i < pos; ++i) {
@@ -51,14 +85,14 @@ int last_line(std::string_view text) {
 
 std::string_view text_body(std::string_view contents, const std::string& file_name, const char* kind) {
     if (contents.size() > max_file_size)
-        throw FileError(file_name + ": the file is larger than 16 MiB, too large for " + kind, file_name);
+        throw FileError(file_name + ": the file is larger than 16 MiB, too large for " + kind);
     if (contents.starts_with("\xFF\xFE") || contents.starts_with("\xFE\xFF"))
-        throw FileError(file_name + ": not a text file (it starts with a UTF-16 byte-order mark)", file_name, 1);
+        throw FileError(file_name + ": not a text file (it starts with a UTF-16 byte-order mark)", 1);
     // A NUL would split a number in two: "0.4\0" "5" must not read as 4.5.
     if (const std::size_t nul = contents.find('\0'); nul != std::string_view::npos) {
         const int line = line_at(contents, nul);
         throw FileError(file_name + ": not a text file (it holds a NUL byte at line " + std::to_string(line) + ")",
-                        file_name, line);
+                        line);
     }
     if (contents.starts_with("\xEF\xBB\xBF")) contents.remove_prefix(3);
     return contents;
@@ -69,7 +103,7 @@ std::string at_line(const std::string& file_name, int line) {
 }
 
 void throw_at(const std::string& file_name, int line, const std::string& what) {
-    throw FileError(at_line(file_name, line) + what, file_name, line);
+    throw FileError(at_line(file_name, line) + what, line);
 }
 
 std::string quoted(std::string_view token, std::size_t limit) {

@@ -34,6 +34,22 @@ std::string read_whole_file(const std::string& file_name);
 // in front of text they save.
 std::string_view text_body(std::string_view contents, const std::string& file_name, const char* kind);
 
+// The side formats (.thermal, .sct) are one entry a line: `#` starts a
+// comment, blanks, tabs and CR separate the words; their text is checked by
+// text_body like every other. Their files are small and read whole, at most
+// 1 MiB; `kind` names the format in the message for a larger one
+// ("path: larger than 1 MiB, no <kind>").
+inline constexpr std::size_t max_side_file_size = std::size_t{1} << 20;
+std::string read_side_file(const std::string& path, const std::string& kind);
+
+// A line of a side format that holds words, with its 1-based number.
+struct WordLine {
+    int line;
+    std::vector<std::string_view> words;
+};
+// Every line of `contents` that holds a word once its comment is cut off.
+std::vector<WordLine> word_lines(std::string_view contents);
+
 // The line `pos` stands on; CR, LF and CR LF each end one line.
 int line_at(std::string_view text, std::size_t pos);
 // The number of the last line, whether or not a line end closes it; 0 for no text.

@@ -3,11 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <vector>
 
+#include "files/text_reader.h"
 #include "model/errors.h"
 
 namespace varkon {
@@ -16,39 +15,16 @@ std::string thermal_file_for(const std::string& grade_file) {
     return std::filesystem::path(grade_file).replace_extension(".thermal").string();
 }
 
-namespace {
-
-std::vector<std::string_view> words_of(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const std::size_t start = line.find_first_not_of(" \t\r", at);
-        if (start == std::string_view::npos) break;
-        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
-        words.push_back(line.substr(start, end - start));
-        at = end;
-    }
-    return words;
-}
-
-}  // namespace
-
 ThermalProperties parse_thermal_text(std::string_view contents, const std::string& file_name) {
     ThermalProperties p = default_thermal_properties();
     p.source = file_name;
     std::set<std::string, std::less<>> seen;
-    int line_number = 0;
-    for (std::size_t from = 0; from <= contents.size();) {
-        const std::size_t end = std::min(contents.find('\n', from), contents.size());
-        std::string_view line = contents.substr(from, end - from);
-        from = end + 1;
-        ++line_number;
-        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        const std::vector<std::string_view> words = words_of(line);
-        if (words.empty()) continue;
+    for (const WordLine& entry : word_lines(text_body(contents, file_name, "a thermal property file"))) {
+        const int line_number = entry.line;
+        const std::vector<std::string_view>& words = entry.words;
         const std::string name(words[0]);
         const auto fail = [&](const std::string& what) {
-            throw FileError(file_name + ", line " + std::to_string(line_number) + ", " + name + ": " + what, file_name,
+            throw FileError(file_name + ", line " + std::to_string(line_number) + ", " + name + ": " + what,
                             line_number);
         };
         std::vector<double> numbers;
@@ -104,12 +80,7 @@ std::optional<ThermalProperties> read_side_thermal_file(const std::string& grade
     const std::string name = thermal_file_for(grade_file);
     std::error_code error;
     if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) throw FileError(name + ": cannot be read", name);
-    if (text.str().size() > (1u << 20)) throw FileError(name + ": larger than 1 MiB, no thermal property file", name);
-    return parse_thermal_text(text.str(), name);
+    return parse_thermal_text(read_side_file(name, "thermal property file"), name);
 }
 
 }  // namespace varkon

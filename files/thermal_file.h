@@ -22,7 +22,8 @@ namespace varkon {
 std::string thermal_file_for(const std::string& grade_file);
 
 // The properties of `contents`, defaults where an entry is missing. Throws
-// FileError naming the file, the line and the entry for an unknown name, a
+// FileError for what is no text (files/text_reader's text_body), and naming
+// the file, the line and the entry for an unknown name, a
 // number that does not read whole or is not finite, a name given twice, more
 // than six coefficients, a single value that is not one number, a density
 // that is not above zero and a latent heat below zero.

@@ -2,48 +2,22 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
+#include "files/text_reader.h"
 #include "model/errors.h"
 #include "model/number_text.h"
 
 namespace varkon {
 
-namespace {
-
-std::vector<std::string_view> words_of(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const std::size_t start = line.find_first_not_of(" \t\r", at);
-        if (start == std::string_view::npos) break;
-        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
-        words.push_back(line.substr(start, end - start));
-        at = end;
-    }
-    return words;
-}
-
-}  // namespace
-
 TimedQuenchant parse_timed_quenchant_text(std::string_view contents, const std::string& file_name) {
     TimedQuenchant q;
     q.source = file_name;
-    int line_number = 0;
     bool have_times = false;
-    for (std::size_t from = 0; from <= contents.size();) {
-        const std::size_t end = std::min(contents.find('\n', from), contents.size());
-        std::string_view line = contents.substr(from, end - from);
-        from = end + 1;
-        ++line_number;
-        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        const std::vector<std::string_view> words = words_of(line);
-        if (words.empty()) continue;
-        const auto fail = [&](const std::string& what) {
-            throw FileError(file_name + ", line " + std::to_string(line_number) + ": " + what, file_name, line_number);
-        };
+    for (const WordLine& entry : word_lines(text_body(contents, file_name, "a timed quenchant file"))) {
+        const int line_number = entry.line;
+        const std::vector<std::string_view>& words = entry.words;
+        const auto fail = [&](const std::string& what) { throw_at(file_name, line_number, what); };
         const bool times_line = words[0] == "times";
         if (times_line && have_times) fail("'times' is given twice");
         if (!times_line && !have_times) fail("the table starts with 'times' and the times in s, not '" + std::string(words[0]) + "'");
@@ -84,19 +58,13 @@ TimedQuenchant parse_timed_quenchant_text(std::string_view contents, const std::
         q.temps.push_back(numbers[0]);
         q.htc.insert(q.htc.end(), numbers.begin() + 1, numbers.end());
     }
-    if (!have_times) throw FileError(file_name + ": no 'times' line: the file holds no table", file_name);
-    if (q.temps.empty()) throw FileError(file_name + ": no temperature rows after 'times'", file_name);
+    if (!have_times) throw FileError(file_name + ": no 'times' line: the file holds no table");
+    if (q.temps.empty()) throw FileError(file_name + ": no temperature rows after 'times'");
     return q;
 }
 
 TimedQuenchant read_timed_quenchant_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError(path + ": cannot be opened", path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) throw FileError(path + ": cannot be read", path);
-    if (text.str().size() > (1u << 20)) throw FileError(path + ": larger than 1 MiB, no timed quenchant file", path);
-    return parse_timed_quenchant_text(text.str(), path);
+    return parse_timed_quenchant_text(read_side_file(path, "timed quenchant file"), path);
 }
 
 }  // namespace varkon

@@ -18,8 +18,9 @@
 
 namespace varkon {
 
-// The table of `contents`, its source `file_name`. Throws FileError naming
-// the file and the line for: a first entry that is not `times`, `times` given
+// The table of `contents`, its source `file_name`. Throws FileError for what
+// is no text (files/text_reader's text_body), and naming the file and the
+// line for: a first entry that is not `times`, `times` given
 // again, no time or no temperature row, a token that is not a finite number,
 // a row without one coefficient per time, times or temperatures that do not
 // ascend, a first time below 0 and a coefficient below 0.

@@ -1,6 +1,5 @@
 #include "model/case_run.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -9,28 +8,36 @@
 
 namespace varkon {
 
-double shown_content(double value) {
-    const std::string text = fixed_text(value, 3);
-    double parsed = 0;
-    std::from_chars(text.data(), text.data() + text.size(), parsed);
-    return parsed;
-}
+namespace {
 
-Grade grade_with_composition(const Grade& base, const Composition& composition) {
-    Grade grade = base;
+// The value a composition field holds after showing `value`. "inf" and "nan"
+// are no number text: such a value stays what it is, for shown_grade to refuse.
+double shown_content(double value) { return parse_decimal(fixed_text(value, 3)).value_or(value); }
+
+}  // namespace
+
+std::variant<Grade, CompositionFault> shown_grade(const GradeTable& data, const Composition& composition) {
+    Grade grade{data, composition, {}};
     for (int k = 1; k <= Composition::size; ++k) {
         const double shown = shown_content(composition[k]);
-        if (!std::isfinite(shown)) {
-            throw RunError(std::string("The content of ") + element_names[static_cast<std::size_t>(k - 1)] +
-                           " is not a finite number.");
-        }
+        if (!std::isfinite(shown)) return CompositionFault{k};
         set_content(grade.data, grade.composition, k, shown);
     }
     grade.temps = critical_temps(grade.composition);
-    for (const double t : {grade.temps.a1, grade.temps.a3, grade.temps.bs, grade.temps.ms}) {
-        if (!std::isfinite(t)) throw RunError("The critical temperatures of this composition are not finite numbers.");
-    }
+    for (const double t : {grade.temps.a1, grade.temps.a3, grade.temps.bs, grade.temps.ms})
+        if (!std::isfinite(t)) return CompositionFault{0};
     return grade;
+}
+
+Grade grade_with_composition(const Grade& base, const Composition& composition) {
+    auto shown = shown_grade(base.data, composition);
+    if (const auto* fault = std::get_if<CompositionFault>(&shown)) {
+        if (fault->element == 0)
+            throw RunError("The critical temperatures of this composition are not finite numbers.");
+        throw RunError(std::string("The content of ") + element_names[static_cast<std::size_t>(fault->element - 1)] +
+                       " is not a finite number.");
+    }
+    return std::get<Grade>(shown);
 }
 
 Grade grade_of(const SimulationState& s) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <variant>
 
 #include "model/Vk_calc.h"
 #include "model/glob_var.h"
@@ -28,9 +29,17 @@ struct Quenchant {
     DegreeTable htc{};
 };
 
-// The value a composition field holds after showing `value`: fixed-point text
-// with three decimals, parsed back.
-double shown_content(double value);
+// Why a composition makes no grade: `element` (1..10), the first whose shown
+// content is not a finite number, or 0 for critical temperatures that are not.
+struct CompositionFault {
+    int element = 0;
+};
+
+// The grade table `data` with `composition` as the fields show it (each
+// content as fixed-point text with three decimals, parsed back) and the critical temperatures of that
+// composition, or the first fault: the one rule of opening a grade and of
+// giving a grade another composition.
+std::variant<Grade, CompositionFault> shown_grade(const GradeTable& data, const Composition& composition);
 
 // A grade with another nominal composition (rounded as the fields show it) and
 // the critical temperatures of that composition. Throws RunError naming the

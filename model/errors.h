@@ -22,11 +22,10 @@ public:
 
 // A file that cannot be read or written, or whose contents are not what the
 // format allows. The message names the file; `line` (1-based, 0 when not
-// known) says where in it. The file argument names it at the throw site only:
-// nothing reads it back.
+// known) says where in it.
 class FileError : public Error {
 public:
-    FileError(const std::string& message, const std::string&, int line = 0) : Error(message), line_(line) {}
+    explicit FileError(const std::string& message, int line = 0) : Error(message), line_(line) {}
     int line() const { return line_; }
 
 private:

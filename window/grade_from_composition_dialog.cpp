@@ -4,7 +4,6 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -28,13 +27,13 @@
 #include "window/ttt_diagram.h"
 #include "files/grade_file.h"
 #include "window/vkwin01.h"
+#include "window/local_file_name.h"
 
 namespace {
 
 constexpr std::array<const char*, 10> element_words{"carbon",   "silicon", "manganese",  "phosphorus", "sulphur",
                                                     "chromium", "nickel",  "molybdenum", "vanadium",   "copper"};
 
-std::string file_name_of(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 // Full precision, so that the parser sees the number the field holds.
 std::string exact_text(double value) { return QString::number(value, 'g', 17).toStdString(); }
@@ -162,7 +161,8 @@ bool GradeFromCompositionDialog::generate() {
                                 "' is not an ASTM grain size of 1 to 15");
         }
         const QString range = range_from->text().trimmed();
-        const varkon::GradeTable made = varkon::new_grade(nominal, *g, range.isEmpty() ? std::string() : file_name_of(range));
+        const varkon::GradeTable made =
+            varkon::new_grade(nominal, *g, range.isEmpty() ? std::string() : local_file_name(range));
         draw(made);
         grade_ = made;
         problems->clear();
@@ -192,7 +192,7 @@ bool GradeFromCompositionDialog::save() {
     const QString name = choose_file(tr("Save the new grade"), tr("Steel grade (*.gam)"), true);
     if (name.isEmpty()) return false;
     try {
-        varkon::write_grade_file(file_name_of(name), 1, 150, *grade_);
+        varkon::write_grade_file(local_file_name(name), 1, 150, *grade_);
     } catch (const std::exception& e) {
         problems->setText(QString::fromStdString(e.what()));
         return false;

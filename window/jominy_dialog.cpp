@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -30,12 +29,13 @@
 #include "model/quench_run.h"
 #include "files/grade_file.h"
 #include "window/vkwin01.h"
+#include "window/local_file_name.h"
+#include "window/numeric_field.h"
 
 namespace {
 
-std::string file_name_of(const QString& name) { return QFile::encodeName(name).toStdString(); }
+using varkon::fixed_qtext;
 
-QString number(double value, int decimals) { return QString::fromStdString(varkon::fixed_text(value, decimals)); }
 
 QLineSeries* add_line(QChart& chart, const QString& name, const QColor& color, qreal width, Qt::PenStyle style,
                       const std::vector<double>& x, const std::vector<double>& y) {
@@ -260,13 +260,14 @@ bool JominyDialog::start_calibration() {
             return varkon::calibrate(grade, curve, settings);
         },
         [this, split = settings.split_at_bs](varkon::CalibrationResult& fit) {
-            QString text = split ? tr("Above Bs: time factor %1, ratio factor %2\nBelow Bs: time factor %3, ratio factor %4")
-                                       .arg(number(fit.factors.time, 4), number(fit.factors.ratio, 4),
-                                            number(fit.factors.time_below_bs, 4), number(fit.factors.ratio_below_bs, 4))
-                                 : tr("Time factor %1, ratio factor %2")
-                                       .arg(number(fit.factors.time, 4), number(fit.factors.ratio, 4));
+            QString text =
+                split ? tr("Above Bs: time factor %1, ratio factor %2\nBelow Bs: time factor %3, ratio factor %4")
+                            .arg(fixed_qtext(fit.factors.time, 4), fixed_qtext(fit.factors.ratio, 4),
+                                 fixed_qtext(fit.factors.time_below_bs, 4), fixed_qtext(fit.factors.ratio_below_bs, 4))
+                      : tr("Time factor %1, ratio factor %2")
+                            .arg(fixed_qtext(fit.factors.time, 4), fixed_qtext(fit.factors.ratio, 4));
             text += tr("\nRMS %1 HRC, largest error %2 HRC (%3 simulated tests)")
-                        .arg(number(fit.rms, 2), number(fit.max_error, 2))
+                        .arg(fixed_qtext(fit.rms, 2), fixed_qtext(fit.max_error, 2))
                         .arg(fit.runs);
             if (!fit.converged) text += tr("\nThe fit stopped without converging.");
             fit_summary->setText(text);
@@ -287,7 +288,7 @@ void JominyDialog::set_busy(bool on) {
 
 bool JominyDialog::load_measured_curve(const QString& file_name) {
     try {
-        measured_ = varkon::read_measured_curve(file_name_of(file_name));
+        measured_ = varkon::read_measured_curve(local_file_name(file_name));
     } catch (const std::exception& e) {
         problems->setText(QString::fromStdString(e.what()));
         return false;
@@ -305,7 +306,7 @@ bool JominyDialog::load_measured_curve(const QString& file_name) {
 
 bool JominyDialog::load_bands(const QString& file_name) {
     try {
-        bands_ = varkon::read_bands(file_name_of(file_name));
+        bands_ = varkon::read_bands(local_file_name(file_name));
     } catch (const std::exception& e) {
         problems->setText(QString::fromStdString(e.what()));
         return false;
@@ -325,7 +326,7 @@ bool JominyDialog::save_calibrated() {
     const QString name = choose_file(tr("Save the calibrated grade"), tr("Steel grade (*.gam)"), true);
     if (name.isEmpty()) return false;
     try {
-        varkon::write_grade_file(file_name_of(name), 1, 150, calibration_->calibrated);
+        varkon::write_grade_file(local_file_name(name), 1, 150, calibration_->calibrated);
     } catch (const std::exception& e) {
         problems->setText(QString::fromStdString(e.what()));
         return false;

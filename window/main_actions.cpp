@@ -28,6 +28,7 @@
 #include "window/transformation_table_dialog.h"
 #include "window/vk_chart.h"
 #include "window/vkwin01.h"
+#include "window/numeric_field.h"
 
 #ifndef VARKON_INSTALLED_DOC_DIR
 #define VARKON_INSTALLED_DOC_DIR ""
@@ -400,8 +401,8 @@ void MainActions::note_run_finished() {
     results_source->setText(tr("Results: %1; %2 steps, %3 s cooled, computed in %4 s")
                                 .arg(case_line_)
                                 .arg(form_.run_steps())
-                                .arg(QString::fromStdString(varkon::fixed_text(s.sim_time, 1)),
-                                     QString::fromStdString(varkon::fixed_text(seconds, 2))));
+                                .arg(varkon::fixed_qtext(s.sim_time, 1),
+                                     varkon::fixed_qtext(seconds, 2)));
     results_source->setToolTip(results_source->text());
 }
 

@@ -1,9 +1,13 @@
 #include "window/numeric_field.h"
 
+#include "model/number_text.h"
+
 namespace varkon {
 
 std::string number_text_of(const QString& text) {
     return text.trimmed().replace(QChar(0x2212), QLatin1Char('-')).toStdString();
 }
+
+QString fixed_qtext(double value, int decimals) { return QString::fromStdString(fixed_text(value, decimals)); }
 
 }  // namespace varkon

@@ -13,4 +13,8 @@ namespace varkon {
 // fields and of `varkon report`'s options.
 std::string number_text_of(const QString& text);
 
+// fixed_text for a widget: rounded as everywhere else in the program (halves
+// to even), where QString::number would round halves up.
+QString fixed_qtext(double value, int decimals);
+
 }  // namespace varkon

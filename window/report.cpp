@@ -5,7 +5,6 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -29,6 +28,7 @@
 #include "files/safe_file.h"
 #include "window/ttt_diagram.h"
 #include "window/vk_chart.h"
+#include "window/local_file_name.h"
 
 namespace {
 
@@ -282,7 +282,7 @@ void write_report(const QString& pdf_file, const ReportCase& c) {
         pages.image(cct, QStringLiteral("Continuous-cooling diagram of the grade"));
         pages.finish();
     }
-    varkon::write_file_safely(QFile::encodeName(pdf_file).toStdString(), buffer.data().toStdString());
+    varkon::write_file_safely(local_file_name(pdf_file), buffer.data().toStdString());
 }
 
 namespace {
@@ -365,9 +365,9 @@ int report_command(const QStringList& arguments) {
     }
     try {
         varkon::init_state(*opened);
-        for (const std::string& w : varkon::open_grade(*opened, QFile::encodeName(c.grade_file).toStdString()))
+        for (const std::string& w : varkon::open_grade(*opened, local_file_name(c.grade_file)))
             print_error(QStringLiteral("warning: ") + QString::fromStdString(w));
-        for (const std::string& w : varkon::open_quenchant(*opened, QFile::encodeName(c.quenchant_file).toStdString()))
+        for (const std::string& w : varkon::open_quenchant(*opened, local_file_name(c.quenchant_file)))
             print_error(QStringLiteral("warning: ") + QString::fromStdString(w));
         if (const auto warning = varkon::heating_warning(*opened, c.settings))
             print_error(QStringLiteral("warning: ") + QString::fromStdString(*warning));

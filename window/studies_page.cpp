@@ -1,7 +1,6 @@
 #include "window/studies_page.h"
 
 #include <QAreaSeries>
-#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -18,7 +17,6 @@
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QStackedWidget>
-#include <QSvgGenerator>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -33,6 +31,8 @@
 #include "window/conduction_choice.h"
 #include "window/numeric_field.h"
 #include "window/vkwin01.h"
+#include "window/local_file_name.h"
+#include "window/picture_file.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ bool StudiesPage::start() {
     try {
         if (!form_.state.grade_loaded) throw Error("Open a steel grade first.");
         // A refined study takes the grade's side file, as a refined run of the Calculation page does.
-        conduction_setting = conduction->setting(QFile::encodeName(form_.Edit16->text()).toStdString());
+        conduction_setting = conduction->setting(local_file_name(form_.Edit16->text()));
         settings.run = form_.read_run_settings();
         settings.run.show_results = false;
         const auto hrc = field_number(require_hrc, QStringLiteral("Required hardness"));
@@ -360,9 +360,9 @@ void StudiesPage::draw() {
             text = QStringLiteral("Ruling section for %1 HRC at %2 mm: ")
                        .arg(QString::fromStdString(short_text(q.hardness)), QString::fromStdString(short_text(q.depth)));
             if (r.kind == RulingSection::Kind::found) {
-                text += QString::fromStdString(fixed_text(r.radius, 2)) + QStringLiteral(" mm.");
+                text += varkon::fixed_qtext(r.radius, 2) + QStringLiteral(" mm.");
                 auto* mark = new QScatterSeries;
-                mark->setName(QStringLiteral("ruling section %1 mm").arg(QString::fromStdString(fixed_text(r.radius, 1))));
+                mark->setName(QStringLiteral("ruling section %1 mm").arg(varkon::fixed_qtext(r.radius, 1)));
                 mark->setMarkerSize(10);
                 mark->append(r.radius, q.hardness);
                 chart->addSeries(mark);
@@ -406,7 +406,7 @@ void StudiesPage::draw() {
         text = QStringLiteral("%1 samples").arg(band->outcomes.size());
         if (band->share_meeting) {
             text += QStringLiteral(", %1 % meet %2 HRC at %3 mm")
-                        .arg(QString::fromStdString(fixed_text(100 * *band->share_meeting, 1)),
+                        .arg(varkon::fixed_qtext(100 * *band->share_meeting, 1),
                              QString::fromStdString(short_text(result_->requirement->hardness)),
                              QString::fromStdString(short_text(result_->requirement->depth)));
         }
@@ -510,22 +510,11 @@ std::string StudiesPage::chart_csv() const {
 }
 
 void StudiesPage::save_picture(const QString& file_name) const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (file_name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(chart_view->size());
-        svg.setViewBox(QRect(QPoint(0, 0), chart_view->size()));
-        QPainter painter(&svg);
-        chart_view->render(&painter);
-    } else {
-        chart_view->grab().save(&buffer, "PNG");
-    }
-    write_file_safely(QFile::encodeName(file_name).toStdString(), bytes.toStdString());
+    ::save_picture(
+        file_name, chart_view->size(), [&](QPainter& painter) { chart_view->render(&painter); },
+        [&] { return chart_view->grab().toImage(); });
 }
 
 void StudiesPage::save_data(const QString& file_name) const {
-    write_file_safely(QFile::encodeName(file_name).toStdString(), chart_csv());
+    write_file_safely(local_file_name(file_name), chart_csv());
 }

@@ -5,7 +5,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsLayout>
@@ -19,7 +18,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
-#include <QSvgGenerator>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
@@ -28,6 +26,8 @@
 
 #include "model/errors.h"
 #include "files/safe_file.h"
+#include "window/local_file_name.h"
+#include "window/picture_file.h"
 
 namespace {
 
@@ -473,34 +473,13 @@ QColor VkChart::plotBackground() const { return chart_->plotAreaBackgroundBrush(
 void VkChart::saveImage(const QString& file_name) {
     if (export_labels_) {
         const ExportLabels labels = export_labels_();
-        if (file_name.endsWith(".svg", Qt::CaseInsensitive)) {
-            QSvgGenerator svg;
-            svg.setFileName(file_name);
-            svg.setSize(exportSize(labels));
-            svg.setViewBox(QRect(QPoint(0, 0), exportSize(labels)));
-            svg.setTitle(labels.title);
-            svg.setDescription(labels.case_line);
-            QPainter painter;
-            if (!painter.begin(&svg)) fail("cannot write the image file " + file_name.toStdString());
-            paintExport(painter, labels);
-            painter.end();
-            return;
-        }
-        if (!exportImage().save(file_name, "PNG")) fail("cannot write the image file " + file_name.toStdString());
+        save_picture(
+            file_name, exportSize(labels), [&](QPainter& painter) { paintExport(painter, labels); },
+            [&] { return exportImage(); }, labels.title, labels.case_line);
         return;
     }
-    if (file_name.endsWith(".svg", Qt::CaseInsensitive)) {
-        QSvgGenerator svg;
-        svg.setFileName(file_name);
-        svg.setSize(size());
-        svg.setViewBox(rect());
-        QPainter painter;
-        if (!painter.begin(&svg)) fail("cannot write the image file " + file_name.toStdString());
-        render(&painter);
-        painter.end();
-        return;
-    }
-    if (!grab().save(file_name, "PNG")) fail("cannot write the image file " + file_name.toStdString());
+    save_picture(
+        file_name, size(), [&](QPainter& painter) { render(&painter); }, [&] { return grab().toImage(); });
 }
 
 void VkChart::requestSaveImage() {
@@ -749,7 +728,7 @@ QString VkChart::dataCsv() const {
 }
 
 void VkChart::exportData(const QString& file_name) {
-    varkon::write_file_safely(QFile::encodeName(file_name).toStdString(), dataCsv().toStdString());
+    varkon::write_file_safely(local_file_name(file_name), dataCsv().toStdString());
 }
 
 void VkChart::requestExportData() {

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -37,6 +36,8 @@
 #include "files/result_file.h"
 #include "window/run_exports.h"
 #include "files/safe_file.h"
+#include "window/local_file_name.h"
+#include "window/numeric_field.h"
 
 namespace {
 
@@ -50,13 +51,7 @@ std::optional<double> number_of(const QString& text) { return varkon::field_numb
 // Where the model reads a field without checking it, an empty field gives 0.
 double number_or_zero(const QLineEdit* field) { return number_of(field->text()).value_or(0); }
 
-// Fixed-point text rounded as everywhere else in the program (halves to even);
-// QString::number would round halves up.
-QString fixed(double value, int decimals) { return QString::fromStdString(varkon::fixed_text(value, decimals)); }
-
-QString three_decimals(double value) { return fixed(value, 3); }
-
-std::string local_file_name(const QString& name) { return QFile::encodeName(name).toStdString(); }
+QString three_decimals(double value) { return varkon::fixed_qtext(value, 3); }
 
 // Focus moved by the user, as opposed to the program putting it back or a
 // window (such as the message box itself) taking it.
@@ -501,8 +496,8 @@ void TForm1::connect_runs() {
 }
 
 void TForm1::show_results(const varkon::LiveValues& live) {
-    Edit20->setText(fixed(live.centerline_temp, 1));
-    Edit22->setText(fixed(live.sim_time, 1));
+    Edit20->setText(varkon::fixed_qtext(live.centerline_temp, 1));
+    Edit22->setText(varkon::fixed_qtext(live.sim_time, 1));
 }
 
 void TForm1::commit_results(std::unique_ptr<RunRecord> finished) {
@@ -544,11 +539,7 @@ bool TForm1::open_grade(const QString& file_name) {
         const varkon::ReadWarnings warnings = varkon::open_grade(state, local_file_name(file_name));
         Edit16->setText(file_name);
         Edit16->setToolTip(file_name);
-        Chemical_composition();
-        Kar_hom_kiir();
-        start_e();
-        show_results_notice();
-        show_warnings(warnings);
+        show_opened_grade(warnings);
         emit gradeOpened(file_name);
     });
 }
@@ -557,15 +548,19 @@ std::optional<QStringList> TForm1::open_grade_contents(const std::string& conten
     QStringList lines;
     const bool taken = guarded([&] {
         const varkon::ReadWarnings warnings = varkon::open_grade_text(state, contents, source);
-        Chemical_composition();
-        Kar_hom_kiir();
-        start_e();
-        show_results_notice();
-        show_warnings(warnings);
+        show_opened_grade(warnings);
         for (const std::string& warning : warnings) lines << QString::fromStdString(warning);
     });
     if (!taken) return std::nullopt;
     return lines;
+}
+
+void TForm1::show_opened_grade(const varkon::ReadWarnings& warnings) {
+    Chemical_composition();
+    Kar_hom_kiir();
+    start_e();
+    show_results_notice();
+    show_warnings(warnings);
 }
 
 void TForm1::Button10Click() {

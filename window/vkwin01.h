@@ -375,6 +375,9 @@ private:
     void commit_results(std::unique_ptr<RunRecord> finished);
     // Caption and status bar mark while the results are from other inputs.
     void show_results_notice();
+    // What every opened grade shows: its composition and critical
+    // temperatures, the commands it enables, the results notice, its warnings.
+    void show_opened_grade(const varkon::ReadWarnings& warnings);
 
     std::array<QLineEdit*, 10> content_fields_{};
     std::array<QLabel*, 10> minimum_labels_{};

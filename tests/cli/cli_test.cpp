@@ -44,19 +44,12 @@ std::vector<std::string> split_lines(const std::string& text, const std::string&
 }
 
 // A scratch folder per test, removed afterwards.
-class CliTest : public testing::Test {
+class CliTest : public varkon::test::ProgramFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "varkon-cli-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path scratch(const std::string& name) const { return dir_ / name; }
+    fs::path scratch(const std::string& name) const { return dir / name; }
 
     CliResult run(const std::vector<std::string>& args, const Launch& launch = {}) const {
-        return run_program(VARKON_CLI_PATH, args, dir_, launch);
+        return run_program(VARKON_CLI_PATH, args, dir, launch);
     }
 
     // A successful run with --json; its parsed output.
@@ -67,9 +60,6 @@ protected:
         EXPECT_EQ(r.status, 0) << r.err;
         return json::parse(r.out);
     }
-
-private:
-    fs::path dir_;
 };
 
 // Hardness on the centreline, where a bar hardens last.

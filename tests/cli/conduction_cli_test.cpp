@@ -85,22 +85,19 @@ std::vector<std::string> node_heading(int nodes) {
 }
 
 // A scratch folder holding a copy of C45 (steel.gam) and the water (bath.scm).
-class ConductionCliTest : public testing::Test {
+class ConductionCliTest : public varkon::test::ProgramFolderTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "varkon-conduction-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::copy_file(examples / "C45.gam", dir_ / "steel.gam");
-        fs::copy_file(examples / "water.scm", dir_ / "bath.scm");
+        ProgramFolderTest::SetUp();
+        if (HasFatalFailure()) return;
+        fs::copy_file(examples / "C45.gam", dir / "steel.gam");
+        fs::copy_file(examples / "water.scm", dir / "bath.scm");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path scratch(const std::string& name) const { return dir_ / name; }
+    fs::path scratch(const std::string& name) const { return dir / name; }
 
     CliResult run(const std::vector<std::string>& args) const {
         return run_program(VARKON_CLI_PATH, with({"run", "--grade", "steel.gam", "--quenchant", "bath.scm"}, args),
-                           dir_, in_folder(dir_));
+                           dir, in_folder(dir));
     }
 
     json run_json(const std::vector<std::string>& args) const {
@@ -112,15 +109,12 @@ protected:
     // Every file of the folder with its contents (the captured streams aside).
     std::map<std::string, std::string> files() const {
         std::map<std::string, std::string> state;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
+        for (const auto& entry : fs::directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
             if (name != "stdout" && name != "stderr") state[name] = read_all(entry.path());
         }
         return state;
     }
-
-private:
-    fs::path dir_;
 };
 
 struct UsageCase {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "files/grade_file.h"
+#include "model/Vk_calc.h"
 #include "files/quenchant_file.h"
 
 namespace {
@@ -51,11 +52,13 @@ TEST(ExampleData, GradesHaveUsableTablesAndNominalsInsideTheirRanges) {
         varkon::Composition composition{};
         ASSERT_NO_THROW(varkon::read_grade_file(path.string(), 1, 150, grade, composition));
         for (int k = 1; k <= 10; ++k) {
-            EXPECT_LE(grade[3 * k - 2], grade[3 * k]) << "element " << k;
-            EXPECT_LE(grade[3 * k], grade[3 * k - 1]) << "element " << k;
+            EXPECT_LE(grade[varkon::minimum_item(k)], grade[varkon::content_item(k)]) << "element " << k;
+            EXPECT_LE(grade[varkon::content_item(k)], grade[varkon::maximum_item(k)]) << "element " << k;
         }
         for (int r = 0; r < 20; ++r) {
-            const double start = grade[85 + 3 * r], finish = grade[86 + 3 * r], hv = grade[87 + 3 * r];
+            const double start = grade[varkon::table_item(varkon::start_time_column, r)];
+            const double finish = grade[varkon::table_item(varkon::finish_time_column, r)];
+            const double hv = grade[varkon::table_item(varkon::product_hardness_column, r)];
             SCOPED_TRACE(725 - 25 * r);
             EXPECT_TRUE(std::isfinite(start) && std::isfinite(finish));
             EXPECT_GT(start, 0.0);

@@ -25,22 +25,15 @@ using varkon::test::run_program;
 const fs::path examples{VARKON_EXAMPLES_DIR};
 std::string example(const std::string& name) { return (examples / name).string(); }
 
-class FiguresCli : public testing::Test {
+class FiguresCli : public varkon::test::ProgramFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "varkon-figures-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    CliResult run(const std::vector<std::string>& args) const { return run_program(VARKON_CLI_PATH, args, dir_); }
+    CliResult run(const std::vector<std::string>& args) const { return run_program(VARKON_CLI_PATH, args, dir); }
     json run_json(std::vector<std::string> args) const {
         args.push_back("--json");
         const CliResult r = run(args);
         EXPECT_EQ(r.status, 0) << r.err;
         return json::parse(r.out);
     }
-    fs::path dir_;
 };
 
 // Number k (1-based) of a grade file, read here without the program's reader.
@@ -96,7 +89,7 @@ TEST_F(FiguresCli, NotReachedIsNullAndTheLimitIsTheOptionsOne) {
 }
 
 TEST_F(FiguresCli, FiguresFileHoldsInputsHardeningAndOneRowPerNode) {
-    const fs::path file = dir_ / "figures.csv";
+    const fs::path file = dir / "figures.csv";
     const CliResult r = run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--figures",
                              file.string()});
     ASSERT_EQ(r.status, 0) << r.err;

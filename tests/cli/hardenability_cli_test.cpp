@@ -22,19 +22,14 @@ using varkon::test::in_folder;
 using varkon::test::read_all;
 using varkon::test::run_program;
 
-class HardenabilityCli : public testing::Test {
+class HardenabilityCli : public varkon::test::ProgramFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "varkon-hardenability-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+    CliResult cli(const std::vector<std::string>& args) {
+        return run_program(VARKON_CLI_PATH, args, dir, in_folder(dir));
     }
-    void TearDown() override { fs::remove_all(folder); }
-    CliResult cli(const std::vector<std::string>& args) { return run_program(VARKON_CLI_PATH, args, folder, in_folder(folder)); }
     void write(const std::string& name, const std::string& text) {
-        std::ofstream(folder / name, std::ios::binary) << text;
+        std::ofstream(dir / name, std::ios::binary) << text;
     }
-    fs::path folder;
 };
 
 const std::string heat = "C=0.41,Si=0.23,Mn=0.63,Cr=1.01,Ni=0.28,Mo=0.20,Cu=0.14";
@@ -45,7 +40,7 @@ TEST_F(HardenabilityCli, NewGradeWritesTheGeneratedTableAndTakesRangesFromAnothe
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("0.410"), std::string::npos);
-    const std::string saved = read_all(folder / "heat.gam");
+    const std::string saved = read_all(dir / "heat.gam");
     // Line 1 is the carbon minimum of EN 10083-3 as the example grade holds it, line 3 the nominal.
     EXPECT_EQ(saved.substr(0, 25), " 3.80000000000000E-0001\r\n");
     EXPECT_NE(saved.find(" 4.10000000000000E-0001\r\n"), std::string::npos);
@@ -61,6 +56,7 @@ TEST_F(HardenabilityCli, RefusesCompositionsThatCannotBe) {
         {"C=0.4,Mn=60,Cr=50", "above 100 %"},
         {"C=0.4,c=0.5", "C is given twice"},
         {"C=abc", "is not a number"},
+        {"C=+-0.4", "is not a number"},
         {"C", "is not ELEMENT=CONTENT"},
     };
     for (const auto& c : cases) {
@@ -69,7 +65,7 @@ TEST_F(HardenabilityCli, RefusesCompositionsThatCannotBe) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-        EXPECT_FALSE(fs::exists(folder / "x.gam"));
+        EXPECT_FALSE(fs::exists(dir / "x.gam"));
     }
     const CliResult g = cli({"grade", "new", "--composition", "C=0.4", "--grain-size", "40", "--save", "x.gam"});
     EXPECT_EQ(g.status, 2);
@@ -86,7 +82,7 @@ TEST_F(HardenabilityCli, JominyPrintsJsonAtTheAstmDistancesAndWritesCsv) {
     ASSERT_EQ(j["distance_mm"].size(), 32u);
     EXPECT_EQ(j["hardness"].size(), 32u);
     EXPECT_DOUBLE_EQ(j["distance_mm"][0].get<double>(), 25.4 / 16);
-    const std::string csv = read_all(folder / "curve.csv");
+    const std::string csv = read_all(dir / "curve.csv");
     EXPECT_NE(csv.find("distance_mm,hrc"), std::string::npos);
     EXPECT_NE(csv.find("heating 850"), std::string::npos);
 }
@@ -107,7 +103,7 @@ TEST_F(HardenabilityCli, CalibrateRefusesCurvesNoFitCanUse) {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("measured.csv"), std::string::npos) << r.err;
-        EXPECT_FALSE(fs::exists(folder / "out.gam"));
+        EXPECT_FALSE(fs::exists(dir / "out.gam"));
     }
     const CliResult same = cli({"calibrate", "--grade", "a.gam", "--jominy", "m.csv", "--save", "a.gam"});
     EXPECT_EQ(same.status, 2);

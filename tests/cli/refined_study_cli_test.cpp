@@ -23,20 +23,17 @@ using varkon::test::CliResult;
 
 const std::string examples = VARKON_EXAMPLES_DIR;
 
-class RefinedStudyCli : public ::testing::Test {
+class RefinedStudyCli : public varkon::test::ProgramFolderTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "varkon-refined-study-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ProgramFolderTest::SetUp();
+        if (HasFatalFailure()) return;
         for (const char* file : {"42CrMo4.gam", "quench_oil.scm", "water.scm"}) {
             fs::copy_file(examples + "/" + file, dir / file);
         }
         // A denser steel than the defaults: the studies must read it as run does.
         std::ofstream(dir / "42CrMo4.thermal") << "density 9000\n";
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string in_dir(const std::string& name) const { return (dir / name).string(); }
     CliResult cli(const std::vector<std::string>& args) { return varkon::test::run_program(VARKON_CLI_PATH, args, dir); }
     json cli_json(const std::vector<std::string>& args) {
@@ -50,8 +47,6 @@ protected:
         args.insert(args.end(), more.begin(), more.end());
         return cli_json(args);
     }
-
-    fs::path dir;
 };
 
 const std::vector<std::string> refined41{"--conduction", "refined", "--nodes", "41"};

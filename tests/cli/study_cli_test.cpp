@@ -30,15 +30,8 @@ using varkon::test::read_all;
 
 const std::string examples = VARKON_EXAMPLES_DIR;
 
-class StudyCli : public ::testing::Test {
+class StudyCli : public varkon::test::ProgramFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "varkon-study-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     CliResult cli(const std::vector<std::string>& args) { return varkon::test::run_program(VARKON_CLI_PATH, args, dir); }
 
     json run_json(std::vector<std::string> args) {
@@ -54,8 +47,6 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-
-    fs::path dir;
 };
 
 const std::vector<std::string> crmo_oil{"--grade", examples + "/42CrMo4.gam", "--quenchant",
@@ -116,7 +107,8 @@ TEST_F(StudyCli, CompositionSamplesAreTheRunsOfTheirOwnGradeFiles) {
     for (const std::size_t s : {0u, 5u}) {
         const json& sample = study["samples"][s];
         varkon::GradeTable data = nominal.data;
-        for (int k = 1; k <= 10; ++k) data[3 * k] = sample["composition"][varkon::element_names[k - 1]].get<double>();
+        for (int k = 1; k <= 10; ++k)
+            data[varkon::content_item(k)] = sample["composition"][varkon::element_names[k - 1]].get<double>();
         const std::string file = write("sample.gam", varkon::format_grade_text("sample.gam", 1, 150, data));
         const json run = run_json({"--grade", file, "--quenchant", examples + "/quench_oil.scm", "--quench-temp", "40",
                                    "--radius", "40"});

@@ -24,29 +24,23 @@ using varkon::test::run_program;
 
 const fs::path examples{VARKON_EXAMPLES_DIR};
 
-class TimedQuenchantCliTest : public testing::Test {
+class TimedQuenchantCliTest : public varkon::test::ProgramFolderTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "varkon-timed-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::copy_file(examples / "C45.gam", dir_ / "steel.gam");
-        fs::copy_file(examples / "water.scm", dir_ / "bath.scm");
+        ProgramFolderTest::SetUp();
+        if (HasFatalFailure()) return;
+        fs::copy_file(examples / "C45.gam", dir / "steel.gam");
+        fs::copy_file(examples / "water.scm", dir / "bath.scm");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
-    bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
-    const fs::path& dir_path() const { return dir_; }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+    bool exists(const std::string& name) const { return fs::exists(dir / name); }
+    const fs::path& dir_path() const { return dir; }
 
     CliResult run(std::vector<std::string> args) const {
         std::vector<std::string> all{"run", "--grade", "steel.gam", "--quenchant", "bath.scm", "--stop", "time", "--stop-at", "4"};
         all.insert(all.end(), args.begin(), args.end());
-        return run_program(VARKON_CLI_PATH, all, dir_, in_folder(dir_));
+        return run_program(VARKON_CLI_PATH, all, dir, in_folder(dir));
     }
-
-private:
-    fs::path dir_;
 };
 
 TEST_F(TimedQuenchantCliTest, RefusesWhatTheTableCannotGo) {

@@ -34,6 +34,15 @@ Composition filled_composition(double value) {
 class GradeFile : public FileTest {
 protected:
     void read(const std::string& file) { read_grade_file(file, 1, 150, grade, composition); }
+    // The reader on contents in memory, as it reads a file of that `name`.
+    void parse(const std::string& contents, ReadWarnings& warnings, std::uint16_t first = 1, std::uint16_t end = 150) {
+        parse_grade_text(contents, name, first, end, grade, composition, warnings);
+    }
+    void parse(const std::string& contents) {
+        ReadWarnings ignored;
+        parse(contents, ignored);
+    }
+    const std::string name = "steel.gam";
     void expect_untouched() const {
         EXPECT_EQ(grade, filled_grade(sentinel));
         EXPECT_EQ(composition, filled_composition(sentinel));
@@ -97,14 +106,13 @@ TEST_F(GradeFile, TokenSyntax) {
         SCOPED_TRACE(std::string("line 31: ") + c.text);
         std::vector<std::string> lines = grade_lines();
         lines[30] = c.text;
-        const std::string file = write("token.gam", joined(lines));
         grade = filled_grade(sentinel);
         if (c.value) {
-            read(file);
+            parse(joined(lines));
             EXPECT_EQ(grade[31], *c.value);
         } else {
-            expect_file_error([&] { read(file); },
-                              file + ", line 31: Invalid numeric input: \"" + c.shown + "\"", 31);
+            expect_file_error([&] { parse(joined(lines)); },
+                              name + ", line 31: Invalid numeric input: \"" + c.shown + "\"", 31);
             EXPECT_EQ(grade, filled_grade(sentinel));
         }
     }
@@ -113,9 +121,8 @@ TEST_F(GradeFile, TokenSyntax) {
 TEST_F(GradeFile, NumbersBeyondTheRangeOfADoubleAreRejected) {
     for (const char* token : {"1e400", "-1e400", "1e-400", "1e99999999999999999999"}) {
         SCOPED_TRACE(token);
-        const std::string file = write("huge.gam", token);
-        expect_file_error([&] { read(file); },
-                          file + ", line 1: Invalid numeric input: \"" + token +
+        expect_file_error([&] { parse(token); },
+                          name + ", line 1: Invalid numeric input: \"" + token +
                               "\" is beyond the range of a double",
                           1);
         expect_untouched();
@@ -135,10 +142,8 @@ TEST_F(GradeFile, CommentsBlankLinesAndEveryLineEndKeepTheMap) {
 
 TEST_F(GradeFile, OnlyTheFirstNumberOfALineCounts) {
     const std::vector<std::string> lines = grade_lines();
-    const std::string file =
-        write("pairs.gam", "0.25 100\r\n1.5 200\n0.125 300\r0.5 400\r\n" +
-                               joined(std::vector<std::string>(lines.begin() + 4, lines.end())));
-    read(file);
+    parse("0.25 100\r\n1.5 200\n0.125 300\r0.5 400\r\n" +
+          joined(std::vector<std::string>(lines.begin() + 4, lines.end())));
     EXPECT_EQ(grade[1], 0.25);
     EXPECT_EQ(grade[2], 1.5);
     EXPECT_EQ(grade[3], 0.125);
@@ -149,8 +154,8 @@ TEST_F(GradeFile, OnlyTheFirstNumberOfALineCounts) {
 TEST_F(GradeFile, CompositionAlwaysComesFromTheFirstThirtyNumbers) {
     std::string text;
     for (int i = 1; i <= 30; ++i) text += std::to_string(i * 0.25) + "\r\n";
-    const std::string file = write("thirty.gam", text);
-    read_grade_file(file, 20, 25, grade, composition);
+    ReadWarnings warnings;
+    parse(text, warnings, 20, 25);
     for (int i = 20; i <= 24; ++i) EXPECT_EQ(grade[i], (i - 19) * 0.25);  // read from line 1 on
     EXPECT_EQ(grade[19], sentinel);
     EXPECT_EQ(grade[25], sentinel);
@@ -159,7 +164,7 @@ TEST_F(GradeFile, CompositionAlwaysComesFromTheFirstThirtyNumbers) {
 
 TEST_F(GradeFile, ASecondFileReplacesEveryEntry) {
     read(data("grade_commented.gam"));
-    read(write("second.gam", joined(grade_lines())));
+    parse(joined(grade_lines()));
     EXPECT_EQ(grade[1], 0);
     EXPECT_EQ(grade[2], 2);
     EXPECT_EQ(grade[85], 10);
@@ -175,8 +180,7 @@ TEST_F(GradeFile, BadTokenNamesFileLineAndTokenAndChangesNothing) {
     std::string text;
     for (int i = 1; i <= 11; ++i) text += std::to_string(i) + (i % 2 ? "\r\n" : "\n");
     text += "\r\n  0,45 nominal\r\n";  // line 13
-    const std::string file = write("steel.gam", text);
-    expect_file_error([&] { read(file); }, file + ", line 13: Invalid numeric input: \"0,45\"", 13);
+    expect_file_error([&] { parse(text); }, name + ", line 13: Invalid numeric input: \"0,45\"", 13);
     expect_untouched();
 }
 
@@ -184,8 +188,7 @@ TEST_F(GradeFile, BadTokenAfterTheCompositionChangesNothing) {
     std::string text;
     for (int i = 1; i <= 100; ++i) text += std::to_string(i) + "\r\n";
     text += "12..5\r\n";
-    const std::string file = write("late.gam", text);
-    expect_file_error([&] { read(file); }, file + ", line 101: Invalid numeric input: \"12..5\"", 101);
+    expect_file_error([&] { parse(text); }, name + ", line 101: Invalid numeric input: \"12..5\"", 101);
     expect_untouched();
 }
 
@@ -273,12 +276,10 @@ TEST_F(GradeFile, FilesThatAreNoGradeAreRefusedAndChangeNothing) {
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = write("case.gam", c.bytes);
         grade = filled_grade(sentinel);
         composition = filled_composition(sentinel);
         ReadWarnings warnings{"kept"};
-        expect_file_error([&] { read_grade_file(file, c.first, c.end, grade, composition, warnings); },
-                          file + c.message, c.line);
+        expect_file_error([&] { parse(c.bytes, warnings, c.first, c.end); }, name + c.message, c.line);
         expect_untouched();
         EXPECT_EQ(warnings, ReadWarnings{"kept"});
     }
@@ -300,7 +301,7 @@ TEST_F(GradeFile, ContentsAtTheEdgesOfTheirRangeAreAccepted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ReadWarnings warnings{"old"};
-        read_grade_file(write("edge.gam", c.bytes), 1, 150, grade, composition, warnings);
+        parse(c.bytes, warnings);
         EXPECT_EQ(warnings, ReadWarnings{});
     }
     EXPECT_EQ(composition[1], 6.7);
@@ -338,11 +339,10 @@ TEST_F(GradeFile, UnusableTableRowsAreWarnedAboutAndTheGradeStillOpens) {
     };
     for (const WarningCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = write("table.gam", c.bytes);
         ReadWarnings warnings{"old"};
-        read_grade_file(file, 1, 150, grade, composition, warnings);
+        parse(c.bytes, warnings);
         ReadWarnings expected;
-        for (const std::string& w : c.warnings) expected.push_back(file + w);
+        for (const std::string& w : c.warnings) expected.push_back(name + w);
         EXPECT_EQ(warnings, expected);
         EXPECT_EQ(composition[10], 1.25);
     }
@@ -350,7 +350,7 @@ TEST_F(GradeFile, UnusableTableRowsAreWarnedAboutAndTheGradeStillOpens) {
 
 TEST_F(GradeFile, AReadThatStopsBeforeTheTableDoesNotCheckIt) {
     ReadWarnings warnings{"old"};
-    read_grade_file(write("part.gam", grade_with({{97, "0"}})), 1, 100, grade, composition, warnings);
+    parse(grade_with({{97, "0"}}), warnings, 1, 100);
     EXPECT_EQ(warnings, ReadWarnings{});
     EXPECT_EQ(grade[97], 0);
     EXPECT_EQ(grade[100], sentinel);
@@ -363,18 +363,16 @@ TEST_F(GradeFile, LeadingUtf8ByteOrderMarkIsSkipped) {
         Composition plain_composition, marked_composition;
         ReadWarnings plain_warnings, marked_warnings{"old"};
         const std::string text = joined(grade_lines(), end);
-        read_grade_file(write("plain.gam", text), 1, 150, plain_grade, plain_composition, plain_warnings);
-        read_grade_file(write("marked.gam", "\xef\xbb\xbf" + text), 1, 150, marked_grade, marked_composition,
-                        marked_warnings);
+        parse_grade_text(text, name, 1, 150, plain_grade, plain_composition, plain_warnings);
+        parse_grade_text("\xef\xbb\xbf" + text, name, 1, 150, marked_grade, marked_composition, marked_warnings);
         EXPECT_EQ(marked_grade, plain_grade);
         EXPECT_EQ(marked_composition, plain_composition);
         EXPECT_EQ(marked_warnings, ReadWarnings{});
         EXPECT_EQ(marked_grade[1], 0);
     }
     // The lines keep their numbers after the mark.
-    const std::string file = write("marked.gam", "\xef\xbb\xbf" + grade_with({{3, "150"}}));
-    expect_file_error([&] { read(file); }, file + ", line 3: the nominal content of C (150) lies outside 0 to 100 %",
-                      3);
+    expect_file_error([&] { parse("\xef\xbb\xbf" + grade_with({{3, "150"}})); },
+                      name + ", line 3: the nominal content of C (150) lies outside 0 to 100 %", 3);
 }
 
 TEST_F(GradeFile, MissingFileIsFileNotFound) {
@@ -391,13 +389,13 @@ TEST_F(GradeFile, FolderGivesTheSystemReason) {
 }
 
 TEST_F(GradeFile, EntryRangeOutsideTheTableIsRangeCheckError) {
-    const std::string file = write("ok.gam", "1\r\n");
     struct Range {
         std::uint16_t first, end;
     };
     for (const Range r : {Range{0, 150}, Range{1, 152}, Range{10, 9}}) {
         SCOPED_TRACE(testing::Message() << r.first << ".." << r.end);
-        expect_file_error([&] { read_grade_file(file, r.first, r.end, grade, composition); },
+        ReadWarnings warnings;
+        expect_file_error([&] { parse("1\r\n", warnings, r.first, r.end); },
                           "Range check error: grade entries from " + std::to_string(r.first) +
                               " up to (not including) " + std::to_string(r.end) + " do not lie within 1 to 150",
                           0);
@@ -466,22 +464,18 @@ TEST_F(GradeFile, NumberFormatRoundsTheExactValueHalfUp) {
         {1.0000000000000049, " 1.00000000000000E+0000"},  // 16th digit 4: the digits after it do not count
         {9.999999999999996, " 1.00000000000000E+0001"},   // the carry moves the exponent
     };
-    const std::string file = path("one.gam");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         GradeTable g;
         g[1] = c.value;
-        write_grade_file(file, 1, 2, g);
-        EXPECT_EQ(FileTest::read(file), std::string(c.text) + "\r\n");
+        EXPECT_EQ(format_grade_text(name, 1, 2, g), std::string(c.text) + "\r\n");
     }
 }
 
 TEST_F(GradeFile, AllZeroTableIs149ZeroLines) {
-    const std::string file = path("zero.gam");
-    write_grade_file(file, 1, 150, GradeTable{});
     std::string expected;
     for (int i = 0; i < 149; ++i) expected += " 0.00000000000000E+0000\r\n";
-    EXPECT_EQ(FileTest::read(file), expected);
+    EXPECT_EQ(format_grade_text(name, 1, 150, GradeTable{}), expected);
 }
 
 TEST_F(GradeFile, RoundTripKeepsFifteenDigits) {
@@ -489,14 +483,12 @@ TEST_F(GradeFile, RoundTripKeepsFifteenDigits) {
     // Contents inside their range, then every magnitude with either sign.
     for (int i = 1; i <= 30; ++i) original[i] = i / 70.0;
     for (int i = 31; i <= 149; ++i) original[i] = (i % 2 ? 1 : -1) * std::pow(10.0, i % 40 - 20) / 7.0 * i;
-    const std::string file = path("trip.gam");
-    write_grade_file(file, 1, 150, original);
-    read(file);
+    parse(format_grade_text(name, 1, 150, original));
     // Half a unit of the 15th digit, plus the conversion back.
     for (int i = 1; i <= 149; ++i)
         EXPECT_NEAR(grade[i], original[i], 6e-15 * std::fabs(original[i])) << "entry " << i;
     EXPECT_EQ(grade[150], sentinel);
-    for (int k = 1; k <= 10; ++k) EXPECT_EQ(composition[k], grade[3 * k]);
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(composition[k], grade[content_item(k)]);
 }
 
 TEST_F(GradeFile, SavingReplacesAnOldFileAndLeavesNoTemporary) {

@@ -21,6 +21,15 @@ DegreeTable filled_table(double value) {
 class QuenchantFile : public FileTest {
 protected:
     void read(const std::string& file) { read_quenchant_file(file, htc, largest); }
+    // The reader on contents in memory, as it reads a file of that `name`.
+    void parse(const std::string& contents, ReadWarnings& warnings) {
+        parse_quenchant_text(contents, name, htc, largest, warnings);
+    }
+    void parse(const std::string& contents) {
+        ReadWarnings ignored;
+        parse(contents, ignored);
+    }
+    const std::string name = "oil.scm";
     // Every entry is written by a successful read.
     void expect_all_replaced() const {
         for (int i = 1; i <= 1000; ++i)
@@ -58,14 +67,14 @@ TEST_F(QuenchantFile, HalfDegreePointsRoundToWholeCoefficients) {
 
 TEST_F(QuenchantFile, InterpolatedHalvesGoToTheEvenNeighbour) {
     // Midway values 12.5 at 11 °C and 13.5 at 13 °C.
-    read(write("ties.scm", "3\r\n10 12\r\n12 13\r\n14 14\r\n"));
+    parse("3\r\n10 12\r\n12 13\r\n14 14\r\n");
     EXPECT_EQ(htc[11], 12);
     EXPECT_EQ(htc[12], 13);
     EXPECT_EQ(htc[13], 14);
 }
 
 TEST_F(QuenchantFile, CoefficientsOutsideThePointsAreNotRounded) {
-    read(write("fraction.scm", "2\r\n100 1000.25\r\n200 2000.75\r\n"));
+    parse("2\r\n100 1000.25\r\n200 2000.75\r\n");
     EXPECT_EQ(htc[50], 1000.25);
     EXPECT_EQ(htc[100], 1000);  // at a point: that point's coefficient, rounded
     EXPECT_EQ(htc[200], 2001);
@@ -74,21 +83,21 @@ TEST_F(QuenchantFile, CoefficientsOutsideThePointsAreNotRounded) {
 }
 
 TEST_F(QuenchantFile, NegativeCoefficientIsUsedAsItsAbsoluteValue) {
-    read(write("negative.scm", "2\r\n100 -1000\r\n200 2000\r\n"));
+    parse("2\r\n100 -1000\r\n200 2000\r\n");
     EXPECT_EQ(htc[1], 1000);
     EXPECT_EQ(htc[150], 1500);
     EXPECT_EQ(largest, 2000);
 }
 
 TEST_F(QuenchantFile, SinglePointGivesOneCoefficientEverywhere) {
-    read(write("single.scm", "1\r\n500 1234.5\r\n"));
+    parse("1\r\n500 1234.5\r\n");
     EXPECT_EQ(htc, filled_table(1234.5));
     EXPECT_EQ(largest, 1234.5);
 }
 
 TEST_F(QuenchantFile, PointsOutOfOrderClampToTheListedEndsAndTheLastSegmentWins) {
     // Segments in file order: 100-300, 300-200 (contains no degree), 200-400, 400-250 (none).
-    read(write("unordered.scm", "5\r\n100 1000\r\n300 3000\r\n200 0\r\n400 4000\r\n250 8000\r\n"));
+    parse("5\r\n100 1000\r\n300 3000\r\n200 0\r\n400 4000\r\n250 8000\r\n");
     EXPECT_EQ(htc[50], 1000);   // below the first point as listed
     EXPECT_EQ(htc[150], 1500);  // first segment only
     EXPECT_EQ(htc[200], 0);     // 2000 from the first segment, then 0 from the third
@@ -102,12 +111,11 @@ TEST_F(QuenchantFile, CountAbove1000ReadsTheFirst1000Points) {
     // Points 1..1000 at 0..999 °C with 100; the later points would put 7777 at 1000 °C.
     std::string text = "1500\r\n";
     for (int j = 1; j <= 1500; ++j) text += std::to_string(j - 1) + (j <= 1000 ? " 100\r\n" : " 7777\r\n");
-    const std::string file = write("long.scm", text);
     ReadWarnings warnings;
-    read_quenchant_file(file, htc, largest, warnings);
+    parse(text, warnings);
     EXPECT_EQ(htc[1000], 100);
     EXPECT_EQ(largest, 100);
-    EXPECT_EQ(warnings, ReadWarnings{file + ", line 1: the point count is 1500; only the first 1000 points are read, "
+    EXPECT_EQ(warnings, ReadWarnings{name + ", line 1: the point count is 1500; only the first 1000 points are read, "
                                             "the 500 from line 1002 on are ignored"});
 }
 
@@ -146,15 +154,15 @@ TEST_F(QuenchantFile, CountSyntax) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);
-        const std::string file = write("count.scm", std::string(c.count) + "\r\n0 100\r\n500 300\r\n");
+        const std::string text = std::string(c.count) + "\r\n0 100\r\n500 300\r\n";
         htc = filled_table(sentinel);
         largest = sentinel;
         if (!c.refused) {
-            read(file);
+            parse(text);
             EXPECT_EQ(htc[1000], 300);
             EXPECT_EQ(htc[250], 200);
         } else {
-            expect_file_error([&] { read(file); }, file + ", line 1: " + c.refused, 1);
+            expect_file_error([&] { parse(text); }, name + ", line 1: " + c.refused, 1);
             expect_untouched();
         }
     }
@@ -179,15 +187,14 @@ TEST_F(QuenchantFile, CountOutsideTheSixteenBitRangeOrZeroIsRangeCheckErrorAndCh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::string file = write("count.scm", c.text);
-        expect_file_error([&] { read(file); }, file + ", line " + std::to_string(c.line) + ": " + c.what, c.line);
+        expect_file_error([&] { parse(c.text); }, name + ", line " + std::to_string(c.line) + ": " + c.what, c.line);
         expect_untouched();
     }
 }
 
 TEST_F(QuenchantFile, BadPointTokenNamesItsLineAndChangesNothing) {
-    const std::string file = write("bad.scm", "4\r\n20 500\n300 1000\r\n\r\n600 1,5e3 W/m2K\r\n1000 5000\r\n");
-    expect_file_error([&] { read(file); }, file + ", line 5: Invalid numeric input: \"1,5e3\"", 5);
+    expect_file_error([&] { parse("4\r\n20 500\n300 1000\r\n\r\n600 1,5e3 W/m2K\r\n1000 5000\r\n"); },
+                      name + ", line 5: Invalid numeric input: \"1,5e3\"", 5);
     expect_untouched();
 }
 
@@ -211,12 +218,11 @@ TEST_F(QuenchantFile, EqualWholeDegreeTemperaturesAreAnError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.points);
-        const std::string file = write("equal.scm", c.points);
         try {
-            read(file);
+            parse(c.points);
             ADD_FAILURE() << "no error";
         } catch (const FileError& e) {
-            EXPECT_EQ(e.what(), file + ", " + c.where + ": Invalid floating point operation: both points lie at " +
+            EXPECT_EQ(e.what(), name + ", " + c.where + ": Invalid floating point operation: both points lie at " +
                                     std::to_string(c.temperature) + " °C");
         }
         expect_untouched();
@@ -229,10 +235,10 @@ TEST_F(QuenchantFile, EqualTemperaturesOffTheWholeDegreesAreFine) {
                                "3\r\n100 1000\r\n1000.5 2000\r\n1000.5 5000\r\n"}) {
         SCOPED_TRACE(points);
         htc = filled_table(sentinel);
-        read(write("equal.scm", points));
+        parse(points);
         expect_all_replaced();
     }
-    read(write("equal.scm", "4\r\n100 1000\r\n300.5 2000\r\n300.5 5000\r\n500.5 3000\r\n"));
+    parse("4\r\n100 1000\r\n300.5 2000\r\n300.5 5000\r\n500.5 3000\r\n");
     EXPECT_EQ(htc[300], 1998);  // (200 × 2000 + 0.5 × 1000) / 200.5 = 1997.51
     EXPECT_EQ(htc[301], 4995);  // the segment from the second 300.5 point: 0.0025 × 3000 + 0.9975 × 5000
 }
@@ -281,11 +287,10 @@ TEST_F(QuenchantFile, FilesThatAreNoQuenchantAreRefusedAndChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = write("case.scm", c.bytes);
         htc = filled_table(sentinel);
         largest = sentinel;
         ReadWarnings warnings{"kept"};
-        expect_file_error([&] { read_quenchant_file(file, htc, largest, warnings); }, file + c.message, c.line);
+        expect_file_error([&] { parse(c.bytes, warnings); }, name + c.message, c.line);
         expect_untouched();
         EXPECT_EQ(warnings, ReadWarnings{"kept"});
     }
@@ -335,19 +340,18 @@ TEST_F(QuenchantFile, LenientReadingsAreWarnedAbout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = write("lenient.scm", c.bytes);
         htc = filled_table(sentinel);
         ReadWarnings warnings{"old"};
-        read_quenchant_file(file, htc, largest, warnings);
+        parse(c.bytes, warnings);
         expect_all_replaced();
         ReadWarnings expected;
-        for (const std::string& w : c.warnings) expected.push_back(file + w);
+        for (const std::string& w : c.warnings) expected.push_back(name + w);
         EXPECT_EQ(warnings, expected);
     }
 }
 
 TEST_F(QuenchantFile, PointsBeyondTheCountAreNotRead) {
-    read(write("extra.scm", "2\r\n100 1000\r\n200 2000\r\n300 9000\r\n"));
+    parse("2\r\n100 1000\r\n200 2000\r\n300 9000\r\n");
     EXPECT_EQ(htc[300], 2000);
     EXPECT_EQ(largest, 2000);
 }
@@ -358,14 +362,13 @@ TEST_F(QuenchantFile, LeadingUtf8ByteOrderMarkIsSkipped) {
     double plain_largest = 0;
     ReadWarnings plain_warnings, marked_warnings;
     read_quenchant_file(data("hex_count.scm"), plain, plain_largest, plain_warnings);
-    const std::string file = write("marked.scm", "\xef\xbb\xbf" + text);
-    read_quenchant_file(file, htc, largest, marked_warnings);
+    parse("\xef\xbb\xbf" + text, marked_warnings);
     EXPECT_EQ(htc, plain);
     EXPECT_EQ(largest, plain_largest);
-    EXPECT_EQ(marked_warnings, ReadWarnings{file + ", line 3: the coefficient -4000 is negative; it is read as 4000"});
+    EXPECT_EQ(marked_warnings, ReadWarnings{name + ", line 3: the coefficient -4000 is negative; it is read as 4000"});
     // Only at the very start: elsewhere the mark is part of a token.
-    const std::string inner = write("inner.scm", "2\r\n\xef\xbb\xbf" "100 1000\r\n200 2000\r\n");
-    expect_file_error([&] { read(inner); }, inner + ", line 2: Invalid numeric input: \"\xef\xbb\xbf" "100\"", 2);
+    expect_file_error([&] { parse("2\r\n\xef\xbb\xbf" "100 1000\r\n200 2000\r\n"); },
+                      name + ", line 2: Invalid numeric input: \"\xef\xbb\xbf" "100\"", 2);
 }
 
 TEST_F(QuenchantFile, HexCountAndCommentsFixture) {

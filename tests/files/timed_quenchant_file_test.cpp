@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "file_test_support.h"
 #include "files/timed_quenchant_file.h"
 #include "model/errors.h"
 
 namespace varkon {
 namespace {
+
+using test::expect_file_error;
 
 TEST(TimedQuenchantFile, ReadsTheTableWithCommentsAndBlankLines) {
     const std::string text =
@@ -62,6 +65,17 @@ TEST(TimedQuenchantFile, NamesTheFileAndTheLineOfEveryFault) {
             EXPECT_EQ(e.line(), c.line);
         }
     }
+}
+
+TEST(TimedQuenchantFile, IsCheckedAsTextAndSkipsAByteOrderMark) {
+    const std::string table = "times 0 1\n50 5000 4000\n";
+    expect_file_error([&] { parse_timed_quenchant_text(table + std::string(1, '\0'), "q.sct"); },
+                      "q.sct: not a text file (it holds a NUL byte at line 3)", 3);
+    expect_file_error([&] { parse_timed_quenchant_text("\xfe\xff" + table, "q.sct"); },
+                      "q.sct: not a text file (it starts with a UTF-16 byte-order mark)", 1);
+    const TimedQuenchant q = parse_timed_quenchant_text("\xef\xbb\xbf" + table, "q.sct");
+    EXPECT_EQ(q.times, (std::vector<double>{0, 1}));
+    EXPECT_EQ(q.htc, (std::vector<double>{5000, 4000}));
 }
 
 TEST(TimedQuenchantFile, AMissingFileIsNamed) {

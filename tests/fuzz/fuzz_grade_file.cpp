@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     fuzz::require(grade[150] == sentinel, "entry 150 was read");
     for (int i = 1; i <= 149; ++i) fuzz::require(std::isfinite(grade[i]), "entry not finite");
-    for (int k = 1; k <= 10; ++k) fuzz::require(composition[k] == grade[3 * k], "composition is not entry 3k");
+    for (int k = 1; k <= 10; ++k)
+        fuzz::require(composition[k] == grade[content_item(k)], "composition is not the content entry");
     for (int i = 1; i <= 30; ++i) fuzz::require(grade[i] >= 0 && grade[i] <= 100, "content outside 0 to 100 %");
     for (const std::string& w : warnings) fuzz::require(w.starts_with(file + ", line "), "warning names no line");
 

@@ -269,7 +269,7 @@ TEST(TransformationDiagram, TimesScaledAsTheKineticsScaleThem) {
     auto s = test::make_state();
     test::set_composition(*s, test::c45);
     test::set_uniform_table(*s, 10, 100, 250);
-    s->grade_data[85 + 3 * 4] = 0;  // the 625 °C row cannot be used
+    s->grade_data[table_item(start_time_column, 4)] = 0;  // the 625 °C row cannot be used
     const TransformationDiagram d = transformation_diagram(*s);
     ASSERT_EQ(d.rows.size(), 20u);
     EXPECT_EQ(d.rows[0].temp, 725);

@@ -67,9 +67,9 @@ private slots:
     }
 
     void transformationDiagramAfterARunOverlaysItsCurves() {
-        auto state = fresh_state();
-        TestForm form(*state);
-        QVERIFY(form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")));
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        TestForm& form = w.form;
         QVERIFY(form.run_to_end());
         form.figures->show_ttt();
         QChart* chart = form.figures->diagram_view->chart();
@@ -117,9 +117,9 @@ private slots:
     }
 
     void reportOfTheOpenCaseHasItsPages() {
-        auto state = fresh_state();
-        TestForm form(*state);
-        QVERIFY(form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")));
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        TestForm& form = w.form;
         QVERIFY(form.run_to_end());
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("case.pdf"));

@@ -82,9 +82,9 @@ private slots:
             const varkon::GradeTable& g = *d.grade();
             for (int r = 0; r < 20; ++r) {
                 const auto& row = published[static_cast<std::size_t>(r)];
-                QCOMPARE(printed(g[85 + 3 * r]), row[1]);
-                QCOMPARE(printed(g[86 + 3 * r]), row[2]);
-                QCOMPARE(g[87 + 3 * r], row[3]);
+                QCOMPARE(printed(g[varkon::table_item(varkon::start_time_column, r)]), row[1]);
+                QCOMPARE(printed(g[varkon::table_item(varkon::finish_time_column, r)]), row[2]);
+                QCOMPARE(g[varkon::table_item(varkon::product_hardness_column, r)], row[3]);
             }
             varkon::Composition c{};
             c[varkon::C] = 0.42, c[varkon::Si] = 0.25, c[varkon::Mn] = 0.75, c[varkon::Cr] = 1.05, c[varkon::Mo] = 0.22;
@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(start->count(), 20);
             for (int r = 0; r < 20; ++r) {
                 QCOMPARE(start->at(r).y(), 725.0 - 25 * r);
-                QCOMPARE(start->at(r).x(), g[85 + 3 * r] * expected.time_scale);
+                QCOMPARE(start->at(r).x(), g[varkon::table_item(varkon::start_time_column, r)] * expected.time_scale);
             }
         }
     }
@@ -121,8 +121,8 @@ private slots:
         QCOMPARE((*d.grade())[3 * varkon::Cr - 2], 0.90);
         QCOMPARE((*d.grade())[3 * varkon::Cr - 1], 1.20);
         for (int e = 1; e <= 10; ++e) {
-            QCOMPARE((*d.grade())[3 * e - 2], range[3 * e - 2]);
-            QCOMPARE((*d.grade())[3 * e - 1], range[3 * e - 1]);
+            QCOMPARE((*d.grade())[varkon::minimum_item(e)], range[varkon::minimum_item(e)]);
+            QCOMPARE((*d.grade())[varkon::maximum_item(e)], range[varkon::maximum_item(e)]);
         }
     }
 

@@ -70,8 +70,7 @@ private slots:
         QFETCH(bool, differs);
         auto s = std::make_unique<varkon::SimulationState>();
         varkon::init_state(*s);
-        s->composition[varkon::C] = 0.45;
-        s->grade_data[3] = 0.45;
+        varkon::set_content(*s, varkon::C, 0.45);
         s->ms_temp = 324;
         for (int k = 1; k <= varkon::DegreeTable::last; ++k) s->quench_htc[k] = 5000;
         varkon::RunSettings settings;

@@ -55,33 +55,34 @@ private slots:
         QFETCH(bool, latent_heat);
         const int nodes = std::array{21, 41, 81}[static_cast<std::size_t>(node_index)];
         const std::size_t stride = static_cast<std::size_t>((nodes - 1) / 20);
-        auto state = fresh_state();
-        auto form = std::make_unique<TestForm>(*state);
-        QVERIFY(form->open_grade(example("C45.gam")) && form->open_quenchant(example("water.scm")));
-        form->conduction_choice->mode_box->setCurrentIndex(1);
-        form->conduction_choice->nodes_box->setCurrentIndex(node_index);
-        form->conduction_choice->latent_heat_box->setChecked(latent_heat);
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        auto& state = w.state;
+        TestForm& form = w.form;
+        form.conduction_choice->mode_box->setCurrentIndex(1);
+        form.conduction_choice->nodes_box->setCurrentIndex(node_index);
+        form.conduction_choice->latent_heat_box->setChecked(latent_heat);
 
         varkon::RefinedOptions options;
         options.nodes = nodes;
         options.latent_heat = latent_heat;
         varkon::RefinedResult core = varkon::run_refined(*state, varkon::RunSettings{}, options);
 
-        QVERIFY(form->run_to_end());
-        QVERIFY(form->messages.empty());
-        const RunRecord& record = *form->run_record();
+        QVERIFY(form.run_to_end());
+        QVERIFY(form.messages.empty());
+        const RunRecord& record = *form.run_record();
         QCOMPARE(record.conduction.mode, varkon::Conduction::refined);
         QCOMPARE(record.conduction.nodes, nodes);
         QCOMPARE(record.conduction.latent_heat, latent_heat);
         QCOMPARE(record.conduction.properties.source, default_properties);
-        QCOMPARE(form->run_steps(), core.steps);
+        QCOMPARE(form.run_steps(), core.steps);
         const QString line = QStringLiteral("Conduction: refined, %1 nodes, latent heat %2, properties ")
                                  .arg(nodes)
                                  .arg(latent_heat ? "on" : "off") +
                              QString::fromStdString(default_properties);
-        QCOMPARE(form->statusBar()->currentMessage(), line);
+        QCOMPARE(form.statusBar()->currentMessage(), line);
 
-        varkon::SimulationState& shown = form->run_results();
+        varkon::SimulationState& shown = form.run_results();
         QCOMPARE(shown.sim_time, core.sim_time);
         for (int i = 0; i < varkon::node_count; ++i) {
             const std::size_t fine = static_cast<std::size_t>(i) * stride;
@@ -101,17 +102,18 @@ private slots:
     }
 
     void specified_run_is_recorded_as_such() {
-        auto state = fresh_state();
-        auto form = std::make_unique<TestForm>(*state);
-        QVERIFY(form->open_grade(example("C45.gam")) && form->open_quenchant(example("water.scm")));
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        auto& state = w.state;
+        TestForm& form = w.form;
         auto reference = std::make_unique<varkon::SimulationState>(*state);
         varkon::run_quench(*reference, varkon::RunSettings{});
-        QVERIFY(form->run_to_end());
-        QCOMPARE(form->run_record()->conduction.mode, varkon::Conduction::specified);
-        QCOMPARE(form->run_record()->conduction.nodes, varkon::node_count);
-        QVERIFY(form->run_results().node_state == reference->node_state);
-        QCOMPARE(form->run_results().sim_time, reference->sim_time);
-        QVERIFY(form->statusBar()->currentMessage().isEmpty());
+        QVERIFY(form.run_to_end());
+        QCOMPARE(form.run_record()->conduction.mode, varkon::Conduction::specified);
+        QCOMPARE(form.run_record()->conduction.nodes, varkon::node_count);
+        QVERIFY(form.run_results().node_state == reference->node_state);
+        QCOMPARE(form.run_results().sim_time, reference->sim_time);
+        QVERIFY(form.statusBar()->currentMessage().isEmpty());
     }
 
     void side_file_is_used_and_a_faulty_one_stops_the_run() {

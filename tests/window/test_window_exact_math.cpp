@@ -21,22 +21,23 @@ private slots:
 
     void box_chooses_the_path() {
         QFETCH(bool, exact);
-        auto state = fresh_state();
-        auto form = std::make_unique<TestForm>(*state);
-        QVERIFY(form->open_grade(example("C45.gam")) && form->open_quenchant(example("water.scm")));
-        QVERIFY(!form->exact_math_box->isChecked());
-        form->exact_math_box->setChecked(exact);
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        auto& state = w.state;
+        TestForm& form = w.form;
+        QVERIFY(!form.exact_math_box->isChecked());
+        form.exact_math_box->setChecked(exact);
 
         auto reference = std::make_unique<varkon::SimulationState>(*state);
         varkon::RunSettings settings;
         settings.exact_math = exact;
         varkon::run_quench(*reference, settings);
 
-        QVERIFY(form->run_to_end());
-        QVERIFY(form->messages.empty());
-        QCOMPARE(form->run_results().exact_math, exact);
-        QVERIFY(form->run_results().node_state == reference->node_state);
-        QCOMPARE(form->run_results().sim_time, reference->sim_time);
+        QVERIFY(form.run_to_end());
+        QVERIFY(form.messages.empty());
+        QCOMPARE(form.run_results().exact_math, exact);
+        QVERIFY(form.run_results().node_state == reference->node_state);
+        QCOMPARE(form.run_results().sim_time, reference->sim_time);
     }
 };
 

@@ -57,9 +57,9 @@ private slots:
 
     void json_holds_the_run_and_its_inputs() {
         QFETCH(bool, hardness);
-        auto state = fresh_state();
-        TestForm form(*state);
-        QVERIFY(form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")));
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        TestForm& form = w.form;
         QVERIFY(form.run_to_end());
         if (hardness) form.BitBtn6Click();
         form.open_grade(example("42CrMo4.gam"));  // the export still writes the run's own inputs
@@ -88,9 +88,9 @@ private slots:
     }
 
     void history_csv_is_the_command_line_table() {
-        auto state = fresh_state();
-        TestForm form(*state);
-        QVERIFY(form.open_grade(example("C45.gam")) && form.open_quenchant(example("water.scm")));
+        ExampleWindow w;
+        QVERIFY(w.open_examples());
+        TestForm& form = w.form;
         QVERIFY(form.run_to_end());
         QTemporaryDir dir;
         const QString file = dir.filePath("history.csv");
