@@ -199,7 +199,6 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
 // Everything but the side effects is computed first, across the nodes, in
 // loops the compiler can vectorise; the side effects follow in step order.
 [[gnu::always_inline]] inline void conduction_step_body(SimulationState& s, const BatchMath& math) {
-    s.conductivity = bar_conductivity;
     const auto& T = s.node_temp_old;
     const auto& x = s.node_x;
     const bool plate = s.geometry == Geometry::plate;
@@ -262,7 +261,7 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
         const double factor = plate ? 2 : 4;
         W.new_temp[0] = T[0] + a * dt * factor * (T[1] - T[0]) / (x[1] * x[1]);
     }
-    const double surface_lambda = s.conductivity, Tq = s.quench_temp;
+    const double surface_lambda = bar_conductivity, Tq = s.quench_temp;
     const double surface_delta = x[20] - x[19];
     {
         const double a = W.diffusivity[last_node], dt = W.time_step[last_node];

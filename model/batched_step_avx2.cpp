@@ -410,7 +410,6 @@ template <class Math>
         // The run's check of each node's sum, in its order.
         finite_fields = both(finite_fields, finite(diffusional + martensite_now + level_now + hardness_sum));
     }
-    s.conductivity = bar_conductivity;
     Vec coldest = T_new[0], hottest = coldest, finite_temps = finite(coldest);
     for (int v = 1; v < node_vectors; ++v) {
         coldest = _mm256_min_pd(coldest, T_new[v]);

@@ -65,7 +65,6 @@ void load_case(SimulationState& s, const Grade& grade, const Quenchant& quenchan
     s.stop_value = 0;
     s.time_scale_divisor = 10.0;
     s.time_step = 0;
-    s.conductivity = 0;
     s.surface_htc = 0;
     s.diffusivity = 0;
     s.sim_time = 0;

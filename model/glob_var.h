@@ -133,7 +133,6 @@ struct SimulationState {
     double sim_time = 0;         // s since the start of the quench
 
     // Private to the conduction step.
-    double conductivity = 0;     // W/(m·K)
     double surface_htc = 0;      // W/(m²·K)
     double diffusivity = 0;      // m²/s
     // exp and log of the transformation law by the C library's scalar routines

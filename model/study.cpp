@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -11,6 +10,8 @@
 #include <random>
 #include <string_view>
 #include <thread>
+
+#include "model/number_text.h"
 
 namespace varkon {
 
@@ -142,15 +143,6 @@ namespace {
 
 constexpr std::size_t most_radii = 10000;
 
-// A decimal number, "+" allowed, nothing after it; not nan or inf.
-std::optional<double> decimal(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     for (std::size_t from = 0;;) {
@@ -169,7 +161,7 @@ std::vector<double> radii_from_text(const std::string& text) {
         const auto parts = split(text, ':');
         std::vector<double> values;
         for (const std::string_view part : parts) {
-            const auto v = decimal(part);
+            const auto v = parse_decimal(part);
             if (!v || parts.size() != 3) throw RunError("a range is first:last:step, three numbers");
             values.push_back(*v);
         }
@@ -182,7 +174,7 @@ std::vector<double> radii_from_text(const std::string& text) {
         for (long k = 0; k < static_cast<long>(count); ++k) radii.push_back(first + static_cast<double>(k) * step);
     } else {
         for (const std::string_view part : split(text, ',')) {
-            const auto v = decimal(part);
+            const auto v = parse_decimal(part);
             if (!v) throw RunError("'" + std::string(part) + "' is not a number");
             radii.push_back(*v);
         }

@@ -106,7 +106,6 @@ TEST(ConductionStep, UniformFieldFirstLosesHeatAtTheSurfaceOnly) {
         const double fall = 2 * factor * spacing * c.h * (c.T - c.Tq) / 20.0;
         EXPECT_NEAR(s->node_temp[last_node], c.T - fall, 1e-9);
         for (int i = 0; i < last_node; ++i) EXPECT_EQ(s->node_temp[i], c.T) << "node " << i;
-        EXPECT_EQ(s->conductivity, 20.0);
     }
 }
 

@@ -251,7 +251,7 @@ TEST(RadiiFromText, ListsAndRangesAndWhatIsWrongWithThem) {
     EXPECT_EQ(radii_from_text("+7"), std::vector<double>{7});
     struct Refusal { const char* text; const char* message; };
     for (const Refusal c : {Refusal{"5,,10", "'' is not a number"}, Refusal{"5,abc", "'abc' is not a number"},
-                            Refusal{"5,inf", "'inf' is not a number"},
+                            Refusal{"5,inf", "'inf' is not a number"}, Refusal{"+-5", "'+-5' is not a number"},
                             Refusal{"5:10", "a range is first:last:step, three numbers"},
                             Refusal{"5:10:0", "the step must be above zero"},
                             Refusal{"10:5:1", "the last radius lies below the first"},
