@@ -111,17 +111,10 @@ MeasuredCurve parse_measured_curve_text(std::string_view contents, const std::st
     }
     try {
         check_measured_curve(curve);
-    } catch (const Error& e) {
-        // Name the line of the point the check is about, when it names one.
-        const std::string what = e.what();
-        const std::size_t at = what.find("point ");
-        int line = 0;
-        if (at != std::string::npos) {
-            const std::size_t index = static_cast<std::size_t>(std::stoul(what.substr(at + 6))) - 1;
-            if (index < line_of.size()) line = line_of[index];
-        }
-        if (line > 0) throw_at(file_name, line, what);
-        throw FileError(file_name + ": " + what);
+    } catch (const MeasuredCurveError& e) {
+        const std::size_t point = e.point();
+        if (point > 0 && point <= line_of.size()) throw_at(file_name, line_of[point - 1], e.what());
+        throw FileError(file_name + ": " + e.what());
     }
     return curve;
 }

@@ -15,20 +15,27 @@ namespace varkon {
 
 void check_measured_curve(const MeasuredCurve& curve) {
     if (curve.distance_mm.size() != curve.hrc.size()) {
-        throw Error("The measured curve needs one hardness for every distance.");
+        throw MeasuredCurveError("The measured curve needs one hardness for every distance.");
     }
     if (curve.distance_mm.size() < 3) {
-        throw Error("The measured curve has " + std::to_string(curve.distance_mm.size()) +
-                    " points: a fit needs at least three.");
+        throw MeasuredCurveError("The measured curve has " + std::to_string(curve.distance_mm.size()) +
+                                 " points: a fit needs at least three.");
     }
     for (std::size_t i = 0; i < curve.distance_mm.size(); ++i) {
         const double d = curve.distance_mm[i], h = curve.hrc[i];
-        const std::string where = "point " + std::to_string(i + 1) + " of the measured curve";
-        if (!(std::isfinite(d) && d >= 0)) throw Error("The distance of " + where + " is not a number of at least 0.");
-        if (!(std::isfinite(h) && h > 0 && h <= 100)) throw Error("The hardness of " + where + " must lie in 0..100 HRC.");
+        const std::size_t point = i + 1;
+        const std::string where = "point " + std::to_string(point) + " of the measured curve";
+        if (!(std::isfinite(d) && d >= 0)) {
+            throw MeasuredCurveError("The distance of " + where + " is not a number of at least 0.", point);
+        }
+        if (!(std::isfinite(h) && h > 0 && h <= 100)) {
+            throw MeasuredCurveError("The hardness of " + where + " must lie in 0..100 HRC.", point);
+        }
         if (i > 0 && !(d > curve.distance_mm[i - 1])) {
-            throw Error("The distances of the measured curve must increase: " + where + " (" + short_text(d) +
-                        " mm) does not lie beyond the one before (" + short_text(curve.distance_mm[i - 1]) + " mm).");
+            throw MeasuredCurveError("The distances of the measured curve must increase: " + where + " (" +
+                                         short_text(d) + " mm) does not lie beyond the one before (" +
+                                         short_text(curve.distance_mm[i - 1]) + " mm).",
+                                     point);
         }
     }
 }

@@ -3,6 +3,8 @@
 // curve: the table factors (grade_generator.h) whose simulated test matches
 // the measured hardness in least squares.
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "model/glob_var.h"
@@ -16,7 +18,18 @@ struct MeasuredCurve {
     std::vector<double> hrc;
 };
 
-// Throws Error unless the curve has at least three points, strictly
+// What is wrong with a measured curve, and the point (from 1) it is about, 0
+// when it is about the whole curve, so that a reader can name that point's line.
+class MeasuredCurveError : public Error {
+public:
+    explicit MeasuredCurveError(const std::string& message, std::size_t point = 0) : Error(message), point_(point) {}
+    std::size_t point() const { return point_; }
+
+private:
+    std::size_t point_;
+};
+
+// Throws MeasuredCurveError unless the curve has at least three points, strictly
 // increasing finite distances of at least 0 and finite hardness in 0..100 HRC.
 void check_measured_curve(const MeasuredCurve& curve);
 

@@ -42,5 +42,17 @@ TEST(HardenabilityFiles, CellsAreReadAsInACaseTable) {
     EXPECT_EQ(quoted.hrc, (std::vector<double>{58, 57, 50}));
 }
 
+TEST(HardenabilityFiles, AMeasuredCurvesFaultNamesTheLineOfItsPoint) {
+    // Comments and blank lines lie between the points, so a point's number is not its line.
+    expect_file_error([] { parse_measured_curve_text("distance_mm,hrc\n# heat 2\n1.5,58\n\n3,57\n3,50\n", "j.csv"); },
+                      "j.csv, line 6: The distances of the measured curve must increase: point 3 of the measured "
+                      "curve (3 mm) does not lie beyond the one before (3 mm).",
+                      6);
+    expect_file_error([] { parse_measured_curve_text("distance_mm,hrc\n# heat 2\n1.5,58\n3,101\n5,50\n", "j.csv"); },
+                      "j.csv, line 4: The hardness of point 2 of the measured curve must lie in 0..100 HRC.", 4);
+    expect_file_error([] { parse_measured_curve_text("distance_mm,hrc\n1.5,58\n3,57\n", "j.csv"); },
+                      "j.csv: The measured curve has 2 points: a fit needs at least three.", 0);
+}
+
 }  // namespace
 }  // namespace varkon::test
