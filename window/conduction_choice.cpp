@@ -3,9 +3,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
-ConductionChoice::ConductionChoice(QWidget* parent) : QGroupBox(QStringLiteral("Conduction"), parent) {
+#include "files/timed_quenchant_file.h"
+#include "window/local_file_name.h"
+
+ConductionChoice::ConductionChoice(TimedChoice timed, QWidget* parent)
+    : QGroupBox(QStringLiteral("Conduction"), parent) {
     mode_box = new QComboBox(this);
     mode_box->addItems({QStringLiteral("Specified (21 nodes)"), QStringLiteral("Refined")});
     mode_box->setToolTip(QStringLiteral(
@@ -25,6 +32,32 @@ ConductionChoice::ConductionChoice(QWidget* parent) : QGroupBox(QStringLiteral("
     layout->addWidget(new QLabel(QStringLiteral("Nodes"), this), 1, 0);
     layout->addWidget(nodes_box, 1, 1);
     layout->addWidget(latent_heat_box, 2, 0, 1, 2);
+    if (timed == TimedChoice::offered) {
+        timed_quenchant_field = new QLineEdit(this);
+        timed_quenchant_field->setReadOnly(true);
+        timed_quenchant_field->setPlaceholderText(QStringLiteral("none: the quenchant's curve"));
+        timed_quenchant_open = new QPushButton(QStringLiteral("Open…"), this);
+        timed_quenchant_open->setToolTip(QStringLiteral(
+            "A table of the surface coefficient over the surface temperature and the time since immersion "
+            "(.sct), taken instead of the quenchant's curve. The result file (.dat) holds the quenchant's "
+            "curve, so a run with a table is exported as JSON or CSV."));
+        timed_quenchant_clear = new QPushButton(QStringLiteral("Clear"), this);
+        auto* row = new QHBoxLayout;
+        row->addWidget(timed_quenchant_field, 1);
+        row->addWidget(timed_quenchant_open);
+        row->addWidget(timed_quenchant_clear);
+        layout->addWidget(new QLabel(QStringLiteral("Timed quenchant (.sct)"), this), 3, 0, 1, 2);
+        layout->addLayout(row, 4, 0, 1, 2);
+        connect(timed_quenchant_open, &QPushButton::clicked, this, &ConductionChoice::timedQuenchantRequested);
+        connect(timed_quenchant_clear, &QPushButton::clicked, this, &ConductionChoice::clear_timed_quenchant);
+    } else {
+        timed_quenchant_note = new QLabel(
+            QStringLiteral("Studies take the quenchant's curve: a timed quenchant (.sct) is for one run on the "
+                           "Calculation page."),
+            this);
+        timed_quenchant_note->setWordWrap(true);
+        layout->addWidget(timed_quenchant_note, 3, 0, 1, 2);
+    }
     setFixedWidth(330);
     connect(mode_box, &QComboBox::currentIndexChanged, this, &ConductionChoice::follow_mode);
     follow_mode();
@@ -34,6 +67,27 @@ void ConductionChoice::follow_mode() {
     const bool refined = mode_box->currentIndex() == 1;
     nodes_box->setEnabled(refined);
     latent_heat_box->setEnabled(refined);
+    for (QWidget* w : {static_cast<QWidget*>(timed_quenchant_field), static_cast<QWidget*>(timed_quenchant_open),
+                       static_cast<QWidget*>(timed_quenchant_clear)})
+        if (w) w->setEnabled(refined);
+}
+
+void ConductionChoice::open_timed_quenchant(const QString& file_name) {
+    if (!timed_quenchant_field) return;
+    // Read whole before anything changes: a refused table leaves the choice as it was.
+    auto table = std::make_shared<const varkon::TimedQuenchant>(
+        varkon::read_timed_quenchant_file(local_file_name(file_name)));
+    timed_quenchant_ = std::move(table);
+    timed_quenchant_field->setText(file_name);
+    timed_quenchant_field->setToolTip(file_name);
+}
+
+void ConductionChoice::clear_timed_quenchant() {
+    timed_quenchant_.reset();
+    if (timed_quenchant_field) {
+        timed_quenchant_field->clear();
+        timed_quenchant_field->setToolTip(QString());
+    }
 }
 
 ConductionSetting ConductionChoice::setting(const std::string& grade_file) const {
@@ -43,5 +97,6 @@ ConductionSetting ConductionChoice::setting(const std::string& grade_file) const
     c.nodes = nodes_box->currentText().toInt();
     c.latent_heat = latent_heat_box->isChecked();
     c.properties = properties_for_grade(grade_file);
+    c.timed_quenchant = timed_quenchant_;
     return c;
 }

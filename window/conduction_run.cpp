@@ -1,12 +1,21 @@
 #include "window/conduction_run.h"
 
+#include "model/errors.h"
 #include "model/standard_mesh_record.h"
 #include "files/thermal_file.h"
 
 std::string conduction_text(const ConductionSetting& c) {
     if (c.mode == varkon::Conduction::specified) return "Conduction: specified, 21 nodes";
-    return "Conduction: refined, " + std::to_string(c.nodes) + " nodes, latent heat " + (c.latent_heat ? "on" : "off") +
-           ", properties " + c.properties.source;
+    std::string text = "Conduction: refined, " + std::to_string(c.nodes) + " nodes, latent heat " +
+                       (c.latent_heat ? "on" : "off") + ", properties " + c.properties.source;
+    if (c.timed_quenchant) text += ", surface coefficient from " + c.timed_quenchant->source;
+    return text;
+}
+
+void refuse_timed_quenchant(const ConductionSetting& c, const std::string& what) {
+    if (!c.timed_quenchant) return;
+    throw varkon::Error(what + ", not the timed quenchant " + c.timed_quenchant->source +
+                        ": export the results as JSON or history CSV instead.");
 }
 
 varkon::ThermalProperties properties_for_grade(const std::string& grade_file) {
@@ -22,6 +31,7 @@ varkon::RunOutcome run_with_conduction(varkon::SimulationState& work, const vark
     options.nodes = c.nodes;
     options.latent_heat = c.latent_heat;
     options.properties = c.properties;
+    options.timed_quenchant = c.timed_quenchant;
     varkon::StandardMeshRecord recorder(work, settings, c.nodes);
     varkon::RefinedCallbacks refined;
     refined.on_gauge = callbacks.on_gauge;

@@ -112,6 +112,8 @@ void FiguresPanel::export_report_to(const QString& file_name) {
     guarded([&] {
         if (!form_.has_results()) throw varkon::Error("There are no results yet: start the calculation first.");
         const RunRecord& record = *form_.run_record();
+        // A report of the case run again on the quenchant's curve would not be this run.
+        refuse_timed_quenchant(record.conduction, "The report runs the case again with the quenchant's curve");
         const auto opened = opened_state_of(record);
         ReportCase c;
         c.opened = opened.get();

@@ -39,6 +39,17 @@ nlohmann::json inputs_of(const RunRecord& record, const std::string& grade_file,
     };
 }
 
+// The conduction as `varkon-cli run --json` records it.
+nlohmann::json conduction_of(const ConductionSetting& c) {
+    const bool refined = c.mode == varkon::Conduction::refined;
+    nlohmann::json j{{"mode", refined ? "refined" : "specified"},
+                     {"nodes", c.nodes},
+                     {"latent_heat", refined && c.latent_heat},
+                     {"properties", refined ? nlohmann::json(c.properties.source) : nlohmann::json(nullptr)}};
+    if (c.timed_quenchant) j["timed_quenchant"] = c.timed_quenchant->source;
+    return j;
+}
+
 }  // namespace
 
 std::string run_json_text(const RunRecord& record, const std::string& grade_file, const std::string& quenchant_file) {
@@ -47,7 +58,13 @@ std::string run_json_text(const RunRecord& record, const std::string& grade_file
     nlohmann::json fields =
         varkon::run_fields(varkon::profile_of(s, record.end_temp, record.outcome.steps, varkon::hardness_computed(s)));
     fields["inputs"] = inputs_of(record, grade_file, quenchant_file);
+    fields["conduction"] = conduction_of(record.conduction);
     return fields.dump(2) + '\n';
 }
 
-std::string run_history_csv(const RunRecord& record) { return varkon::history_csv(record.state); }
+std::string run_history_csv(const RunRecord& record) {
+    // A specified run's table stays as it was; a refined one names its conduction, as the command line's does.
+    const std::string head =
+        record.conduction.mode == varkon::Conduction::refined ? "# " + conduction_text(record.conduction) + '\n' : "";
+    return head + varkon::history_csv(record.state);
+}

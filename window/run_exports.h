@@ -9,9 +9,11 @@
 
 // One JSON object: steps, sim_time, history_count, the critical temperatures,
 // node_x, temperature (as the run stopped), the three fractions, hardness
-// (null until the hardness step has run), and `inputs` naming the files and
-// the settings the run started from.
+// (null until the hardness step has run), `inputs` naming the files and
+// the settings the run started from, and `conduction` (mode, nodes, latent
+// heat, properties and any timed quenchant's file).
 std::string run_json_text(const RunRecord& record, const std::string& grade_file, const std::string& quenchant_file);
 
-// Every stored snapshot of the run, one row per snapshot and node.
+// Every stored snapshot of the run, one row per snapshot and node; a refined
+// run's table starts with a comment line naming its conduction.
 std::string run_history_csv(const RunRecord& record);

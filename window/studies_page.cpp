@@ -87,7 +87,7 @@ StudiesPage::StudiesPage(TForm1& form, QWidget* parent) : QWidget(parent), form_
     at_depth = new QLineEdit(QStringLiteral("5"));
     threads = new QLineEdit;
     threads->setPlaceholderText(QStringLiteral("every core"));
-    conduction = new ConductionChoice;
+    conduction = new ConductionChoice(ConductionChoice::TimedChoice::not_offered);
     run_button = new QPushButton(QStringLiteral("Run study"));
     cancel_button = new QPushButton(QStringLiteral("Cancel study"));
     cancel_button->setEnabled(false);

@@ -144,6 +144,7 @@ void TForm1::connect_handlers() {
     connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn10, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
+    connect(conduction_choice, &ConductionChoice::timedQuenchantRequested, this, &TForm1::open_timed_quenchant);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(BitBtn11, &QPushButton::clicked, this, &TForm1::BitBtn11Click);
     connect_runs();
@@ -593,6 +594,8 @@ bool TForm1::open_quenchant(const QString& file_name) {
 }
 
 void TForm1::BitBtn10Click() {
+    // Refused before the dialog asks for a name the file would not get.
+    if (!guarded([this] { refuse_timed_result_file(); })) return;
     const QString name = ask_file_name(*SaveDialog2);
     if (!name.isEmpty())
         guarded([&] {
@@ -611,8 +614,20 @@ bool TForm1::export_results(const QString& file_name, ResultExport kind) {
     });
 }
 
+void TForm1::refuse_timed_result_file() const {
+    if (results_)
+        refuse_timed_quenchant(results_->conduction,
+                               "The result file holds the quenchant's curve of the surface temperature");
+}
+
 void TForm1::Time_temp_fileba(const QString& file_name) {
+    refuse_timed_result_file();
     varkon::write_result_file(local_file_name(file_name), run_results());
+}
+
+void TForm1::open_timed_quenchant() {
+    const QString name = ask_file_name(*OpenDialog3);
+    if (!name.isEmpty()) guarded([&] { conduction_choice->open_timed_quenchant(name); });
 }
 
 void TForm1::open_files(const QStringList& file_names) {

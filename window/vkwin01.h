@@ -35,6 +35,7 @@
 //   OpenDialog2, SaveDialog1     open / save a steel grade (*.gam)
 //   OpenDialog1                  open a quenchant (*.scm)
 //   SaveDialog2                  save the result file (*.dat)
+//   OpenDialog3                  open the conduction's timed quenchant (*.sct)
 //   statusBar()                  warnings of the last open or run start; on its right the notice
 //                                that the results shown are from other inputs
 
@@ -243,6 +244,7 @@ public:
     QFileDialog* OpenDialog2 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
     QFileDialog* SaveDialog2 = nullptr;
+    QFileDialog* OpenDialog3 = nullptr;
 
     // --- Window -------------------------------------------------------------
     void FormCreate();
@@ -307,8 +309,13 @@ public:
     void Button10Click();
     void BitBtn1Click();
     void BitBtn10Click();
-    // Writes the result file of the shown results.
+    // Writes the result file of the shown results; refused (varkon::Error)
+    // for a run with a timed quenchant, whose table the file cannot hold.
     void Time_temp_fileba(const QString& file_name);
+    void refuse_timed_result_file() const;
+    // Open… of the conduction's timed quenchant: asks for the .sct file; a
+    // refused table is shown and leaves the choice as it was.
+    void open_timed_quenchant();
 
     // Post-processing handlers (vkwin01_post.cpp)
     void connect_post_processing();

@@ -272,7 +272,7 @@ void TForm1::create_calculation_page() {
     layout->setSpacing(6);
     layout->addWidget(GroupBox8, 0, Qt::AlignHCenter);
     layout->addWidget(GroupBox7, 0, Qt::AlignHCenter);
-    conduction_choice = new ConductionChoice(page);
+    conduction_choice = new ConductionChoice(ConductionChoice::TimedChoice::offered, page);
     layout->addWidget(conduction_choice, 0, Qt::AlignHCenter);
     layout->addStretch();
 }
@@ -363,6 +363,11 @@ void TForm1::create_dialogs() {
     SaveDialog2->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog2->setFileMode(QFileDialog::AnyFile);
     SaveDialog2->setNameFilter(QStringLiteral("ASCII file (*.dat)"));
+
+    OpenDialog3 = new QFileDialog(this);
+    OpenDialog3->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog3->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog3->setNameFilter(QStringLiteral("timed quenchants (*.sct)"));
 }
 
 void TForm1::create_results_notice() {

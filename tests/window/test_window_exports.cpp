@@ -85,6 +85,11 @@ private slots:
         QCOMPARE(in["radius_mm"].get<double>(), 20.0);
         QCOMPARE(in["stop"].get<std::string>(), std::string("centerline"));
         QCOMPARE(in["stop_at"].get<std::string>(), std::string("ms"));
+        const nlohmann::json& conduction = got["conduction"];
+        QCOMPARE(conduction["mode"].get<std::string>(), std::string("specified"));
+        QCOMPARE(conduction["nodes"].get<int>(), varkon::node_count);
+        QVERIFY(conduction["properties"].is_null());
+        QVERIFY(!conduction.contains("timed_quenchant"));
     }
 
     void history_csv_is_the_command_line_table() {
