@@ -73,6 +73,15 @@ void FiguresPanel::show_chart(const QString& title, const std::function<void(QCh
 
 void FiguresPanel::show_ttt() {
     guarded([this] {
+        if (form_.has_results() && form_.run_record()->conduction.timed_quenchant) {
+            // The curves come from the case run again on the quenchant's curve: not this run's.
+            const varkon::TransformationDiagram d = varkon::transformation_diagram(*opened_state_of(*form_.run_record()));
+            show_chart(QStringLiteral("Transformation diagram (the run's cooling curves are not drawn: it took the "
+                                      "timed quenchant %1)")
+                           .arg(QString::fromStdString(form_.run_record()->conduction.timed_quenchant->source)),
+                       [&](QChart& chart) { draw_ttt_diagram(chart, d, nullptr); });
+            return;
+        }
         if (form_.has_results()) {
             const RunRecord& record = *form_.run_record();
             const auto opened = opened_state_of(record);

@@ -3,10 +3,13 @@
 // while its coefficient is 0) and gives the temperatures of `varkon-cli run
 // --timed-quenchant` bit for bit; the status line, the JSON and the history
 // CSV name the table; the result file and the report, which hold or re-run
-// the quenchant's curve, are refused; a faulty table is refused with the
+// the quenchant's curve, are refused and the transformation diagram leaves
+// out the cooling curves of such a re-run; a faulty table is refused with the
 // reader's message and leaves the choice as it was; the Studies page says it
 // does not take one.
 
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -153,7 +156,7 @@ private slots:
         QVERIFY(csv.left(csv.indexOf('\n')).endsWith(line.toUtf8()));
     }
 
-    void result_file_and_report_are_refused() {
+    void what_shows_the_quenchants_curve_refuses_the_table() {
         TimedWindow t;
         QVERIFY(t.run("4"));
         const std::string table = local_file_name(t.table);
@@ -178,6 +181,15 @@ private slots:
                                                   "timed quenchant " + table +
                                                   ": export the results as JSON or history CSV instead."));
         QVERIFY(!QFile::exists(pdf));
+
+        // The transformation diagram leaves out the curves a run again on the quenchant's curve would give.
+        t.form.figures->show_ttt();
+        QCOMPARE(shown.size(), 1);  // no error
+        QVERIFY(t.form.figures->diagram_window->windowTitle().endsWith(
+            QString::fromStdString("not drawn: it took the timed quenchant " + table + ")")));
+        for (const QAbstractSeries* series : t.form.figures->diagram_view->chart()->series())
+            QVERIFY(series->name() != QStringLiteral("centre") && series->name() != QStringLiteral("surface"));
+        QVERIFY(!t.form.figures->diagram_view->chart()->series().isEmpty());
 
         // Without the table the same run saves its result file again.
         t.form.conduction_choice->timed_quenchant_clear->click();
