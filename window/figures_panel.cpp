@@ -73,12 +73,16 @@ void FiguresPanel::show_chart(const QString& title, const std::function<void(QCh
 
 void FiguresPanel::show_ttt() {
     guarded([this] {
-        if (form_.has_results() && form_.run_record()->conduction.timed_quenchant) {
-            // The curves come from the case run again on the quenchant's curve: not this run's.
+        if (form_.has_results() && form_.run_record()->conduction.mode == varkon::Conduction::refined) {
+            // The curves come from the case run again in the specified conduction on the
+            // quenchant's curve: not this run's.
+            const ConductionSetting& conduction = form_.run_record()->conduction;
+            const QString why = conduction.timed_quenchant
+                                    ? QStringLiteral("it took the timed quenchant %1")
+                                          .arg(QString::fromStdString(conduction.timed_quenchant->source))
+                                    : QStringLiteral("it took the refined conduction");
             const varkon::TransformationDiagram d = varkon::transformation_diagram(*opened_state_of(*form_.run_record()));
-            show_chart(QStringLiteral("Transformation diagram (the run's cooling curves are not drawn: it took the "
-                                      "timed quenchant %1)")
-                           .arg(QString::fromStdString(form_.run_record()->conduction.timed_quenchant->source)),
+            show_chart(QStringLiteral("Transformation diagram (the run's cooling curves are not drawn: %1)").arg(why),
                        [&](QChart& chart) { draw_ttt_diagram(chart, d, nullptr); });
             return;
         }
@@ -123,6 +127,10 @@ void FiguresPanel::export_report_to(const QString& file_name) {
         const RunRecord& record = *form_.run_record();
         // A report of the case run again on the quenchant's curve would not be this run.
         refuse_timed_quenchant(record.conduction, "The report runs the case again with the quenchant's curve");
+        if (record.conduction.mode == varkon::Conduction::refined) {
+            throw varkon::Error("The report runs the case again in the specified conduction, not this run's refined "
+                                "conduction: export the results as JSON or history CSV instead.");
+        }
         const auto opened = opened_state_of(record);
         ReportCase c;
         c.opened = opened.get();

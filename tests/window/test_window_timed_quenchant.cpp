@@ -198,6 +198,19 @@ private slots:
         t.form.Time_temp_fileba(dat);
         QCOMPARE(t.form.messages.size(), std::size_t{1});
         QVERIFY(QFile::exists(dat));
+
+        // A refined run without a table is not the report's nor the diagram's specified run either.
+        t.form.figures->export_report_to(pdf);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1], QStringLiteral("The report runs the case again in the specified conduction, not this run's "
+                                          "refined conduction: export the results as JSON or history CSV instead."));
+        QVERIFY(!QFile::exists(pdf));
+        t.form.figures->show_ttt();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(t.form.figures->diagram_window->windowTitle().endsWith(
+            QStringLiteral("not drawn: it took the refined conduction)")));
+        for (const QAbstractSeries* series : t.form.figures->diagram_view->chart()->series())
+            QVERIFY(series->name() != QStringLiteral("centre") && series->name() != QStringLiteral("surface"));
     }
 
     void faulty_table_is_refused_and_the_choice_kept() {
