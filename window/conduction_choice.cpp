@@ -60,6 +60,9 @@ ConductionChoice::ConductionChoice(TimedChoice timed, QWidget* parent)
     }
     setFixedWidth(330);
     connect(mode_box, &QComboBox::currentIndexChanged, this, &ConductionChoice::follow_mode);
+    connect(mode_box, &QComboBox::currentIndexChanged, this, &ConductionChoice::changed);
+    connect(nodes_box, &QComboBox::currentIndexChanged, this, &ConductionChoice::changed);
+    connect(latent_heat_box, &QCheckBox::toggled, this, &ConductionChoice::changed);
     follow_mode();
 }
 
@@ -80,6 +83,7 @@ void ConductionChoice::open_timed_quenchant(const QString& file_name) {
     timed_quenchant_ = std::move(table);
     timed_quenchant_field->setText(file_name);
     timed_quenchant_field->setToolTip(file_name);
+    emit changed();
 }
 
 void ConductionChoice::clear_timed_quenchant() {
@@ -88,6 +92,7 @@ void ConductionChoice::clear_timed_quenchant() {
         timed_quenchant_field->clear();
         timed_quenchant_field->setToolTip(QString());
     }
+    emit changed();
 }
 
 ConductionSetting ConductionChoice::setting(const std::string& grade_file) const {
@@ -99,4 +104,10 @@ ConductionSetting ConductionChoice::setting(const std::string& grade_file) const
     c.properties = properties_for_grade(grade_file);
     c.timed_quenchant = timed_quenchant_;
     return c;
+}
+
+bool ConductionChoice::shows(const ConductionSetting& ran) const {
+    if (mode_box->currentIndex() != 1) return ran.mode == varkon::Conduction::specified;
+    return ran.mode == varkon::Conduction::refined && ran.nodes == nodes_box->currentText().toInt() &&
+           ran.latent_heat == latent_heat_box->isChecked() && ran.timed_quenchant == timed_quenchant_;
 }

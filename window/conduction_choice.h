@@ -49,7 +49,13 @@ public:
     // cannot be read.
     ConductionSetting setting(const std::string& grade_file) const;
 
+    // Whether `ran` is what the group now shows (mode, nodes, latent heat,
+    // table), without reading the grade's side file again.
+    bool shows(const ConductionSetting& ran) const;
+
 signals:
+    // The mode, the node count, the latent heat or the table changed.
+    void changed();
     // Open… was clicked: the window asks for the file and calls open_timed_quenchant.
     void timedQuenchantRequested();
 

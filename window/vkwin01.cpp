@@ -156,6 +156,7 @@ void TForm1::connect_handlers() {
     connect(RadioButton1, &QRadioButton::toggled, this, &TForm1::show_results_notice);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::show_results_notice);
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, &TForm1::show_results_notice);
+    connect(conduction_choice, &ConductionChoice::changed, this, &TForm1::show_results_notice);
 }
 
 // --- Window ----------------------------------------------------------------------
@@ -518,7 +519,8 @@ varkon::SimulationState& TForm1::run_results() {
 }
 
 bool TForm1::results_from_other_inputs() const {
-    return results_ && results_->inputs != run_inputs(state, read_run_settings());
+    return results_ && (results_->inputs != run_inputs(state, read_run_settings()) ||
+                        !conduction_choice->shows(results_->conduction));
 }
 
 void TForm1::show_results_notice() {

@@ -18,6 +18,7 @@
 #include "files/open_case.h"
 #include "model/quench_run.h"
 #include "test_form.h"
+#include "window/conduction_choice.h"
 #include "window/vk_chart.h"
 #include "files/result_file.h"
 #include "files/text_reader.h"
@@ -165,6 +166,11 @@ private slots:
             {[](TestForm& f) { f.Edit21->setText("400"); }, false},  // the stop is at Ms: the field is not read
             {[](TestForm& f) { f.ComboBox1->setCurrentIndex(1); }, true},
             {[](TestForm& f) { f.ComboBox1->setCurrentIndex(0); }, false},
+            {[](TestForm& f) { f.conduction_choice->mode_box->setCurrentIndex(1); }, true},  // refined
+            {[](TestForm& f) { f.conduction_choice->nodes_box->setCurrentIndex(1); }, true},
+            {[](TestForm& f) { f.conduction_choice->mode_box->setCurrentIndex(0); }, false},
+            // The refined run's node count and latent heat do not reach a specified run.
+            {[](TestForm& f) { f.conduction_choice->latent_heat_box->setChecked(false); }, false},
         };
         int step = 0;
         for (const auto& s : steps) {
