@@ -78,11 +78,16 @@ const StudyCase& study_case() {
     return c;
 }
 
-// The part benchmarks cycle through the study's first samples.
+// The grade benchmark cycles through the study's first samples.
 const std::vector<Composition>& some_samples() {
     static const std::vector<Composition> samples = latin_hypercube(study_case().grade, 64, 1);
     return samples;
 }
+
+// The samples of the 1-thread study: a run's cost depends on its sample (the
+// steps to Ms among it), so the run and hardness parts cycle through the
+// study's own samples and the split's rest is what the study adds.
+constexpr int one_thread_samples = 1000;
 
 GradeForComposition grade_maker(bool generated) { return generated ? generated_grade_for : grade_with_composition; }
 
@@ -96,15 +101,24 @@ void BM_sample_grade(benchmark::State& bench_state) {
 }
 BENCHMARK(BM_sample_grade)->ArgName("generated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The samples' grades, made before timing: the run's cost depends on the table.
-std::vector<Grade> sample_grades(bool generated) {
-    std::vector<Grade> grades;
-    for (const Composition& k : some_samples()) grades.push_back(grade_maker(generated)(study_case().grade, k));
-    return grades;
+// The 1-thread study's grades, made once before timing: the run's cost depends on the table.
+const std::vector<Grade>& sample_grades(bool generated) {
+    const auto make = [generated] {
+        std::vector<Grade> grades;
+        for (const Composition& k : latin_hypercube(study_case().grade, static_cast<std::size_t>(one_thread_samples), 1))
+            grades.push_back(grade_maker(generated)(study_case().grade, k));
+        return grades;
+    };
+    if (generated) {
+        static const std::vector<Grade> own_tables = make();
+        return own_tables;
+    }
+    static const std::vector<Grade> grade_table = make();
+    return grade_table;
 }
 
 void BM_sample_run(benchmark::State& bench_state) {
-    const std::vector<Grade> grades = sample_grades(bench_state.range(0) != 0);
+    const std::vector<Grade>& grades = sample_grades(bench_state.range(0) != 0);
     CaseSettings settings = study_case().request.base;
     settings.hardness = false;
     const auto scratch = std::make_unique<RunScratch>();
@@ -118,7 +132,7 @@ BENCHMARK(BM_sample_run)->ArgName("generated")->Arg(0)->Arg(1)->Unit(benchmark::
 
 // The hardness step alone, after an untimed run.
 void BM_sample_hardness(benchmark::State& bench_state) {
-    const std::vector<Grade> grades = sample_grades(bench_state.range(0) != 0);
+    const std::vector<Grade>& grades = sample_grades(bench_state.range(0) != 0);
     CaseSettings settings = study_case().request.base;
     settings.hardness = false;
     const auto scratch = std::make_unique<RunScratch>();
@@ -155,9 +169,9 @@ void BM_composition_study(benchmark::State& bench_state) {
 // threads 0: every core. One thread runs 1 000 samples, every core 10 000.
 BENCHMARK(BM_composition_study)
     ->ArgNames({"generated", "threads", "samples"})
-    ->Args({0, 1, 1000})
+    ->Args({0, 1, one_thread_samples})
     ->Args({0, 0, 10000})
-    ->Args({1, 1, 1000})
+    ->Args({1, 1, one_thread_samples})
     ->Args({1, 0, 10000})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
@@ -201,7 +215,7 @@ void print_split(const SplitReporter& r, bool generated) {
     const double one = r.find("BM_composition_study/generated:" + table + "/threads:1/");
     const double all = r.find("BM_composition_study/generated:" + table + "/threads:0/");
     if (grade < 0 || run < 0 || hardness < 0 || one < 0) return;
-    const double per_sample = one / 1001;
+    const double per_sample = one / (one_thread_samples + 1);
     const auto ms = [](double seconds) { return seconds * 1e3; };
     std::printf("\n%s table, one sample on 1 thread: %.3f ms = run %.3f + grade %.3f + hardness %.3f + other %.3f\n",
                 generated ? "generated" : "grade's own", ms(per_sample), ms(run), ms(grade), ms(hardness),

@@ -78,11 +78,13 @@ void load_case(SimulationState& s, const Grade& grade, const Quenchant& quenchan
 }
 
 // The caller's callbacks with the step bound added; one pointer each, so that
-// no std::function here needs the heap.
+// no std::function here needs the heap. The run asks cancel_requested once
+// before every step, so the bound counts those calls: no gauge call per step
+// only to count, and no gauge computed that nobody reads.
 struct BoundedRun {
     const RunCallbacks& outer;
     long max_steps;
-    long steps = 0;
+    long steps_begun = 0;
     bool bound_reached = false;
 };
 
@@ -121,14 +123,11 @@ RunProfile run_case(const Grade& grade, const Quenchant& quenchant, const CaseSe
     BoundedRun bounded{callbacks, settings.max_steps};
     BoundedRun* const b = &bounded;
     RunCallbacks inner;
-    inner.on_gauge = [b](int gauge) {
-        ++b->steps;
-        if (b->outer.on_gauge) b->outer.on_gauge(gauge);
-    };
     inner.cancel_requested = [b] {
-        b->bound_reached = b->steps >= b->max_steps;
+        b->bound_reached = b->steps_begun++ >= b->max_steps;
         return b->bound_reached || (b->outer.cancel_requested && b->outer.cancel_requested());
     };
+    if (callbacks.on_gauge) inner.on_gauge = [b](int gauge) { b->outer.on_gauge(gauge); };
     if (callbacks.on_live) inner.on_live = [b](const LiveValues& v) { b->outer.on_live(v); };
     if (callbacks.on_step) inner.on_step = [b](const SimulationState& state) { b->outer.on_step(state); };
 

@@ -107,6 +107,17 @@ TEST(RunCase, StepBoundAndCancelEndTheRunWithTheirReason) {
             throw;
         },
         RunError);
+    // The bound allows exactly max_steps steps: a run that needs that many
+    // finishes, one fewer stops it; the caller's gauge sees every step.
+    RunCallbacks gauge;
+    long gauges = 0;
+    gauge.on_gauge = [&gauges](int) { ++gauges; };
+    const long needed = run_case(c.grade, c.quenchant, stop_at(300), scratch, gauge).steps;
+    EXPECT_EQ(gauges, needed);
+    bounded.max_steps = needed;
+    EXPECT_EQ(run_case(c.grade, c.quenchant, bounded, scratch).steps, needed);
+    bounded.max_steps = needed - 1;
+    EXPECT_THROW(run_case(c.grade, c.quenchant, bounded, scratch), RunError);
     RunCallbacks cancel;
     cancel.cancel_requested = [] { return true; };
     EXPECT_THROW(
