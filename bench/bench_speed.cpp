@@ -7,9 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "files/open_case.h"
 #include "model/quench_run.h"
 #include "reference_case.h"
+#include "time_reporter.h"
 #include "model/study.h"
 #include "model/vector_math.h"
 
@@ -153,34 +152,10 @@ BENCHMARK(BM_composition_study)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// Keeps each benchmark's time per iteration (CPU time for single-thread
-// runs, wall time for the study) to print the ratios after the table; with
-// --benchmark_repetitions the median of the repetitions.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const std::string name = run.run_name.str();
-            const double total = name.find("study") != std::string::npos ? run.real_accumulated_time
-                                                                          : run.cpu_accumulated_time;
-            if (median || !medians.contains(name)) seconds[name] = total / static_cast<double>(run.iterations);
-            if (median) medians.insert(name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-
-private:
-    std::set<std::string> medians;
-};
-
-void print_ratio(const RatioReporter& r, const char* what, const std::string& a, const std::string& b) {
-    const auto x = r.seconds.find(a), y = r.seconds.find(b);
-    if (x == r.seconds.end() || y == r.seconds.end()) return;
-    std::printf("%-38s %8.2f\n", what, x->second / y->second);
+void print_ratio(const varkon::bench::TimeReporter& r, const char* what, const std::string& a, const std::string& b) {
+    const double x = r.find(a), y = r.find(b);
+    if (x < 0 || y < 0) return;
+    std::printf("%-38s %8.2f\n", what, x / y);
 }
 
 }  // namespace
@@ -188,7 +163,7 @@ void print_ratio(const RatioReporter& r, const char* what, const std::string& a,
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    varkon::bench::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\nvector exp and log on this CPU: %s\n", vector_math_active() ? "yes (libmvec AVX2)" : "no (scalar)");
@@ -197,10 +172,10 @@ int main(int argc, char** argv) {
     print_ratio(reporter, "fast ÷ exact", "BM_run_fast", "BM_run_exact");
     const std::string one = "BM_composition_study/threads:1/samples:1000/iterations:1/real_time";
     const std::string all = "BM_composition_study/threads:0/samples:10000/iterations:1/real_time";
-    const auto single = reporter.seconds.find(one), every = reporter.seconds.find(all);
-    if (single != reporter.seconds.end() && every != reporter.seconds.end()) {
-        std::printf("%-38s %8.2f\n", "study speed-up, every core ÷ 1 thread", single->second * 10 / every->second);
-        std::printf("%-38s %8.2f s on %u threads\n", "study of 10 000 samples", every->second, every_core());
+    const double single = reporter.find(one), every = reporter.find(all);
+    if (single >= 0 && every >= 0) {
+        std::printf("%-38s %8.2f\n", "study speed-up, every core ÷ 1 thread", single * 10 / every);
+        std::printf("%-38s %8.2f s on %u threads\n", "study of 10 000 samples", every, every_core());
     }
     return 0;
 }

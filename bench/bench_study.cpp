@@ -12,9 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "model/quench_run.h"
 #include "model/study.h"
 #include "reference_case.h"
+#include "time_reporter.h"
 
 namespace {
 
@@ -177,37 +176,7 @@ BENCHMARK(BM_composition_study)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// Keeps each benchmark's time per iteration (CPU time for the parts, wall
-// time for the studies); with --benchmark_repetitions the median.
-class SplitReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            const std::string name = run.run_name.str();
-            const double total = name.find("study") != std::string::npos ? run.real_accumulated_time
-                                                                          : run.cpu_accumulated_time;
-            if (median || !medians.contains(name)) seconds[name] = total / static_cast<double>(run.iterations);
-            if (median) medians.insert(name);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // Seconds per iteration of the benchmark whose name starts with `prefix`, or a negative number.
-    double find(const std::string& prefix) const {
-        for (const auto& [name, value] : seconds) {
-            if (name.starts_with(prefix)) return value;
-        }
-        return -1;
-    }
-
-private:
-    std::map<std::string, double> seconds;
-    std::set<std::string> medians;
-};
-
-void print_split(const SplitReporter& r, bool generated) {
+void print_split(const varkon::bench::TimeReporter& r, bool generated) {
     const std::string table = generated ? "1" : "0";
     const double grade = r.find("BM_sample_grade/generated:" + table);
     const double run = r.find("BM_sample_run/generated:" + table);
@@ -231,7 +200,7 @@ void print_split(const SplitReporter& r, bool generated) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SplitReporter reporter;
+    varkon::bench::TimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     print_split(reporter, false);
