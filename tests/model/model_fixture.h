@@ -12,6 +12,7 @@
 
 #include "model/Vk_calc.h"
 #include "model/glob_var.h"
+#include "model/quench_run.h"
 
 namespace varkon::test {
 
@@ -100,6 +101,18 @@ inline void expect_same_state(const SimulationState& a, const SimulationState& b
     EXPECT_EQ(a.results_ready, b.results_ready);
     EXPECT_EQ(a.hardness_pending, b.hardness_pending);
     EXPECT_EQ(a.anim_frame, b.anim_frame);
+}
+
+// A 20 mm bar from 850 °C into a bath at 20 °C, stopped after `seconds` of cooling.
+inline RunSettings cooling_time(double seconds, Geometry g = Geometry::cylinder) {
+    RunSettings settings;
+    settings.stop_quantity = StopQuantity::cooling_time;
+    settings.stop_field = seconds;
+    settings.radius = 20;
+    settings.heating_temp = 850;
+    settings.quench_temp = 20;
+    settings.geometry = g;
+    return settings;
 }
 
 }  // namespace varkon::test

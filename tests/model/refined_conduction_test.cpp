@@ -32,17 +32,6 @@ ThermalProperties constant_properties() {
     return p;
 }
 
-RunSettings cooling_time(double seconds, Geometry g = Geometry::cylinder) {
-    RunSettings settings;
-    settings.stop_quantity = StopQuantity::cooling_time;
-    settings.stop_field = seconds;
-    settings.radius = 20;
-    settings.heating_temp = 850;
-    settings.quench_temp = 20;
-    settings.geometry = g;
-    return settings;
-}
-
 // Rows of cylinder_analytic_example_R20mm.csv: (h, t) → 21 node temperatures.
 std::map<std::pair<double, double>, std::vector<double>> published_example() {
     std::ifstream in(std::string(VARKON_ANALYTIC_DIR) + "/cylinder_analytic_example_R20mm.csv");
@@ -74,7 +63,7 @@ TEST(RefinedConduction, ConvergesToTheExactSeriesAtOrderTwo) {
             // Each count holds the 2 mm positions 0, 2, …, 20 mm of the example's nodes 0, 2, …, 20.
             for (const int nodes : {11, 21, 41, 81}) {
                 options.nodes = nodes;
-                const RefinedResult r = run_refined(*s, cooling_time(t), options);
+                const RefinedResult r = run_refined(*s, test::cooling_time(t), options);
                 ASSERT_DOUBLE_EQ(r.sim_time, t);
                 const int stride = (nodes - 1) / 10;
                 double worst = 0;
@@ -120,7 +109,7 @@ TEST(RefinedConduction, HeatThroughTheSurfaceEqualsTheDropInEnthalpy) {
         RefinedOptions options;
         options.nodes = c.nodes;
         options.latent_heat = c.latent;
-        RunSettings settings = cooling_time(120, c.geometry);
+        RunSettings settings = test::cooling_time(120, c.geometry);
         settings.radius = 10;
         const double R = 0.010, dr = R / (c.nodes - 1);
         const bool cylinder = c.geometry == Geometry::cylinder;
@@ -206,11 +195,11 @@ TEST(RefinedConduction, RefusesWhatNoRunCanDo) {
     RefinedOptions negative_cp;
     negative_cp.properties.heat_capacity = {{600, -1.0}, 2};
     negative_cp.properties.source = "C45.thermal";
-    RunSettings cold = cooling_time(10);
+    RunSettings cold = test::cooling_time(10);
     cold.heating_temp = 10;
     const std::vector<Case> cases{
-        {"two nodes", cooling_time(10), few, "3 to 2001 nodes, not 2"},
-        {"heat capacity negative above 600 °C", cooling_time(10), negative_cp, "C45.thermal): at 600 °C"},
+        {"two nodes", test::cooling_time(10), few, "3 to 2001 nodes, not 2"},
+        {"heat capacity negative above 600 °C", test::cooling_time(10), negative_cp, "C45.thermal): at 600 °C"},
         {"heating below the quenchant", cold, RefinedOptions{}, "must lie above the quenchant temperature"},
     };
     for (const Case& c : cases) {

@@ -104,16 +104,6 @@ TEST(TimedQuenchant, RefusesTablesThatCannotBeRead) {
     EXPECT_NO_THROW(check_timed_quenchant(two_by_two()));
 }
 
-RunSettings cooling_time(double seconds) {
-    RunSettings settings;
-    settings.stop_quantity = StopQuantity::cooling_time;
-    settings.stop_field = seconds;
-    settings.radius = 20;
-    settings.heating_temp = 850;
-    settings.quench_temp = 20;
-    return settings;
-}
-
 std::shared_ptr<TimedQuenchant> against_time(std::vector<double> times, std::vector<double> htc) {
     auto q = std::make_shared<TimedQuenchant>();
     q->times = std::move(times);
@@ -143,7 +133,7 @@ TEST(TimedQuenchant, ConstantTableCoolsTheBarAsTheExactSeries) {
     options.properties.heat_capacity = {{600.0}, 1};
     options.properties.density = 7800;
     options.timed_quenchant = against_time({0, 100}, {1000, 1000});
-    const RefinedResult r = run_refined(*s, cooling_time(20), options);
+    const RefinedResult r = run_refined(*s, test::cooling_time(20), options);
     EXPECT_NEAR(r.end_temp.front(), row.front(), 0.5);
     EXPECT_NEAR(r.end_temp.back(), row.back(), 0.5);
 }
@@ -172,7 +162,7 @@ TEST(TimedQuenchant, HeatLeavesOnlyAsTheTableSaysAndBalances) {
         lost += options.timed_quenchant->at(previous_surface, v.time - v.dt) * (previous_surface - Tq) * R * v.dt;
         previous_surface = v.temperatures.back();
     };
-    const RefinedResult r = run_refined(*s, cooling_time(30), options, callbacks);
+    const RefinedResult r = run_refined(*s, test::cooling_time(30), options, callbacks);
     double drop = 0;
     for (int i = 0; i < n; ++i) {
         const double inner = i == 0 ? 0 : (i - 0.5) * dr, outer = i == n - 1 ? R : (i + 0.5) * dr;
