@@ -377,6 +377,8 @@ void load_step_lanes(const SimulationState& s, StepLanes& lanes) {
         lanes.interval_above[i] = i < last_node ? x[i + 1] - x[i] : 1;
         lanes.two_over_span[i] = interior ? 2 / (x[i + 1] - x[i - 1]) : 1;
         lanes.radial_span[i] = interior ? x[i] * (x[i + 1] - x[i - 1]) : 1;
+        lanes.inverse_interval_above[i] = 1 / lanes.interval_above[i];
+        lanes.inverse_radial_span[i] = 1 / lanes.radial_span[i];
     }
     for (int row = 0; row < static_cast<int>(lanes.table_rows.size()); ++row) {
         const int upper = start_time_column + 3 * row;

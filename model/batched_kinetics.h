@@ -43,6 +43,9 @@ struct StepLanes {
     // computes them: x[i+1] − x[i], 2 / (x[i+1] − x[i−1]), x[i]·(x[i+1] − x[i−1]);
     // 1 where the step does not use them (node 0 has the first interval).
     alignas(32) Lanes interval_above, two_over_span, radial_span;
+    // Their reciprocals 1 / (x[i+1] − x[i]) and 1 / (x[i]·(x[i+1] − x[i−1])),
+    // for the vector path, which multiplies by them instead of dividing.
+    alignas(32) Lanes inverse_interval_above, inverse_radial_span;
     // Per row r = 0..18 of the transformation table, where the interpolation
     // from row r + 1 up to row r starts, as the law computes its terms: the
     // start time at row r + 1, (start(r) − start(r + 1))·0.04, and the same

@@ -76,6 +76,8 @@ const double ln_one_percent = std::log(0.01);
 // out[k] = exp(argument(k)) for the vectors of the first `count` lanes, the
 // arguments gathered in `scratch` first.
 struct BatchRoutines {
+    // The per-node law's operations: the exact path's bits.
+    static constexpr bool regrouped = false;
     const BatchMath& math;
     template <class Argument>
     VARKON_LANES void exp(double* out, double* scratch, int count, Argument argument) const {
@@ -94,6 +96,10 @@ struct BatchRoutines {
 // through fast_math(), without the calls through pointers or the arguments'
 // way through memory.
 struct VectorRoutines {
+    // libmvec already moves the last digits, so the vector path also takes
+    // the law and the conduction in fewer divisions and calls (see
+    // evaluate_regrouped_law): within a few units in the last place.
+    static constexpr bool regrouped = true;
     template <class Argument>
     VARKON_LANES void exp(double* out, double*, int count, Argument argument) const {
         for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_exp(argument(k)));
@@ -117,6 +123,53 @@ struct LawLanes {
     alignas(32) Lanes delta, hardness;  // the increment and its product hardness
 };
 
+// The start and finish times at the lanes' temperatures, before the table's
+// time scale: each lane's row terms, one vector load a lane, transposed.
+struct TableTimes {
+    Vec start, finish;
+};
+VARKON_LANES TableTimes table_times(const StepLanes& nodes, Vec temperature) {
+    // Rows run from 725 °C (row 0) to 250 °C (row 19), held inside
+    // 250..750 °C and rows 0..18 as the per-node lookup holds them.
+    const Vec T = _mm256_min_pd(_mm256_max_pd(temperature, broadcast(250.0)), broadcast(750.0));
+    const __m128i row = _mm_min_epi32(
+        _mm_max_epi32(_mm256_cvttpd_epi32((broadcast(725.0) - T) * broadcast(0.04)), _mm_setzero_si128()),
+        _mm_set1_epi32(18));
+    const Vec above =
+        T - _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_set1_epi32(700), _mm_mullo_epi32(row, _mm_set1_epi32(25))));
+    const Vec r0 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 0))].data());
+    const Vec r1 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 1))].data());
+    const Vec r2 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 2))].data());
+    const Vec r3 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 3))].data());
+    const Vec low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
+    const Vec low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
+    const Vec ts_lower = _mm256_permute2f128_pd(low01, low23, 0x20);
+    const Vec ts_slope = _mm256_permute2f128_pd(high01, high23, 0x20);
+    const Vec tf_lower = _mm256_permute2f128_pd(low01, low23, 0x31);
+    const Vec tf_slope = _mm256_permute2f128_pd(high01, high23, 0x31);
+    return {ts_lower + ts_slope * above, tf_lower + tf_slope * above};
+}
+
+// The table's test of its times: finite and positive, the finish after the start.
+VARKON_LANES Vec usable_times(Vec ts, Vec tf) {
+    return both(both(finite(ts), finite(tf)), both(less(broadcast(0.0), ts), less(ts, tf)));
+}
+
+// The law's increments from X_new (in L.results), and their product hardness.
+VARKON_LANES void write_law_increments(const SimulationState& s, LawLanes& L, int lanes) {
+    const double* product_hardness = &s.product_hardness_table.at_unchecked(1);
+    for (int k = 0; k < lanes; k += vector_lanes) {
+        const Vec delta = load(&L.results[k]) - load(&L.X[k]);
+        // Law lanes lie between Ms and 725 °C, so their temperatures are numbers.
+        const Vec degree = _mm256_min_pd(
+            _mm256_max_pd(_mm256_round_pd(load(&L.T[k]), _MM_FROUND_CUR_DIRECTION), broadcast(1.0)),
+            broadcast(1000.0));
+        const __m128i entry = _mm_sub_epi32(_mm256_cvttpd_epi32(degree), _mm_set1_epi32(1));
+        store(&L.delta[k], delta);
+        store(&L.hardness[k], delta * gather(product_hardness, entry));
+    }
+}
+
 // diffusional_step's formulas in its order, a formula step across the lanes
 // at a time. False when any lane's law is unusable (the per-node law then
 // names the fault).
@@ -125,32 +178,13 @@ template <class Math>
                                           const Math& math) {
     const int m = L.count;
     const int lanes = (m + vector_lanes - 1) / vector_lanes * vector_lanes;
-    const double* product_hardness = &s.product_hardness_table.at_unchecked(1);
     const Vec divisor = broadcast(s.time_scale_divisor);
     Vec usable = all_lanes();
     for (int k = 0; k < lanes; k += vector_lanes) {
-        // Rows run from 725 °C (row 0) to 250 °C (row 19), held inside
-        // 250..750 °C and rows 0..18 as the per-node lookup holds them.
-        const Vec T = _mm256_min_pd(_mm256_max_pd(load(&L.T[k]), broadcast(250.0)), broadcast(750.0));
-        const __m128i row = _mm_min_epi32(
-            _mm_max_epi32(_mm256_cvttpd_epi32((broadcast(725.0) - T) * broadcast(0.04)), _mm_setzero_si128()),
-            _mm_set1_epi32(18));
-        const Vec above =
-            T - _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_set1_epi32(700), _mm_mullo_epi32(row, _mm_set1_epi32(25))));
-        // Each lane's row terms, one vector load a lane, transposed.
-        const Vec r0 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 0))].data());
-        const Vec r1 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 1))].data());
-        const Vec r2 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 2))].data());
-        const Vec r3 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 3))].data());
-        const Vec low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
-        const Vec low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
-        const Vec ts_lower = _mm256_permute2f128_pd(low01, low23, 0x20);
-        const Vec ts_slope = _mm256_permute2f128_pd(high01, high23, 0x20);
-        const Vec tf_lower = _mm256_permute2f128_pd(low01, low23, 0x31);
-        const Vec tf_slope = _mm256_permute2f128_pd(high01, high23, 0x31);
-        const Vec ts = (ts_lower + ts_slope * above) * broadcast(11.0) / divisor;
-        const Vec tf = (tf_lower + tf_slope * above) * broadcast(11.0) / divisor;
-        usable = both(usable, both(both(finite(ts), finite(tf)), both(less(broadcast(0.0), ts), less(ts, tf))));
+        const TableTimes times = table_times(nodes, load(&L.T[k]));
+        const Vec ts = times.start * broadcast(11.0) / divisor;
+        const Vec tf = times.finish * broadcast(11.0) / divisor;
+        usable = both(usable, usable_times(ts, tf));
         store(&L.ratio[k], tf / ts);
         store(&L.start[k], ts);
     }
@@ -178,18 +212,80 @@ template <class Math>
     math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT { return -load(&L.b[k]) * load(&L.power[k]); });
     for (int k = 0; k < lanes; k += vector_lanes) {
         const Vec X_new = broadcast(1.0) - load(&L.results[k]);
+        store(&L.results[k], X_new);
         const Vec b = load(&L.b[k]);
         usable = both(usable, both(both(less(broadcast(0.0), b), finite(b)),
                                    both(both(finite(load(&L.u[k])), finite(load(&L.power[k]))), finite(X_new))));
-        const Vec delta = X_new - load(&L.X[k]);
-        // Law lanes lie between Ms and 725 °C, so their temperatures are numbers.
-        const Vec degree = _mm256_min_pd(
-            _mm256_max_pd(_mm256_round_pd(load(&L.T[k]), _MM_FROUND_CUR_DIRECTION), broadcast(1.0)),
-            broadcast(1000.0));
-        const __m128i entry = _mm_sub_epi32(_mm256_cvttpd_epi32(degree), _mm_set1_epi32(1));
-        store(&L.delta[k], delta);
-        store(&L.hardness[k], delta * gather(product_hardness, entry));
     }
+    write_law_increments(s, L, lanes);
+    return lanes_of(usable) == (1u << vector_lanes) - 1;
+}
+
+// The same law for the vector path, in logarithms where the per-node law
+// multiplies and divides: b·t^n as exp(ln b + n·ln t), u = ln(1/(1 − X))/b as
+// ln u = ln ln(1/(1 − X)) − ln b, ln u / n as ln u · ln(tf/ts) / 6.127,
+// ln(tf/ts) as ln tf − ln ts (off by a few units in ln tf's last place,
+// where rounding tf/ts costs one in ln(tf/ts)'s), and the table's time scale
+// 11/divisor once. One exp and five divisions fewer a lane; each rewrite moves a result by a few units in the last place (the
+// exponents stay far from where cancellation would amplify it). Where b, u or
+// the power would leave the range of a double the lanes are left to the
+// portable step, which then names the fault as the per-node law does; the
+// bound 700 keeps clear of exp's overflow at 709.8 and underflow at −745.
+template <class Math>
+[[gnu::target("avx2")]] bool evaluate_regrouped_law(const SimulationState& s, const StepLanes& nodes, LawLanes& L,
+                                                    const Math& math) {
+    const int m = L.count;
+    const int lanes = (m + vector_lanes - 1) / vector_lanes * vector_lanes;
+    const Vec time_scale = broadcast(11.0 / s.time_scale_divisor);
+    const Vec in_range = broadcast(700.0);
+    Vec usable = all_lanes();
+    for (int k = 0; k < lanes; k += vector_lanes) {
+        const TableTimes times = table_times(nodes, load(&L.T[k]));
+        const Vec ts = times.start * time_scale, tf = times.finish * time_scale;
+        usable = both(usable, usable_times(ts, tf));
+        store(&L.ratio[k], tf);
+        store(&L.start[k], ts);
+    }
+    // L.ratio holds tf and then ln tf, L.b ln b, L.u ln u.
+    math.log(L.ratio.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.ratio[k]); });
+    math.log(L.ln_start.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.start[k]); });
+    math.log(L.ln_retained.data(), L.args.data(), m, VARKON_ARGUMENT {
+        store(&L.ln_ratio[k], load(&L.ratio[k]) - load(&L.ln_start[k]));
+        return broadcast(1.0) / (broadcast(1.0) - load(&L.X[k]));
+    });
+    math.log(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec n = broadcast(6.127) / load(&L.ln_ratio[k]);
+        store(&L.n[k], n);
+        store(&L.b[k], broadcast(ln_one_percent) - n * load(&L.ln_start[k]));
+        const Vec retained = load(&L.ln_retained[k]);
+        return select(equal(retained, broadcast(0.0)), broadcast(1.0), retained);  // unused where X leaves 0
+    });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec ln_u = load(&L.results[k]) - load(&L.b[k]);
+        store(&L.u[k], ln_u);
+        return ln_u * (load(&L.ln_ratio[k]) * broadcast(1 / 6.127));
+    });
+    math.log(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec t_equivalent =
+            select(equal(load(&L.ln_retained[k]), broadcast(0.0)), broadcast(0.0), load(&L.results[k]));
+        return t_equivalent + load(&L.dt[k]);
+    });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec exponent = load(&L.n[k]) * load(&L.results[k]);
+        store(&L.power[k], exponent);
+        return load(&L.b[k]) + exponent;
+    });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT { return -load(&L.results[k]); });
+    for (int k = 0; k < lanes; k += vector_lanes) {
+        const Vec X_new = broadcast(1.0) - load(&L.results[k]);
+        store(&L.results[k], X_new);
+        const Vec ln_b = load(&L.b[k]);
+        const Vec ln_u_in_range = _mm256_or_pd(equal(load(&L.ln_retained[k]), broadcast(0.0)),
+                                               less(load(&L.u[k]), in_range));
+        usable = both(usable, both(both(less(-in_range, ln_b), less(ln_b, in_range)),
+                                   both(both(ln_u_in_range, less(load(&L.power[k]), in_range)), finite(X_new))));
+    }
+    write_law_increments(s, L, lanes);
     return lanes_of(usable) == (1u << vector_lanes) - 1;
 }
 
@@ -273,7 +369,8 @@ template <class Math>
         const Vec transformed = broadcast(1.29e-05) - broadcast(1.3e-08) * t + broadcast(1.81e-12) * t2;
         const Vec a = (broadcast(1.0) - w) * austenite + w * transformed;
         store(&diffusivity[k], a);
-        store(&time_step[k], broadcast(fourier_area) / a);
+        // The vector path divides only where the law needs the time step.
+        if constexpr (!Math::regrouped) store(&time_step[k], broadcast(fourier_area) / a);
         transforming |= lanes_of(less(diffusional, broadcast(0.999))) << k;
         pearlite |= lanes_of(both(less(broadcast(top), t), not_above(t, broadcast(725.0)))) << k;
         transition |= lanes_of(both(less(broadcast(bs), t), not_above(t, broadcast(top)))) << k;
@@ -292,7 +389,11 @@ template <class Math>
     for (int k = 0; k < law.count; k += vector_lanes) {
         store(&law.T[k], law_span.packed(T.data(), k / vector_lanes));
         store(&law.X[k], law_span.packed(nodes.diffusional.data(), k / vector_lanes));
-        store(&law.dt[k], law_span.packed(time_step.data(), k / vector_lanes));
+        if constexpr (Math::regrouped) {
+            store(&law.dt[k], broadcast(fourier_area) / law_span.packed(diffusivity.data(), k / vector_lanes));
+        } else {
+            store(&law.dt[k], law_span.packed(time_step.data(), k / vector_lanes));
+        }
     }
     alignas(32) Lanes martensite_X, martensite_args, martensite_results;
     const int martensite_count = martensite_span.count;
@@ -302,7 +403,13 @@ template <class Math>
         const Vec t = martensite_span.packed(T.data(), k / vector_lanes);
         store(&martensite_args[k], broadcast(-0.011) * (broadcast(ms) - t));
     }
-    if (law.count > 0 && !evaluate_law(s, nodes, law, math)) return false;
+    if (law.count > 0) {
+        if constexpr (Math::regrouped) {
+            if (!evaluate_regrouped_law(s, nodes, law, math)) return false;
+        } else {
+            if (!evaluate_law(s, nodes, law, math)) return false;
+        }
+    }
     if (martensite_count > 0) {
         math.exp(martensite_results.data(), martensite_args.data(), martensite_count,
                  VARKON_ARGUMENT { return load(&martensite_args[k]); });
@@ -316,7 +423,8 @@ template <class Math>
     // Conduction from node_temp_old, the neighbours of a vector's nodes moved
     // in from the vectors on either side (the lanes past the ends repeat
     // them). Each interval's gradient is shared by the nodes on either side
-    // of it: the same division as each of them makes.
+    // of it: the same division as each of them makes (on the vector path a
+    // multiplication by the mesh's reciprocal).
     const bool plate = s.geometry == Geometry::plate;
     Vec T_new[node_vectors];
     Vec gradient_below_first = _mm256_setzero_pd();  // the gradient above the last node of the previous vector
@@ -325,15 +433,18 @@ template <class Math>
         const Vec here = load(&T_old[k]);
         const Vec above = neighbours_above(here, v + 1 < node_vectors ? load(&T_old[k + vector_lanes]) : here);
         const Vec below = neighbours_below(here, v > 0 ? load(&T_old[k - vector_lanes]) : here);
-        const Vec gradient_above = (above - here) / load(&nodes.interval_above[k]);
+        const Vec gradient_above = Math::regrouped ? (above - here) * load(&nodes.inverse_interval_above[k])
+                                                   : (above - here) / load(&nodes.interval_above[k]);
         const Vec gradient_below = neighbours_below(gradient_above, gradient_below_first);
         gradient_below_first = gradient_above;
         const Vec second = load(&nodes.two_over_span[k]) * (gradient_above - gradient_below);
-        const Vec a_dt = load(&diffusivity[k]) * load(&time_step[k]);
+        // a·Δt = a·(Fourier area / a): the area itself on the vector path.
+        const Vec a_dt = Math::regrouped ? broadcast(fourier_area) : load(&diffusivity[k]) * load(&time_step[k]);
         if (plate) {
             T_new[v] = here + a_dt * second;
         } else {
-            const Vec radial = (above - below) / load(&nodes.radial_span[k]);
+            const Vec radial = Math::regrouped ? (above - below) * load(&nodes.inverse_radial_span[k])
+                                               : (above - below) / load(&nodes.radial_span[k]);
             T_new[v] = here + a_dt * (second + radial);
         }
     }
@@ -341,17 +452,18 @@ template <class Math>
     {
         // Symmetry on the centreline: the radial operator's limit is twice the plate's.
         const double factor = plate ? 2 : 4;
-        centre = T_old[0] + diffusivity[0] * time_step[0] * factor * (T_old[1] - T_old[0]) / (x[1] * x[1]);
+        const double a_dt = Math::regrouped ? fourier_area : diffusivity[0] * time_step[0];
+        centre = T_old[0] + a_dt * factor * (T_old[1] - T_old[0]) / (x[1] * x[1]);
     }
     {
-        const double a = diffusivity[last_node], dt = time_step[last_node];
+        const double a_dt = Math::regrouped ? fourier_area : diffusivity[last_node] * time_step[last_node];
         const double h = htc_before, lambda = bar_conductivity, delta = surface_delta, Tq = s.quench_temp;
         // Fictitious node outside the surface carries the convective condition.
         const double G = T_old[19] - 2 * delta * h * (T_old[20] - Tq) / lambda;
         if (plate) {
-            surface = T_old[20] + a * dt * (T_old[19] - 2 * T_old[20] + G) / (delta * delta);
+            surface = T_old[20] + a_dt * (T_old[19] - 2 * T_old[20] + G) / (delta * delta);
         } else {
-            surface = T_old[20] + a * dt * ((T_old[19] - 2 * T_old[20] + G) / (delta * delta) +
+            surface = T_old[20] + a_dt * ((T_old[19] - 2 * T_old[20] + G) / (delta * delta) +
                                             (G - T_old[19]) / (2 * x[20] * delta));
         }
     }
@@ -365,6 +477,7 @@ template <class Math>
     // the increments of the bands a node lies in, 0 in the others (as the
     // per-node update has them); only transforming nodes change.
     Vec finite_fields = all_lanes();
+    const double inverse_band = 1 / (top - bs);
     for (int k = 0; k < batch_capacity; k += vector_lanes) {
         const unsigned in_martensite = martensite >> k & 15u;
         const unsigned in_transition = transition >> k & 15u;
@@ -377,8 +490,10 @@ template <class Math>
                   changing = lanes_in(transforming >> k);
         const Vec transition_delta = both(transition_lanes, delta);
         // Position of T in the transition band: its bainite share.
-        const Vec w = in_transition != 0 ? both(transition_lanes, (t - broadcast(bs)) / broadcast(top - bs))
-                                         : _mm256_setzero_pd();
+        const Vec offset = t - broadcast(bs);
+        const Vec w = in_transition == 0 ? _mm256_setzero_pd()
+                      : Math::regrouped  ? both(transition_lanes, offset * broadcast(inverse_band))
+                                         : both(transition_lanes, offset / broadcast(top - bs));
         const Vec pearlite_gain = both(pearlite_lanes, delta) + transition_delta * (broadcast(1.0) - w);
         const Vec bainite_gain = both(bainite_lanes, delta) + transition_delta * w;
         // Adding 0 below Ms leaves the sum as it is: it starts at +0 and never becomes −0.
@@ -428,7 +543,7 @@ template <class Math>
     s.node_temp[last_node] = surface;
     s.surface_htc = s.quench_htc.at_unchecked(degree_of(surface));
     s.diffusivity = diffusivity[last_node - 1];
-    s.time_step = time_step[last_node - 1];
+    s.time_step = Math::regrouped ? fourier_area / diffusivity[last_node - 1] : time_step[last_node - 1];
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <functional>
 #include <limits>
@@ -105,28 +106,71 @@ TEST(BatchedKinetics, ScalarPathGivesThePerNodeBitsEveryStep) {
     }
 }
 
-// The AVX2 build against the portable one with the vector exp and log: both
-// call the same routines on the same arguments, so every bit must agree.
-TEST(BatchedKinetics, BothBuildsGiveTheSameBitsOnTheVectorPath) {
+// Whether every temperature and record of `a` lies within `relative` of
+// `b`'s, or within a few units in the last place of 1 (of the table's
+// hardness for the product hardness) where a fraction's increment is small:
+// X_new − X keeps only the ulps of X_new, whatever the path.
+::testing::AssertionResult fields_close(const SimulationState& a, const SimulationState& b, double relative) {
+    double hardest = 0;
+    for (int degree = 1; degree <= 1000; ++degree) {
+        hardest = std::max(hardest, std::fabs(a.product_hardness_table.at_unchecked(degree)));
+    }
+    std::string off;
+    const auto check = [&](double x, double y, const std::string& what, double scale = 1) {
+        const double allowed = relative * std::max(std::fabs(x), std::fabs(y)) + 1e-15 * scale;
+        if (!(std::fabs(x - y) <= allowed) && off.empty()) { char text[120]; std::snprintf(text, sizeof text, "%.17g against %.17g", x, y); off = what + ": " + text; }
+    };
+    for (int i = 0; i < node_count; ++i) {
+        const std::string node = "node " + std::to_string(i);
+        check(a.node_temp[i], b.node_temp[i], node + " temperature");
+        const NodeState &p = a.node_state[i], &q = b.node_state[i];
+        check(p.diffusional, q.diffusional, node + " diffusional");
+        check(p.ferrite_pearlite, q.ferrite_pearlite, node + " ferrite-pearlite");
+        check(p.transition, q.transition, node + " transition");
+        check(p.bainite, q.bainite, node + " bainite");
+        check(p.martensite, q.martensite, node + " martensite");
+        check(p.martensite_level, q.martensite_level, node + " martensite level");
+        check(p.product_hardness_sum, q.product_hardness_sum, node + " product hardness", hardest);
+    }
+    check(a.time_step, b.time_step, "time step");
+    check(a.diffusivity, b.diffusivity, "diffusivity");
+    check(a.surface_htc, b.surface_htc, "surface coefficient");
+    if (off.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << off;
+}
+
+// The AVX2 build against the portable one with the vector exp and log. The
+// AVX2 build regroups the law in logarithms and multiplies by the mesh's
+// reciprocals, so from the same field each step agrees within a few units in
+// the last place; the records of nodes that do not transform keep their bits.
+TEST(BatchedKinetics, BothBuildsAgreeOnTheVectorPathStepByStep) {
     for (const StepCase& c : step_cases) {
         SCOPED_TRACE(c.name);
         auto s = prepared(c);
         auto portable = std::make_unique<SimulationState>(*s);
         BatchedSteps steps(*s, fast_math());
+        bool met_martensite = false, met_diffusional = false;
         for (int step = 0; step < 20000 && s->node_temp[0] > 60; ++step) {
             const StepRange range = steps.step();
             steps.write_back();
-            const StepRange portable_range = batched_conduction_step(*portable, fast_math(), StepBuild::portable);
-            ASSERT_TRUE(portable->node_state == s->node_state) << "step " << step;
-            ASSERT_EQ(portable->node_temp, s->node_temp) << "step " << step;
-            ASSERT_EQ(portable->time_step, s->time_step) << "step " << step;
-            ASSERT_EQ(portable->diffusivity, s->diffusivity) << "step " << step;
-            ASSERT_EQ(portable->surface_htc, s->surface_htc) << "step " << step;
-            ASSERT_EQ(range.coldest, portable_range.coldest) << "step " << step;
-            ASSERT_EQ(range.hottest, portable_range.hottest) << "step " << step;
+            batched_conduction_step(*portable, fast_math(), StepBuild::portable);
+            ASSERT_TRUE(fields_close(*s, *portable, 1e-12)) << "step " << step;
+            for (int i = 0; i < node_count; ++i) {
+                if (portable->node_state[i].diffusional == 1) {
+                    ASSERT_TRUE(portable->node_state[i] == s->node_state[i]) << "step " << step << ", node " << i;
+                }
+            }
+            EXPECT_EQ(range.coldest, *std::min_element(s->node_temp.begin(), s->node_temp.end()));
+            EXPECT_EQ(range.hottest, *std::max_element(s->node_temp.begin(), s->node_temp.end()));
             steps.start_next_step();
-            portable->node_temp_old = portable->node_temp;
+            *portable = *s;
+            for (const NodeState& n : s->node_state) {
+                met_martensite = met_martensite || n.martensite > 0;
+                met_diffusional = met_diffusional || n.diffusional > 0;
+            }
         }
+        EXPECT_TRUE(met_diffusional);
+        EXPECT_TRUE(met_martensite);
     }
 }
 
@@ -249,13 +293,34 @@ TEST(BatchedKinetics, FinishedNodesInsideTheLawsSpanKeepTheirRecords) {
             const BatchMath& math = exact ? scalar_math() : fast_math();
             batched_conduction_step(*s, math);
             batched_conduction_step(*portable, math, StepBuild::portable);
+            for (int i : finished) EXPECT_TRUE(reference->node_state[i] == s->node_state[i]) << "node " << i;
+            if (!exact) {
+                EXPECT_TRUE(fields_close(*s, *portable, 1e-12));
+                continue;
+            }
             EXPECT_TRUE(portable->node_state == s->node_state);
             EXPECT_EQ(portable->node_temp, s->node_temp);
-            if (!exact) continue;
             per_node_transform(*reference);
             EXPECT_TRUE(reference->node_state == s->node_state);
         }
     }
+}
+
+// Where the vector law's terms come near the range of a double (here
+// b ≈ e^−705, u and the power ≈ e^705: usable, but within reach of exp's
+// overflow), the AVX2 build leaves the step to the portable one, which
+// computes it as the per-node law does.
+TEST(BatchedKinetics, LawNearTheRangeOfADoubleIsLeftToThePortableStep) {
+    auto s = graded_field();
+    for (NodeState& n : s->node_state) n.diffusional = n.ferrite_pearlite = 0.5;
+    // ts = 11.07 · 11 / 10 s ≈ e^2.5, tf = 1.0221 ts: n = 6.127 / ln 1.0221 ≈ 280.
+    test::set_uniform_table(*s, 11.07, 11.07 * 1.0221, 250);
+    auto portable = std::make_unique<SimulationState>(*s);
+    batched_conduction_step(*s, fast_math());
+    batched_conduction_step(*portable, fast_math(), StepBuild::portable);
+    EXPECT_GT(s->node_state[0].diffusional, 0.5);
+    EXPECT_TRUE(portable->node_state == s->node_state);
+    EXPECT_EQ(portable->node_temp, s->node_temp);
 }
 
 TEST(BatchedKinetics, FaultOfTheFirstNodeInStepOrderIsReported) {
