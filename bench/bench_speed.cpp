@@ -53,69 +53,81 @@ void BM_run_exact(benchmark::State& bench_state) { reference_run(bench_state, tr
 BENCHMARK(BM_run_fast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_run_exact)->Unit(benchmark::kMillisecond);
 
-// Every exp and log batch the reference run's steps ask for, each stored
-// padded to whole vectors so that the replay calls the routines on it as is.
+// Every exp and log batch the reference run's steps ask for on one path,
+// each stored padded to whole vectors so that the replay calls the routines
+// on it as is.
 struct RecordedBatch {
     bool exp;
     std::size_t offset;
     int count;
 };
-std::vector<RecordedBatch> recorded_batches;
-std::vector<double> recorded_arguments;
+struct Recording {
+    std::vector<RecordedBatch> batches;
+    std::vector<double> arguments;
+    long steps = 0;
+};
+Recording* recording = nullptr;       // the one being recorded
+const BatchMath* recorded_math = nullptr;  // the routines whose results the run goes on with
 
 void record(bool exp, const double* in, int count) {
-    recorded_batches.push_back({exp, recorded_arguments.size(), count});
-    recorded_arguments.insert(recorded_arguments.end(), in, in + count);
-    while (recorded_arguments.size() % vector_lanes != 0) recorded_arguments.push_back(1.0);
+    recording->batches.push_back({exp, recording->arguments.size(), count});
+    recording->arguments.insert(recording->arguments.end(), in, in + count);
+    while (recording->arguments.size() % vector_lanes != 0) recording->arguments.push_back(1.0);
 }
 void recording_exp(const double* in, double* out, int count) {
     record(true, in, count);
-    scalar_math().exp(in, out, count);
+    recorded_math->exp(in, out, count);
 }
 void recording_log(const double* in, double* out, int count) {
     record(false, in, count);
-    scalar_math().log(in, out, count);
+    recorded_math->log(in, out, count);
 }
 
-// The reference run stepped as run_quench steps it, through the recorder.
-long record_reference_run() {
-    recorded_batches.clear();
-    recorded_arguments.clear();
+// The reference run stepped as run_quench steps it with `math`, through the
+// recorder (which lets the step regroup the law as `math` does).
+Recording record_reference_run(const BatchMath& math) {
+    Recording made;
+    recording = &made;
+    recorded_math = &math;
     auto s = reference_state();
     RunCallbacks prepare_only;
     prepare_only.cancel_requested = [] { return true; };
     run_quench(*s, bench::reference_settings(), prepare_only);
-    const BatchMath recorder{recording_exp, recording_log};
-    long steps = 0;
+    const BatchMath recorder{recording_exp, recording_log, math.regroup};
     while (s->node_temp[0] >= s->stop_value) {
         batched_conduction_step(*s, recorder);
         s->sim_time = s->sim_time + s->time_step;
         s->node_temp_old = s->node_temp;
-        ++steps;
+        ++made.steps;
     }
-    return steps;
+    recording = nullptr;
+    return made;
 }
 
-void replay(benchmark::State& bench_state, const BatchMath& math) {
-    const long steps = record_reference_run();
-    if (steps != run_quench(*reference_state(), bench::reference_settings()).steps) {
+// A path's own exp and log batches replayed through its own routines.
+void replay(benchmark::State& bench_state, bool exact_math) {
+    const BatchMath& math = exact_math ? scalar_math() : fast_math();
+    const Recording recorded = record_reference_run(math);
+    RunSettings settings = bench::reference_settings();
+    settings.exact_math = exact_math;
+    if (recorded.steps != run_quench(*reference_state(), settings).steps) {
         bench_state.SkipWithError("the recorded run took another number of steps than the reference run");
         return;
     }
     long calls = 0;
-    for (const RecordedBatch& b : recorded_batches) calls += b.count;
+    for (const RecordedBatch& b : recorded.batches) calls += b.count;
     alignas(32) double out[3 * batch_capacity];
     for (auto _ : bench_state) {
-        for (const RecordedBatch& b : recorded_batches) {
-            const double* in = recorded_arguments.data() + b.offset;
+        for (const RecordedBatch& b : recorded.batches) {
+            const double* in = recorded.arguments.data() + b.offset;
             (b.exp ? math.exp : math.log)(in, out, b.count);
             benchmark::DoNotOptimize(out[0]);
         }
     }
     bench_state.counters["exp_log_calls"] = static_cast<double>(calls);
 }
-void BM_floor_fast(benchmark::State& bench_state) { replay(bench_state, fast_math()); }
-void BM_floor_exact(benchmark::State& bench_state) { replay(bench_state, scalar_math()); }
+void BM_floor_fast(benchmark::State& bench_state) { replay(bench_state, false); }
+void BM_floor_exact(benchmark::State& bench_state) { replay(bench_state, true); }
 BENCHMARK(BM_floor_fast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_floor_exact)->Unit(benchmark::kMillisecond);
 

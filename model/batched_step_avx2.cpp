@@ -53,15 +53,11 @@ VARKON_LANES Vec finite(Vec v) {
 VARKON_LANES Vec select(Vec mask, Vec yes, Vec no) { return _mm256_blendv_pd(no, yes, mask); }
 VARKON_LANES unsigned lanes_of(Vec mask) { return static_cast<unsigned>(_mm256_movemask_pd(mask)); }
 VARKON_LANES Vec all_lanes() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
-// base[items[k]] in lane k (the masked form, whose unused source is given).
 // All ones in lane k where bit k of `bits` is set.
 VARKON_LANES Vec lanes_in(unsigned bits) {
     const __m256i lane_bits = _mm256_setr_epi64x(1, 2, 4, 8);
     const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(bits & 15u)), lane_bits);
     return _mm256_castsi256_pd(_mm256_cmpeq_epi64(set, lane_bits));
-}
-VARKON_LANES Vec gather(const double* base, __m128i items) {
-    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, items, all_lanes(), 8);
 }
 
 // As the per-node routines round a temperature that is a number for a per-degree table.
@@ -74,10 +70,10 @@ const double ln_one_percent = std::log(0.01);
 
 // exp and log through a BatchMath, one formula step of the batch per call:
 // out[k] = exp(argument(k)) for the vectors of the first `count` lanes, the
-// arguments gathered in `scratch` first.
+// arguments gathered in `scratch` first. Regrouped as the BatchMath allows.
+template <bool Regrouped>
 struct BatchRoutines {
-    // The per-node law's operations: the exact path's bits.
-    static constexpr bool regrouped = false;
+    static constexpr bool regrouped = Regrouped;
     const BatchMath& math;
     template <class Argument>
     VARKON_LANES void exp(double* out, double* scratch, int count, Argument argument) const {
@@ -113,8 +109,8 @@ struct VectorRoutines {
 
 using Lanes = StepLanes::Lanes;
 
-// The nodes that evaluate the law this step, as LawSpan packs them. Written
-// before read.
+// The nodes that evaluate the law this step, in the vectors of their LawSpan.
+// Written before read.
 struct LawLanes {
     int count = 0;
     alignas(32) Lanes T, X, dt;
@@ -166,7 +162,11 @@ VARKON_LANES void write_law_increments(const SimulationState& s, LawLanes& L, in
             broadcast(1000.0));
         const __m128i entry = _mm_sub_epi32(_mm256_cvttpd_epi32(degree), _mm_set1_epi32(1));
         store(&L.delta[k], delta);
-        store(&L.hardness[k], delta * gather(product_hardness, entry));
+        // Four loads: a gather of four is slower on the CPUs measured.
+        const Vec hardness = _mm256_setr_pd(
+            product_hardness[_mm_extract_epi32(entry, 0)], product_hardness[_mm_extract_epi32(entry, 1)],
+            product_hardness[_mm_extract_epi32(entry, 2)], product_hardness[_mm_extract_epi32(entry, 3)]);
+        store(&L.hardness[k], delta * hardness);
     }
 }
 
@@ -299,50 +299,35 @@ VARKON_LANES Vec neighbours_below(Vec v, Vec previous) {
                            0b0001);
 }
 
-// Lanes `shift`.. of `low`, then the first lanes of `high`.
-VARKON_LANES Vec shifted_lanes(Vec low, Vec high, int shift) {
-    switch (shift) {
-        case 0: return low;
-        case 1: return _mm256_shuffle_pd(low, _mm256_permute2f128_pd(low, high, 0x21), 0b0101);
-        case 2: return _mm256_permute2f128_pd(low, high, 0x21);
-        default: return _mm256_shuffle_pd(_mm256_permute2f128_pd(low, high, 0x21), high, 0b0101);
-    }
-}
-
-// The nodes from the first one a law chooses to the last, packed into whole
-// vectors from lane 0 by shifts, in registers: loads of vectors written in
-// pieces would wait for those stores to reach the cache. Nodes in between
-// that the law does not choose, and the lanes past the last one, take the
-// first chosen node's values, so that every lane holds a real node's values
-// (their results are never read).
+// The node vectors from the one that holds the first node a law chooses to
+// the one that holds the last: the law runs on them as they lie, the lanes
+// it does not choose given the first chosen node's values, so that every
+// lane holds a real node's values. Their results are never read: the update
+// takes each increment only in the lanes of its band. (Packing the chosen
+// nodes from lane 0 saves 4 % of the vectors in the reference run and costs
+// more in shifts.)
 struct LawSpan {
     unsigned chosen = 0;
-    int first = 0, count = 0;  // nodes first .. first + count − 1
+    int first = 0;       // the first chosen node
+    int first_lane = 0;  // the node in lane 0 of the span's first vector
+    int count = 0;       // lanes, in whole vectors
 
     explicit LawSpan(unsigned nodes) : chosen(nodes) {
         if (nodes == 0) return;
         first = std::countr_zero(nodes);
-        count = std::bit_width(nodes) - first;
+        first_lane = first / vector_lanes * vector_lanes;
+        count = (std::bit_width(nodes) - 1) / vector_lanes * vector_lanes + vector_lanes - first_lane;
     }
-    // Packed vector j of the per-node lanes `per_node`.
+    // Vector j of the span, from the per-node lanes `per_node`.
     VARKON_LANES Vec packed(const double* per_node, int j) const {
-        const int node = first + j * vector_lanes, vector = node / vector_lanes * vector_lanes;
-        const Vec low = load(per_node + vector);
-        const Vec high = vector + vector_lanes < batch_capacity ? load(per_node + vector + vector_lanes) : low;
-        return select(lanes_in(chosen >> node), shifted_lanes(low, high, node % vector_lanes),
-                      broadcast(per_node[first]));
+        const int node = first_lane + j * vector_lanes;
+        return select(lanes_in(chosen >> node), load(per_node + node), broadcast(per_node[first]));
     }
-    // The packed lanes `per_lane` (count rounded up to whole vectors) onto
-    // the chosen nodes of the vector of nodes from `node`, 0 in its other lanes.
+    // The span's lanes `per_lane` for the vector of nodes from `node`; 0 outside the span.
     VARKON_LANES Vec unpacked(const double* per_lane, int node) const {
-        const unsigned here = chosen >> node & 15u;
-        if (here == 0) return _mm256_setzero_pd();
-        const int lane = node - first;  // of the vector's first node; from −3 on
-        const int low_vector = lane < 0 ? -1 : lane / vector_lanes;
-        const int last_vector = (count - 1) / vector_lanes;
-        const Vec low = load(per_lane + vector_lanes * std::max(low_vector, 0));
-        const Vec high = low_vector + 1 <= last_vector ? load(per_lane + vector_lanes * (low_vector + 1)) : low;
-        return both(lanes_in(here), shifted_lanes(low, high, lane - vector_lanes * low_vector));
+        const int lane = node - first_lane;
+        if (lane < 0 || lane >= count) return _mm256_setzero_pd();
+        return load(per_lane + lane);
     }
 };
 
@@ -558,7 +543,8 @@ template <class Math>
 #ifdef VARKON_VECTOR_MATH
     if (is_vector_math(math)) return avx2_step(s, VectorRoutines{}, lanes, range);
 #endif
-    return avx2_step(s, BatchRoutines{math}, lanes, range);
+    if (math.regroup) return avx2_step(s, BatchRoutines<true>{math}, lanes, range);
+    return avx2_step(s, BatchRoutines<false>{math}, lanes, range);
 }
 
 #else

@@ -1,13 +1,17 @@
 #pragma once
 // The batched conduction step written out in 4-lane AVX2 arithmetic, for CPUs
-// that have it. Every value is computed by the same IEEE operations on the
-// same operands, in the same order, as the portable step (batched_kinetics.cpp)
-// and the per-node routines, so it gives their bits: additions,
-// multiplications and divisions are correctly rounded whatever their width,
-// and nothing is contracted into a multiply-add. Only its bookkeeping differs:
-// what it works on kept in lanes between steps (StepLanes), node masks instead
-// of branches, a law's nodes packed by shifts, gradients shared by
-// neighbouring nodes, no function-pointer calls for libmvec.
+// that have it. With the scalar exp and log every value is computed by the
+// same IEEE operations on the same operands, in the same order, as the
+// portable step (batched_kinetics.cpp) and the per-node routines, so it gives
+// their bits: additions, multiplications and divisions are correctly rounded
+// whatever their width, and nothing is contracted into a multiply-add. With
+// libmvec's routines, which move the last digits anyway, it regroups the law
+// in logarithms and multiplies by the mesh's reciprocals, for one exp and
+// most divisions fewer (within a few units in the last place of the portable
+// step). Its bookkeeping differs too: what it works on kept in lanes between
+// steps (StepLanes), node masks instead of branches, a law's nodes packed by
+// shifts, gradients shared by neighbouring nodes, no function-pointer calls
+// for libmvec.
 
 #include "model/batched_kinetics.h"
 

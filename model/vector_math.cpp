@@ -33,7 +33,7 @@ __attribute__((target("avx2,fma"))) void vector_apply(const double* in, double* 
 void vector_exp(const double* in, double* out, int count) { vector_apply<_ZGVdN4v_exp>(in, out, count); }
 void vector_log(const double* in, double* out, int count) { vector_apply<_ZGVdN4v_log>(in, out, count); }
 
-constexpr BatchMath vector_routines{vector_exp, vector_log};
+constexpr BatchMath vector_routines{vector_exp, vector_log, true};
 
 bool cpu_has_vector_math() {
     __builtin_cpu_init();

@@ -23,6 +23,11 @@ struct BatchMath {
     // scalar ones repeat the last result.
     void (*exp)(const double* in, double* out, int count);
     void (*log)(const double* in, double* out, int count);
+    // Whether the AVX2 step may regroup the law around these routines (in
+    // logarithms, by reciprocals), moving results by a few units in the last
+    // place: so for routines that move the last digits anyway, never for the
+    // exact path.
+    bool regroup = false;
 };
 
 const BatchMath& scalar_math();
