@@ -380,6 +380,11 @@ void load_step_lanes(const SimulationState& s, StepLanes& lanes) {
         lanes.inverse_interval_above[i] = 1 / lanes.interval_above[i];
         lanes.inverse_radial_span[i] = 1 / lanes.radial_span[i];
     }
+    const double surface_delta = x[last_node] - x[last_node - 1];
+    lanes.inverse_centre_square = 1 / (x[1] * x[1]);
+    lanes.surface_gradient = 2 * surface_delta / bar_conductivity;
+    lanes.inverse_surface_square = 1 / (surface_delta * surface_delta);
+    lanes.inverse_surface_radial = 1 / (2 * x[last_node] * surface_delta);
     for (int row = 0; row < static_cast<int>(lanes.table_rows.size()); ++row) {
         const int upper = start_time_column + 3 * row;
         const double ts_upper = s.grade_data.at_unchecked(upper), ts_lower = s.grade_data.at_unchecked(upper + 3);

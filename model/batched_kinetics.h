@@ -46,6 +46,9 @@ struct StepLanes {
     // Their reciprocals 1 / (x[i+1] − x[i]) and 1 / (x[i]·(x[i+1] − x[i−1])),
     // for the vector path, which multiplies by them instead of dividing.
     alignas(32) Lanes inverse_interval_above, inverse_radial_span;
+    // The same for the centre and surface updates: 1 / x[1]², 2·Δ / conductivity,
+    // 1 / Δ² and 1 / (2·x[20]·Δ), Δ = x[20] − x[19].
+    double inverse_centre_square = 1, surface_gradient = 0, inverse_surface_square = 1, inverse_surface_radial = 1;
     // Per row r = 0..18 of the transformation table, where the interpolation
     // from row r + 1 up to row r starts, as the law computes its terms: the
     // start time at row r + 1, (start(r) − start(r + 1))·0.04, and the same

@@ -434,22 +434,26 @@ template <class Math>
         }
     }
     double centre, surface;
-    {
-        // Symmetry on the centreline: the radial operator's limit is twice the plate's.
-        const double factor = plate ? 2 : 4;
-        const double a_dt = Math::regrouped ? fourier_area : diffusivity[0] * time_step[0];
-        centre = T_old[0] + a_dt * factor * (T_old[1] - T_old[0]) / (x[1] * x[1]);
-    }
-    {
-        const double a_dt = Math::regrouped ? fourier_area : diffusivity[last_node] * time_step[last_node];
-        const double h = htc_before, lambda = bar_conductivity, delta = surface_delta, Tq = s.quench_temp;
-        // Fictitious node outside the surface carries the convective condition.
+    // Symmetry on the centreline: the radial operator's limit is twice the plate's.
+    const double centre_factor = plate ? 2 : 4;
+    const double Tq = s.quench_temp;
+    // A fictitious node G outside the surface carries the convective condition.
+    if constexpr (Math::regrouped) {
+        centre = T_old[0] + fourier_area * centre_factor * (T_old[1] - T_old[0]) * nodes.inverse_centre_square;
+        const double G = T_old[19] - nodes.surface_gradient * htc_before * (T_old[20] - Tq);
+        const double second = (T_old[19] - 2 * T_old[20] + G) * nodes.inverse_surface_square;
+        surface = T_old[20] + fourier_area * (plate ? second : second + (G - T_old[19]) * nodes.inverse_surface_radial);
+    } else {
+        centre = T_old[0] +
+                 diffusivity[0] * time_step[0] * centre_factor * (T_old[1] - T_old[0]) / (x[1] * x[1]);
+        const double a_dt = diffusivity[last_node] * time_step[last_node];
+        const double h = htc_before, lambda = bar_conductivity, delta = surface_delta;
         const double G = T_old[19] - 2 * delta * h * (T_old[20] - Tq) / lambda;
         if (plate) {
             surface = T_old[20] + a_dt * (T_old[19] - 2 * T_old[20] + G) / (delta * delta);
         } else {
             surface = T_old[20] + a_dt * ((T_old[19] - 2 * T_old[20] + G) / (delta * delta) +
-                                            (G - T_old[19]) / (2 * x[20] * delta));
+                                          (G - T_old[19]) / (2 * x[20] * delta));
         }
     }
     // Node 20 leads the last vector; the lanes past it copy it.
