@@ -409,16 +409,18 @@ void store_node_lanes(const StepLanes& lanes, SimulationState& s) {
 }
 
 BatchedSteps::BatchedSteps(SimulationState& s, const BatchMath& math, StepBuild build)
-    : s_(s), math_(math), avx2_(build == StepBuild::automatic && cpu_has_avx2()) {}
+    : s_(s), math_(math), avx2_step_(build == StepBuild::automatic ? avx2_step_for(math) : nullptr) {}
 
 StepRange BatchedSteps::step() {
-    if (avx2_) {
+    const bool carried = temps_carried_;
+    temps_carried_ = false;
+    if (avx2_step_) {
         if (!lanes_loaded_) {
             load_step_lanes(s_, lanes_);
             lanes_loaded_ = true;
         }
         StepRange range;
-        if (avx2_conduction_step(s_, math_, lanes_, range)) {
+        if (avx2_step_(s_, math_, lanes_, range, carried)) {
             lanes_ahead_ = true;
             return range;
         }
@@ -432,7 +434,7 @@ StepRange BatchedSteps::step() {
 
 void BatchedSteps::start_next_step() {
     s_.node_temp_old = s_.node_temp;
-    if (lanes_loaded_) carry_temperatures(lanes_);
+    temps_carried_ = true;
 }
 
 void BatchedSteps::write_back() {

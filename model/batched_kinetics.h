@@ -80,9 +80,10 @@ public:
 private:
     SimulationState& s_;
     const BatchMath& math_;
-    bool avx2_;
-    bool lanes_loaded_ = false;  // the lanes hold the latest microstructure
-    bool lanes_ahead_ = false;   // ... and node_state does not
+    bool (*avx2_step_)(SimulationState&, const BatchMath&, StepLanes&, StepRange&, bool);  // null: portable only
+    bool lanes_loaded_ = false;   // the lanes hold the latest microstructure
+    bool lanes_ahead_ = false;    // ... and node_state does not
+    bool temps_carried_ = false;  // node_temp_old = node_temp since the last step
     StepLanes lanes_;
 };
 

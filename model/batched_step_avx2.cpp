@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "model/Vk_calc.h"
 #include "model/vector_routines.h"
@@ -332,9 +333,10 @@ struct LawSpan {
 };
 
 template <class Math>
-[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, StepLanes& nodes, StepRange& range) {
+[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, StepLanes& nodes, StepRange& range,
+                                       bool carried) {
     const Lanes& T = nodes.temp;
-    const Lanes& T_old = nodes.temp_old;
+    const Lanes& T_old = carried ? nodes.temp : nodes.temp_old;
     const auto& x = s.node_x;
     const double ms = s.ms_temp, bs = s.bs_temp, top = s.transition_top;
     // Nodes 0 and 20 see the surface before its update, the others after it.
@@ -536,26 +538,30 @@ template <class Math>
     return true;
 }
 
-}  // namespace
-
-[[gnu::target("avx2")]] void carry_temperatures(StepLanes& lanes) {
-    for (int k = 0; k < batch_capacity; k += vector_lanes) store(&lanes.temp_old[k], load(&lanes.temp[k]));
+template <class Math>
+[[gnu::target("avx2")]] bool avx2_step_with(SimulationState& s, const BatchMath& math, StepLanes& lanes,
+                                            StepRange& range, bool carried) {
+    if constexpr (std::is_same_v<Math, VectorRoutines>) {
+        return avx2_step(s, VectorRoutines{}, lanes, range, carried);
+    } else {
+        return avx2_step(s, Math{math}, lanes, range, carried);
+    }
 }
 
-[[gnu::target("avx2")]] bool avx2_conduction_step(SimulationState& s, const BatchMath& math, StepLanes& lanes,
-                                                   StepRange& range) {
+}  // namespace
+
+Avx2Step avx2_step_for(const BatchMath& math) {
+    if (!cpu_has_avx2()) return nullptr;
 #ifdef VARKON_VECTOR_MATH
-    if (is_vector_math(math)) return avx2_step(s, VectorRoutines{}, lanes, range);
+    if (is_vector_math(math)) return avx2_step_with<VectorRoutines>;
 #endif
-    if (math.regroup) return avx2_step(s, BatchRoutines<true>{math}, lanes, range);
-    return avx2_step(s, BatchRoutines<false>{math}, lanes, range);
+    return math.regroup ? avx2_step_with<BatchRoutines<true>> : avx2_step_with<BatchRoutines<false>>;
 }
 
 #else
 
 bool cpu_has_avx2() { return false; }
-bool avx2_conduction_step(SimulationState&, const BatchMath&, StepLanes&, StepRange&) { return false; }
-void carry_temperatures(StepLanes&) {}
+Avx2Step avx2_step_for(const BatchMath&) { return nullptr; }
 
 #endif
 
