@@ -346,7 +346,9 @@ template <class Math>
     const double fourier_area = surface_fourier * (surface_delta * surface_delta);
 
     alignas(32) Lanes diffusivity, time_step;
-    unsigned transforming = 0, pearlite = 0, transition = 0, bainite = 0, martensite = 0;
+    // Each band's transforming nodes, as lane masks for the update and as bits.
+    alignas(32) Lanes changing_lanes, pearlite_lanes, transition_lanes, bainite_lanes, martensite_lanes;
+    unsigned pearlite = 0, transition = 0, bainite = 0, martensite = 0;
     for (int k = 0; k < batch_capacity; k += vector_lanes) {
         const Vec t = load(&T[k]), t2 = t * t, diffusional = load(&nodes.diffusional[k]);
         const Vec below_ms = less(t, broadcast(ms));
@@ -358,16 +360,21 @@ template <class Math>
         store(&diffusivity[k], a);
         // The vector path divides only where the law needs the time step.
         if constexpr (!Math::regrouped) store(&time_step[k], broadcast(fourier_area) / a);
-        transforming |= lanes_of(less(diffusional, broadcast(0.999))) << k;
-        pearlite |= lanes_of(both(less(broadcast(top), t), not_above(t, broadcast(725.0)))) << k;
-        transition |= lanes_of(both(less(broadcast(bs), t), not_above(t, broadcast(top)))) << k;
-        bainite |= lanes_of(both(not_above(broadcast(ms), t), not_above(t, broadcast(bs)))) << k;
-        martensite |= lanes_of(below_ms) << k;
+        const Vec changing = less(diffusional, broadcast(0.999));
+        const Vec in_pearlite = both(changing, both(less(broadcast(top), t), not_above(t, broadcast(725.0))));
+        const Vec in_transition = both(changing, both(less(broadcast(bs), t), not_above(t, broadcast(top))));
+        const Vec in_bainite = both(changing, both(not_above(broadcast(ms), t), not_above(t, broadcast(bs))));
+        const Vec in_martensite = both(changing, below_ms);
+        store(&changing_lanes[k], changing);
+        store(&pearlite_lanes[k], in_pearlite);
+        store(&transition_lanes[k], in_transition);
+        store(&bainite_lanes[k], in_bainite);
+        store(&martensite_lanes[k], in_martensite);
+        pearlite |= lanes_of(in_pearlite) << k;
+        transition |= lanes_of(in_transition) << k;
+        bainite |= lanes_of(in_bainite) << k;
+        martensite |= lanes_of(in_martensite) << k;
     }
-    pearlite &= transforming;
-    transition &= transforming;
-    bainite &= transforming;
-    martensite &= transforming;
     const unsigned diffusional_nodes = pearlite | transition | bainite;
 
     const LawSpan law_span(diffusional_nodes), martensite_span(martensite);
@@ -466,46 +473,41 @@ template <class Math>
 
     // Nothing can fail from here. write_increments for four nodes at a time:
     // the increments of the bands a node lies in, 0 in the others (as the
-    // per-node update has them); only transforming nodes change.
+    // per-node update has them). Nodes that do not transform lie in no band,
+    // so their fields gain +0 and keep their bits (none is ever −0: they
+    // start at +0 and x − x is +0); only the sum diffusional is taken where
+    // the node transforms, as the per-node update recomputes it only there.
     Vec finite_fields = all_lanes();
     const double inverse_band = 1 / (top - bs);
     for (int k = 0; k < batch_capacity; k += vector_lanes) {
-        const unsigned in_martensite = martensite >> k & 15u;
-        const unsigned in_transition = transition >> k & 15u;
         const Vec delta = law_span.unpacked(law.delta.data(), k), hardness = law_span.unpacked(law.hardness.data(), k);
         const Vec level = martensite_span.unpacked(martensite_results.data(), k);
 
         const Vec t = load(&T[k]);
-        const Vec pearlite_lanes = lanes_in(pearlite >> k), transition_lanes = lanes_in(in_transition),
-                  bainite_lanes = lanes_in(bainite >> k), martensite_lanes = lanes_in(in_martensite),
-                  changing = lanes_in(transforming >> k);
-        const Vec transition_delta = both(transition_lanes, delta);
+        const Vec in_pearlite = load(&pearlite_lanes[k]), in_transition = load(&transition_lanes[k]),
+                  in_bainite = load(&bainite_lanes[k]), in_martensite = load(&martensite_lanes[k]);
+        const Vec transition_delta = both(in_transition, delta);
         // Position of T in the transition band: its bainite share.
         const Vec offset = t - broadcast(bs);
-        const Vec w = in_transition == 0 ? _mm256_setzero_pd()
-                      : Math::regrouped  ? both(transition_lanes, offset * broadcast(inverse_band))
-                                         : both(transition_lanes, offset / broadcast(top - bs));
-        const Vec pearlite_gain = both(pearlite_lanes, delta) + transition_delta * (broadcast(1.0) - w);
-        const Vec bainite_gain = both(bainite_lanes, delta) + transition_delta * w;
+        const Vec w = (transition >> k & 15u) == 0 ? _mm256_setzero_pd()
+                      : Math::regrouped             ? both(in_transition, offset * broadcast(inverse_band))
+                                                    : both(in_transition, offset / broadcast(top - bs));
+        const Vec pearlite_gain = both(in_pearlite, delta) + transition_delta * (broadcast(1.0) - w);
+        const Vec bainite_gain = both(in_bainite, delta) + transition_delta * w;
         // Adding 0 below Ms leaves the sum as it is: it starts at +0 and never becomes −0.
-        const Vec hardness_gain =
-            both(not_above(broadcast(ms), t), both(pearlite_lanes, hardness) + both(transition_lanes, hardness) +
-                                                  both(bainite_lanes, hardness));
+        const Vec hardness_gain = both(not_above(broadcast(ms), t), both(in_pearlite, hardness) +
+                                                                         both(in_transition, hardness) +
+                                                                         both(in_bainite, hardness));
 
         const Vec old_level = load(&nodes.martensite_level[k]);
-        const Vec martensite_gain = both(martensite_lanes, level - old_level);
-        const Vec ferrite_pearlite = select(changing, load(&nodes.ferrite_pearlite[k]) + pearlite_gain,
-                                            load(&nodes.ferrite_pearlite[k]));
-        const Vec bainite_now = select(changing, load(&nodes.bainite[k]) + bainite_gain, load(&nodes.bainite[k]));
-        const Vec transition_now =
-            select(changing, load(&nodes.transition[k]) + transition_delta, load(&nodes.transition[k]));
-        const Vec martensite_now =
-            select(changing, load(&nodes.martensite[k]) + martensite_gain, load(&nodes.martensite[k]));
-        const Vec level_now = select(martensite_lanes, level, old_level);
-        const Vec diffusional =
-            select(changing, ferrite_pearlite + transition_now + bainite_now, load(&nodes.diffusional[k]));
-        const Vec hardness_sum = select(changing, load(&nodes.product_hardness_sum[k]) + hardness_gain,
-                                        load(&nodes.product_hardness_sum[k]));
+        const Vec ferrite_pearlite = load(&nodes.ferrite_pearlite[k]) + pearlite_gain;
+        const Vec bainite_now = load(&nodes.bainite[k]) + bainite_gain;
+        const Vec transition_now = load(&nodes.transition[k]) + transition_delta;
+        const Vec martensite_now = load(&nodes.martensite[k]) + both(in_martensite, level - old_level);
+        const Vec level_now = select(in_martensite, level, old_level);
+        const Vec diffusional = select(load(&changing_lanes[k]), ferrite_pearlite + transition_now + bainite_now,
+                                       load(&nodes.diffusional[k]));
+        const Vec hardness_sum = load(&nodes.product_hardness_sum[k]) + hardness_gain;
         store(&nodes.ferrite_pearlite[k], ferrite_pearlite);
         store(&nodes.bainite[k], bainite_now);
         store(&nodes.transition[k], transition_now);
