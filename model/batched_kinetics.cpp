@@ -497,12 +497,17 @@ void cool_down_from_degree(const SimulationState& s, NodeState& node, int start,
     }
     if (theta < 20 || node.diffusional >= 0.999) return;
     const double untransformed = 1 - node.diffusional;
+    // In locals: the table's reads could otherwise alias the node's fields and
+    // make each degree wait for the last one's stores.
+    double martensite_level = node.martensite_level, martensite = node.martensite;
     for (--theta; theta >= 20; --theta) {
         const double level = untransformed * law.factor(theta);
-        const double delta_martensite = level - node.martensite_level;
-        node.martensite_level = level;
-        node.martensite += delta_martensite;
+        const double delta_martensite = level - martensite_level;
+        martensite_level = level;
+        martensite += delta_martensite;
     }
+    node.martensite_level = martensite_level;
+    node.martensite = martensite;
 }
 
 }  // namespace varkon

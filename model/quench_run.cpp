@@ -67,12 +67,11 @@ void check_maximum_principle(const SimulationState& s) {
     }
 }
 
-void check_time_step(const SimulationState& s, long step) {
-    if (!(s.time_step > 0) || !std::isfinite(s.time_step)) {
-        throw RunError("Invalid floating point operation: the time step at step " + std::to_string(step) + " is " +
-                       short_text(s.time_step) + " s, not a positive time (diffusivity " + short_text(s.diffusivity) +
-                       " m²/s).");
-    }
+// The message for a time step that is not a positive number (the run tests it every step).
+[[noreturn, gnu::cold]] void refuse_time_step(const SimulationState& s, long step) {
+    throw RunError("Invalid floating point operation: the time step at step " + std::to_string(step) + " is " +
+                   short_text(s.time_step) + " s, not a positive time (diffusivity " + short_text(s.diffusivity) +
+                   " m²/s).");
 }
 
 // Quenchant table entries for the whole degrees from `low` to `high`, as the
@@ -255,7 +254,7 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
                 steps.write_back();
                 check_finite(s, outcome.steps);
             }
-            check_time_step(s, outcome.steps);
+            if (!(s.time_step > 0) || !std::isfinite(s.time_step)) refuse_time_step(s, outcome.steps);
             if (range.coldest < coldest_allowed || range.hottest > hottest_allowed) check_maximum_principle(s);
             check_still_cooling(s, settings);
             if (callbacks.on_step) {
