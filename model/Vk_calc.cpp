@@ -39,11 +39,6 @@ void node_properties(SimulationState& s, int i) {
     s.time_step = surface_fourier * (surface_interval * surface_interval) / s.diffusivity;
 }
 
-double surface_biot_limit(Geometry g) {
-    const double radial_term = g == Geometry::cylinder ? 1.0 / last_node : 0.0;
-    return (1 - 2 * surface_fourier) / (surface_fourier * (2 + radial_term));
-}
-
 void conduction_step(SimulationState& s) {
     batched_conduction_step(s, s.exact_math ? scalar_math() : fast_math());
 }

@@ -23,7 +23,10 @@ inline constexpr double surface_fourier = 0.05;
 // with c = Δr/x₂₀ = 1/20 for the cylinder's radial term and 0 for a plate;
 // a negative first weight makes the surface overshoot and oscillate, so
 //   Bi ≤ (1 − 2·Fo) / (Fo·(2 + c)):  8.78 for a cylinder, 9.0 for a plate.
-double surface_biot_limit(Geometry g);
+inline double surface_biot_limit(Geometry g) {
+    const double radial_term = g == Geometry::cylinder ? 1.0 / last_node : 0.0;
+    return (1 - 2 * surface_fourier) / (surface_fourier * (2 + radial_term));
+}
 
 // One explicit step: nodes 0, 20, then 1..19. Neighbour values come from
 // node_temp_old; transform_node runs for each node before its update. Leaves

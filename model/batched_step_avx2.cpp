@@ -147,9 +147,11 @@ VARKON_LANES TableTimes table_times(const StepLanes& nodes, Vec temperature) {
     return {ts_lower + ts_slope * above, tf_lower + tf_slope * above};
 }
 
-// The table's test of its times: finite and positive, the finish after the start.
+// The table's test of its times: finite and positive, the finish after the
+// start (0 < ts < tf < ∞ says the same: any NaN fails it).
 VARKON_LANES Vec usable_times(Vec ts, Vec tf) {
-    return both(both(finite(ts), finite(tf)), both(less(broadcast(0.0), ts), less(ts, tf)));
+    return both(both(less(broadcast(0.0), ts), less(ts, tf)),
+                less(tf, broadcast(std::numeric_limits<double>::infinity())));
 }
 
 // The law's increments from X_new (in L.results), and their product hardness.
@@ -283,8 +285,9 @@ template <class Math>
         const Vec ln_b = load(&L.b[k]);
         const Vec ln_u_in_range = _mm256_or_pd(equal(load(&L.ln_retained[k]), broadcast(0.0)),
                                                less(load(&L.u[k]), in_range));
+        // X_new = 1 − exp(−exp(z)) for a z these bounds keep finite: a number in [0, 1].
         usable = both(usable, both(both(less(-in_range, ln_b), less(ln_b, in_range)),
-                                   both(both(ln_u_in_range, less(load(&L.power[k]), in_range)), finite(X_new))));
+                                   both(ln_u_in_range, less(load(&L.power[k]), in_range))));
     }
     write_law_increments(s, L, lanes);
     return lanes_of(usable) == (1u << vector_lanes) - 1;
