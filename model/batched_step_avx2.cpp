@@ -69,22 +69,46 @@ const double ln_one_percent = std::log(0.01);
 // A formula step's argument for the vector of lanes from k.
 #define VARKON_ARGUMENT [&](int k) __attribute__((target("avx2"), always_inline))->Vec
 
+// The lanes a law runs on: whole vectors, the nodes it chose among them.
+struct LaneRange {
+    int count = 0;           // lanes, in whole vectors
+    int lead = 0, used = 0;  // the chosen nodes lie in lanes lead .. lead + used − 1
+};
+
+// What the law's lanes are held in: the lanes of a LaneRange, and room past
+// them for a BatchMath called from its lead lane (which fills whole vectors).
+using LawArray = std::array<double, batch_capacity + vector_lanes>;
+
 // exp and log through a BatchMath, one formula step of the batch per call:
-// out[k] = exp(argument(k)) for the vectors of the first `count` lanes, the
-// arguments gathered in `scratch` first. Regrouped as the BatchMath allows.
+// out[k] = exp(argument(k)) for the vectors of the lanes `r`, the arguments
+// gathered in `scratch` first. Regrouped as the BatchMath allows. The exact
+// path calls its scalar routines on the chosen nodes' lanes only (the others
+// take their neighbours' results); the regrouped one on every lane, as
+// libmvec does, so that a replay of its calls is the vector path's.
 template <bool Regrouped>
 struct BatchRoutines {
     static constexpr bool regrouped = Regrouped;
     const BatchMath& math;
     template <class Argument>
-    VARKON_LANES void exp(double* out, double* scratch, int count, Argument argument) const {
-        for (int k = 0; k < count; k += vector_lanes) store(scratch + k, argument(k));
-        math.exp(scratch, out, count);
+    VARKON_LANES void exp(double* out, double* scratch, LaneRange r, Argument argument) const {
+        for (int k = 0; k < r.count; k += vector_lanes) store(scratch + k, argument(k));
+        apply(math.exp, out, scratch, r);
     }
     template <class Argument>
-    VARKON_LANES void log(double* out, double* scratch, int count, Argument argument) const {
-        for (int k = 0; k < count; k += vector_lanes) store(scratch + k, argument(k));
-        math.log(scratch, out, count);
+    VARKON_LANES void log(double* out, double* scratch, LaneRange r, Argument argument) const {
+        for (int k = 0; k < r.count; k += vector_lanes) store(scratch + k, argument(k));
+        apply(math.log, out, scratch, r);
+    }
+
+private:
+    static void apply(void (*routine)(const double*, double*, int), double* out, const double* in, LaneRange r) {
+        if constexpr (Regrouped) {
+            routine(in, out, r.count);
+            return;
+        }
+        routine(in + r.lead, out + r.lead, r.used);
+        std::fill(out, out + r.lead, out[r.lead]);
+        std::fill(out + r.lead + r.used, out + r.count, out[r.lead + r.used - 1]);
     }
 };
 
@@ -98,12 +122,12 @@ struct VectorRoutines {
     // evaluate_regrouped_law): within a few units in the last place.
     static constexpr bool regrouped = true;
     template <class Argument>
-    VARKON_LANES void exp(double* out, double*, int count, Argument argument) const {
-        for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_exp(argument(k)));
+    VARKON_LANES void exp(double* out, double*, LaneRange r, Argument argument) const {
+        for (int k = 0; k < r.count; k += vector_lanes) store(out + k, _ZGVdN4v_exp(argument(k)));
     }
     template <class Argument>
-    VARKON_LANES void log(double* out, double*, int count, Argument argument) const {
-        for (int k = 0; k < count; k += vector_lanes) store(out + k, _ZGVdN4v_log(argument(k)));
+    VARKON_LANES void log(double* out, double*, LaneRange r, Argument argument) const {
+        for (int k = 0; k < r.count; k += vector_lanes) store(out + k, _ZGVdN4v_log(argument(k)));
     }
 };
 #endif
@@ -113,11 +137,11 @@ using Lanes = StepLanes::Lanes;
 // The nodes that evaluate the law this step, in the vectors of their LawSpan.
 // Written before read.
 struct LawLanes {
-    int count = 0;
-    alignas(32) Lanes T, X, dt;
-    alignas(32) Lanes ratio, start, ln_ratio, ln_start, ln_retained;
-    alignas(32) Lanes n, b, u, power, args, results;
-    alignas(32) Lanes delta, hardness;  // the increment and its product hardness
+    LaneRange lanes;
+    alignas(32) LawArray T, X, dt;
+    alignas(32) LawArray ratio, start, ln_ratio, ln_start, ln_retained;
+    alignas(32) LawArray n, b, u, power, args, results;
+    alignas(32) LawArray delta, hardness;  // the increment and its product hardness
 };
 
 // The start and finish times at the lanes' temperatures, before the table's
@@ -179,8 +203,8 @@ VARKON_LANES void write_law_increments(const SimulationState& s, LawLanes& L, in
 template <class Math>
 [[gnu::target("avx2")]] bool evaluate_law(const SimulationState& s, const StepLanes& nodes, LawLanes& L,
                                           const Math& math) {
-    const int m = L.count;
-    const int lanes = (m + vector_lanes - 1) / vector_lanes * vector_lanes;
+    const LaneRange m = L.lanes;
+    const int lanes = m.count;
     const Vec divisor = broadcast(s.time_scale_divisor);
     Vec usable = all_lanes();
     for (int k = 0; k < lanes; k += vector_lanes) {
@@ -237,8 +261,8 @@ template <class Math>
 template <class Math>
 [[gnu::target("avx2")]] bool evaluate_regrouped_law(const SimulationState& s, const StepLanes& nodes, LawLanes& L,
                                                     const Math& math) {
-    const int m = L.count;
-    const int lanes = (m + vector_lanes - 1) / vector_lanes * vector_lanes;
+    const LaneRange m = L.lanes;
+    const int lanes = m.count;
     const Vec time_scale = broadcast(11.0 / s.time_scale_divisor);
     const Vec in_range = broadcast(700.0);
     Vec usable = all_lanes();
@@ -322,6 +346,9 @@ struct LawSpan {
         first_lane = first / vector_lanes * vector_lanes;
         count = (std::bit_width(nodes) - 1) / vector_lanes * vector_lanes + vector_lanes - first_lane;
     }
+    LaneRange lanes() const {
+        return {count, first - first_lane, count == 0 ? 0 : static_cast<int>(std::bit_width(chosen)) - first};
+    }
     // Vector j of the span, from the per-node lanes `per_node`.
     VARKON_LANES Vec packed(const double* per_node, int j) const {
         const int node = first_lane + j * vector_lanes;
@@ -382,8 +409,8 @@ template <class Math>
 
     const LawSpan law_span(diffusional_nodes), martensite_span(martensite);
     LawLanes law;
-    law.count = law_span.count;
-    for (int k = 0; k < law.count; k += vector_lanes) {
+    law.lanes = law_span.lanes();
+    for (int k = 0; k < law.lanes.count; k += vector_lanes) {
         store(&law.T[k], law_span.packed(T.data(), k / vector_lanes));
         store(&law.X[k], law_span.packed(nodes.diffusional.data(), k / vector_lanes));
         if constexpr (Math::regrouped) {
@@ -392,7 +419,7 @@ template <class Math>
             store(&law.dt[k], law_span.packed(time_step.data(), k / vector_lanes));
         }
     }
-    alignas(32) Lanes martensite_X, martensite_args, martensite_results;
+    alignas(32) LawArray martensite_X, martensite_args, martensite_results;
     const int martensite_count = martensite_span.count;
     for (int k = 0; k < martensite_count; k += vector_lanes) {
         store(&martensite_X[k], martensite_span.packed(nodes.diffusional.data(), k / vector_lanes));
@@ -400,7 +427,7 @@ template <class Math>
         const Vec t = martensite_span.packed(T.data(), k / vector_lanes);
         store(&martensite_args[k], broadcast(-0.011) * (broadcast(ms) - t));
     }
-    if (law.count > 0) {
+    if (law.lanes.count > 0) {
         if constexpr (Math::regrouped) {
             if (!evaluate_regrouped_law(s, nodes, law, math)) return false;
         } else {
@@ -408,7 +435,7 @@ template <class Math>
         }
     }
     if (martensite_count > 0) {
-        math.exp(martensite_results.data(), martensite_args.data(), martensite_count,
+        math.exp(martensite_results.data(), martensite_args.data(), martensite_span.lanes(),
                  VARKON_ARGUMENT { return load(&martensite_args[k]); });
         // The level 1 − exp(−0.011·(Ms − T)) of what X leaves.
         for (int k = 0; k < martensite_count; k += vector_lanes) {
