@@ -251,13 +251,14 @@ template <class Math>
 // The same law for the vector path, in logarithms where the per-node law
 // multiplies and divides: b·t^n as exp(ln b + n·ln t), u = ln(1/(1 − X))/b as
 // ln u = ln ln(1/(1 − X)) − ln b, ln u / n as ln u · ln(tf/ts) / 6.127,
-// ln(tf/ts) as ln tf − ln ts (off by a few units in ln tf's last place,
-// where rounding tf/ts costs one in ln(tf/ts)'s), and the table's time scale
-// 11/divisor once. One exp and five divisions fewer a lane; each rewrite moves a result by a few units in the last place (the
-// exponents stay far from where cancellation would amplify it). Where b, u or
-// the power would leave the range of a double the lanes are left to the
-// portable step, which then names the fault as the per-node law does; the
-// bound 700 keeps clear of exp's overflow at 709.8 and underflow at −745.
+// ln(tf/ts) as ln tf − ln ts (off by a few units in ln tf's last place, where
+// rounding tf/ts costs one in ln(tf/ts)'s), and the table's time scale
+// 11/divisor once. One exp and five divisions fewer a lane; each rewrite moves
+// a result by a few units in the last place (the exponents stay far from where
+// cancellation would amplify it). Where ln b leaves (−700, 700) or ln u or
+// the power's exponent reaches 700, within reach of exp's overflow at 709.8
+// and underflow at −745, the step is left to the portable one, which computes
+// it as the per-node law does and names any fault.
 template <class Math>
 [[gnu::target("avx2")]] bool evaluate_regrouped_law(const SimulationState& s, const StepLanes& nodes, LawLanes& L,
                                                     const Math& math) {
