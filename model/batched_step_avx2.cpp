@@ -39,7 +39,6 @@ constexpr int node_vectors = batch_capacity / vector_lanes;
 
 VARKON_LANES Vec broadcast(double x) { return _mm256_set1_pd(x); }
 VARKON_LANES Vec load(const double* p) { return _mm256_load_pd(p); }
-VARKON_LANES Vec load_unaligned(const double* p) { return _mm256_loadu_pd(p); }
 VARKON_LANES void store(double* p, Vec v) { _mm256_store_pd(p, v); }
 VARKON_LANES void store_unaligned(double* p, Vec v) { _mm256_storeu_pd(p, v); }
 // C++'s <, <= and ==: false where either side is NaN.
