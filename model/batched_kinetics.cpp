@@ -385,6 +385,7 @@ void load_step_lanes(const SimulationState& s, StepLanes& lanes) {
     lanes.surface_gradient = 2 * surface_delta / bar_conductivity;
     lanes.inverse_surface_square = 1 / (surface_delta * surface_delta);
     lanes.inverse_surface_radial = 1 / (2 * x[last_node] * surface_delta);
+    lanes.lane_row.fill(-1);
     for (int row = 0; row < static_cast<int>(lanes.table_rows.size()); ++row) {
         const int upper = start_time_column + 3 * row;
         const double ts_upper = s.grade_data.at_unchecked(upper), ts_lower = s.grade_data.at_unchecked(upper + 3);

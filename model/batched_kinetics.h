@@ -54,6 +54,11 @@ struct StepLanes {
     // start time at row r + 1, (start(r) − start(r + 1))·0.04, and the same
     // two for the finish time.
     alignas(32) std::array<std::array<double, 4>, 19> table_rows;
+    // The row terms each lane's law took last, transposed, and their row
+    // (−1: none yet): a node's temperature crosses into the next row only
+    // every 25 °C, so a vector of lanes mostly finds its terms here.
+    alignas(32) std::array<int, batch_capacity> lane_row;
+    alignas(32) Lanes lane_ts_lower, lane_ts_slope, lane_tf_lower, lane_tf_slope;
 };
 
 // A run's conduction steps, each conduction_step with exp and log taken from

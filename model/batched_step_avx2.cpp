@@ -137,6 +137,7 @@ using Lanes = StepLanes::Lanes;
 // Written before read.
 struct LawLanes {
     LaneRange lanes;
+    int first_lane = 0;  // the node in lane 0
     alignas(32) LawArray T, X, dt;
     alignas(32) LawArray ratio, start, ln_ratio, ln_start, ln_retained;
     alignas(32) LawArray n, b, u, power, args, results;
@@ -144,11 +145,13 @@ struct LawLanes {
 };
 
 // The start and finish times at the lanes' temperatures, before the table's
-// time scale: each lane's row terms, one vector load a lane, transposed.
+// time scale, for the vector of lanes from node `lane`: each lane's row terms
+// from the lanes' cache, looked up (one vector load a lane, transposed) only
+// where a lane's row changed.
 struct TableTimes {
     Vec start, finish;
 };
-VARKON_LANES TableTimes table_times(const StepLanes& nodes, Vec temperature) {
+VARKON_LANES TableTimes table_times(StepLanes& nodes, Vec temperature, int lane) {
     // Rows run from 725 °C (row 0) to 250 °C (row 19), held inside
     // 250..750 °C and rows 0..18 as the per-node lookup holds them.
     const Vec T = _mm256_min_pd(_mm256_max_pd(temperature, broadcast(250.0)), broadcast(750.0));
@@ -157,17 +160,22 @@ VARKON_LANES TableTimes table_times(const StepLanes& nodes, Vec temperature) {
         _mm_set1_epi32(18));
     const Vec above =
         T - _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_set1_epi32(700), _mm_mullo_epi32(row, _mm_set1_epi32(25))));
-    const Vec r0 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 0))].data());
-    const Vec r1 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 1))].data());
-    const Vec r2 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 2))].data());
-    const Vec r3 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 3))].data());
-    const Vec low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
-    const Vec low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
-    const Vec ts_lower = _mm256_permute2f128_pd(low01, low23, 0x20);
-    const Vec ts_slope = _mm256_permute2f128_pd(high01, high23, 0x20);
-    const Vec tf_lower = _mm256_permute2f128_pd(low01, low23, 0x31);
-    const Vec tf_slope = _mm256_permute2f128_pd(high01, high23, 0x31);
-    return {ts_lower + ts_slope * above, tf_lower + tf_slope * above};
+    auto* const cached_row = reinterpret_cast<__m128i*>(&nodes.lane_row[static_cast<std::size_t>(lane)]);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(row, _mm_load_si128(cached_row))) != 0xFFFF) {
+        const Vec r0 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 0))].data());
+        const Vec r1 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 1))].data());
+        const Vec r2 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 2))].data());
+        const Vec r3 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 3))].data());
+        const Vec low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
+        const Vec low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
+        store(&nodes.lane_ts_lower[lane], _mm256_permute2f128_pd(low01, low23, 0x20));
+        store(&nodes.lane_ts_slope[lane], _mm256_permute2f128_pd(high01, high23, 0x20));
+        store(&nodes.lane_tf_lower[lane], _mm256_permute2f128_pd(low01, low23, 0x31));
+        store(&nodes.lane_tf_slope[lane], _mm256_permute2f128_pd(high01, high23, 0x31));
+        _mm_store_si128(cached_row, row);
+    }
+    return {load(&nodes.lane_ts_lower[lane]) + load(&nodes.lane_ts_slope[lane]) * above,
+            load(&nodes.lane_tf_lower[lane]) + load(&nodes.lane_tf_slope[lane]) * above};
 }
 
 // The table's test of its times: finite and positive, the finish after the
@@ -200,14 +208,14 @@ VARKON_LANES void write_law_increments(const SimulationState& s, LawLanes& L, in
 // at a time. False when any lane's law is unusable (the per-node law then
 // names the fault).
 template <class Math>
-[[gnu::target("avx2")]] bool evaluate_law(const SimulationState& s, const StepLanes& nodes, LawLanes& L,
+[[gnu::target("avx2")]] bool evaluate_law(const SimulationState& s, StepLanes& nodes, LawLanes& L,
                                           const Math& math) {
     const LaneRange m = L.lanes;
     const int lanes = m.count;
     const Vec divisor = broadcast(s.time_scale_divisor);
     Vec usable = all_lanes();
     for (int k = 0; k < lanes; k += vector_lanes) {
-        const TableTimes times = table_times(nodes, load(&L.T[k]));
+        const TableTimes times = table_times(nodes, load(&L.T[k]), L.first_lane + k);
         const Vec ts = times.start * broadcast(11.0) / divisor;
         const Vec tf = times.finish * broadcast(11.0) / divisor;
         usable = both(usable, usable_times(ts, tf));
@@ -259,7 +267,7 @@ template <class Math>
 // and underflow at −745, the step is left to the portable one, which computes
 // it as the per-node law does and names any fault.
 template <class Math>
-[[gnu::target("avx2")]] bool evaluate_regrouped_law(const SimulationState& s, const StepLanes& nodes, LawLanes& L,
+[[gnu::target("avx2")]] bool evaluate_regrouped_law(const SimulationState& s, StepLanes& nodes, LawLanes& L,
                                                     const Math& math) {
     const LaneRange m = L.lanes;
     const int lanes = m.count;
@@ -267,7 +275,7 @@ template <class Math>
     const Vec in_range = broadcast(700.0);
     Vec usable = all_lanes();
     for (int k = 0; k < lanes; k += vector_lanes) {
-        const TableTimes times = table_times(nodes, load(&L.T[k]));
+        const TableTimes times = table_times(nodes, load(&L.T[k]), L.first_lane + k);
         const Vec ts = times.start * time_scale, tf = times.finish * time_scale;
         usable = both(usable, usable_times(ts, tf));
         store(&L.ratio[k], tf);
@@ -410,6 +418,7 @@ template <class Math>
     const LawSpan law_span(diffusional_nodes), martensite_span(martensite);
     LawLanes law;
     law.lanes = law_span.lanes();
+    law.first_lane = law_span.first_lane;
     for (int k = 0; k < law.lanes.count; k += vector_lanes) {
         store(&law.T[k], law_span.packed(T.data(), k / vector_lanes));
         store(&law.X[k], law_span.packed(nodes.diffusional.data(), k / vector_lanes));
