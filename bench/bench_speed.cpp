@@ -1,5 +1,5 @@
 // Where the model stands, in one run: the reference run on the fast (vector
-// exp and log) and the exact (scalar) path, a replay of that run's own exp
+// exp and log) and the exact (scalar) path, a replay of each path's own exp
 // and log batches as the floor of its arithmetic, and the composition study's
 // throughput on 1 thread and on every core. At the end it prints the ratios
 // run ÷ floor and fast ÷ scalar, and the study's time for 10 000 samples.
