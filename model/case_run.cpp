@@ -77,17 +77,6 @@ void load_case(SimulationState& s, const Grade& grade, const Quenchant& quenchan
     s.hardness_pending = false;
 }
 
-// The caller's callbacks with the step bound added; one pointer each, so that
-// no std::function here needs the heap. The run asks cancel_requested once
-// before every step, so the bound counts those calls: no gauge call per step
-// only to count, and no gauge computed that nobody reads.
-struct BoundedRun {
-    const RunCallbacks& outer;
-    long max_steps;
-    long steps_begun = 0;
-    bool bound_reached = false;
-};
-
 }  // namespace
 
 RunProfile profile_of(const SimulationState& s, const std::array<double, node_count>& end_temp, long steps,
@@ -120,20 +109,9 @@ RunProfile run_case(const Grade& grade, const Quenchant& quenchant, const CaseSe
     SimulationState& s = scratch.state;
     load_case(s, grade, quenchant);
 
-    BoundedRun bounded{callbacks, settings.max_steps};
-    BoundedRun* const b = &bounded;
-    RunCallbacks inner;
-    inner.cancel_requested = [b] {
-        b->bound_reached = b->steps_begun++ >= b->max_steps;
-        return b->bound_reached || (b->outer.cancel_requested && b->outer.cancel_requested());
-    };
-    if (callbacks.on_gauge) inner.on_gauge = [b](int gauge) { b->outer.on_gauge(gauge); };
-    if (callbacks.on_live) inner.on_live = [b](const LiveValues& v) { b->outer.on_live(v); };
-    if (callbacks.on_step) inner.on_step = [b](const SimulationState& state) { b->outer.on_step(state); };
-
-    const RunOutcome outcome = run_quench(s, settings.run, inner);
+    const RunOutcome outcome = run_quench(s, settings.run, callbacks, settings.max_steps);
     if (outcome.cancelled) {
-        if (bounded.bound_reached) {
+        if (outcome.bound_reached) {
             throw RunError("The stop condition was not met within " + std::to_string(settings.max_steps) + " steps.");
         }
         throw RunError(cancelled_message);

@@ -186,7 +186,8 @@ void szamol_kiir_eltesz(SimulationState& s) {
     if (snapshot_due(s)) store_snapshot(s);
 }
 
-RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks) {
+RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks,
+                      long max_steps) {
     // The stop at "Ms temperature" takes Ms as it stands before this run recomputes it.
     const double stop_value = stop_value_for(s, settings);
     refuse_unusable(settings, stop_value);
@@ -240,6 +241,10 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
         // messages, the callbacks, a snapshot, the end of the loop (also by an error).
         BatchedSteps steps(s, math);
         while (stop_not_met()) {
+            if (outcome.steps >= max_steps) {
+                outcome.cancelled = outcome.bound_reached = true;
+                break;
+            }
             if (callbacks.cancel_requested && callbacks.cancel_requested()) {
                 outcome.cancelled = true;
                 break;

@@ -5,6 +5,7 @@
 // RunSettings and follows the run through RunCallbacks.
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,7 @@ struct RunCallbacks {
 struct RunOutcome {
     long steps = 0;
     bool cancelled = false;
+    bool bound_reached = false;  // cancelled because max_steps steps were done
 };
 
 // Gauge value: nearest whole per cent (halves to even), clipped to 0..100.
@@ -81,8 +83,11 @@ inline constexpr const char* unreachable_stop_message = "The stop temperature mu
 // a value stops being finite, and when a temperature stop can no longer be
 // met because the coefficient is 0 over the whole range the field spans. An
 // error during the loop leaves results_ready false and propagates. A
-// cancelled run ends as if its stop condition had been met at that step.
-RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks = {});
+// cancelled run ends as if its stop condition had been met at that step; so
+// does a run that has done `max_steps` steps without meeting it, as cancelled
+// with bound_reached.
+RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks = {},
+                      long max_steps = std::numeric_limits<long>::max());
 
 // The model assumes a fully austenitic bar at the start: a heating temperature
 // below the A3 of the state's composition gets a warning (not a refusal),
