@@ -412,30 +412,26 @@ void store_node_lanes(const StepLanes& lanes, SimulationState& s) {
 BatchedSteps::BatchedSteps(SimulationState& s, const BatchMath& math, StepBuild build)
     : s_(s), math_(math), avx2_step_(build == StepBuild::automatic ? avx2_step_for(math) : nullptr) {}
 
-StepRange BatchedSteps::step() {
-    const bool carried = temps_carried_;
-    temps_carried_ = false;
-    if (avx2_step_) {
-        if (!lanes_loaded_) {
-            load_step_lanes(s_, lanes_);
-            lanes_loaded_ = true;
-        }
-        StepRange range;
-        if (avx2_step_(s_, math_, lanes_, range, carried)) {
-            lanes_ahead_ = true;
-            return range;
-        }
-        // The portable step takes over from node_state, and names the fault.
-        write_back();
-        lanes_loaded_ = false;
+StepRange BatchedSteps::first_step(bool carried) {
+    if (!avx2_step_) {
+        conduction_step_body(s_, math_);
+        return range_of(s_);
     }
-    conduction_step_body(s_, math_);
-    return range_of(s_);
+    load_step_lanes(s_, lanes_);
+    lanes_loaded_ = true;
+    StepRange range;
+    if (avx2_step_(s_, math_, lanes_, range, carried)) {
+        lanes_ahead_ = true;
+        return range;
+    }
+    return portable_step();
 }
 
-void BatchedSteps::start_next_step() {
-    s_.node_temp_old = s_.node_temp;
-    temps_carried_ = true;
+StepRange BatchedSteps::portable_step() {
+    write_back();
+    lanes_loaded_ = false;
+    conduction_step_body(s_, math_);
+    return range_of(s_);
 }
 
 void BatchedSteps::write_back() {

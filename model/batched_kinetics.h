@@ -7,6 +7,7 @@
 // applied node by node in the order of conduction_step.
 
 #include <array>
+#include <utility>
 
 #include "model/glob_var.h"
 #include "model/vector_math.h"
@@ -76,13 +77,31 @@ public:
     BatchedSteps(const BatchedSteps&) = delete;
     BatchedSteps& operator=(const BatchedSteps&) = delete;
 
-    StepRange step();
+    // Inline: the run loop calls it every step.
+    StepRange step() {
+        const bool carried = std::exchange(temps_carried_, false);
+        if (!lanes_loaded_) return first_step(carried);
+        StepRange range;
+        if (avx2_step_(s_, math_, lanes_, range, carried)) {
+            lanes_ahead_ = true;
+            return range;
+        }
+        return portable_step();
+    }
     // node_temp_old = node_temp: the next step starts where this one ended.
-    void start_next_step();
+    void start_next_step() {
+        s_.node_temp_old = s_.node_temp;
+        temps_carried_ = true;
+    }
     // node_state as the steps so far left it, before anything reads it.
     void write_back();
 
 private:
+    // A step without the lanes loaded: loads them where the AVX2 step runs.
+    StepRange first_step(bool carried);
+    // The portable step, from node_state: it names the fault the AVX2 step met.
+    StepRange portable_step();
+
     SimulationState& s_;
     const BatchMath& math_;
     bool (*avx2_step_)(SimulationState&, const BatchMath&, StepLanes&, StepRange&, bool);  // null: portable only
