@@ -62,6 +62,10 @@ struct StepLanes {
     alignas(32) Lanes lane_ts_lower, lane_ts_slope, lane_tf_lower, lane_tf_slope;
 };
 
+// The AVX2 step (model/batched_step_avx2.h): false where it leaves the step to the portable one.
+using Avx2Step = bool (*)(SimulationState& s, const BatchMath& math, StepLanes& lanes, StepRange& range,
+                          bool carried);
+
 // A run's conduction steps, each conduction_step with exp and log taken from
 // `math` (scalar_math() gives the per-node results bit for bit). Where the
 // AVX2 step runs, the microstructure stays in lanes from one step to the next
@@ -104,7 +108,7 @@ private:
 
     SimulationState& s_;
     const BatchMath& math_;
-    bool (*avx2_step_)(SimulationState&, const BatchMath&, StepLanes&, StepRange&, bool);  // null: portable only
+    Avx2Step avx2_step_;          // null: portable only; the lanes are loaded only where it runs
     bool lanes_loaded_ = false;   // the lanes hold the latest microstructure
     bool lanes_ahead_ = false;    // ... and node_state does not
     bool temps_carried_ = false;  // node_temp_old = node_temp since the last step

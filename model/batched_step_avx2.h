@@ -25,18 +25,16 @@ bool cpu_has_avx2();
 void load_step_lanes(const SimulationState& s, StepLanes& lanes);
 void store_node_lanes(const StepLanes& lanes, SimulationState& s);
 
-// The step for the common case, on the temperatures and microstructure in
-// `lanes` (node_state is neither read nor written, node_temp only written);
-// `carried`: the step starts where the last one ended, so lanes.temp stands
-// for lanes.temp_old as well. It changes nothing and returns false when it
-// meets what the portable step must handle in its own node order (an
-// unusable transformation law, the surface bound exceeded, a surface
-// temperature that is not a number), so that the caller runs that step
-// instead and the same fault gets the same message.
-using Avx2Step = bool (*)(SimulationState& s, const BatchMath& math, StepLanes& lanes, StepRange& range,
-                          bool carried);
-// The AVX2 step for the routines `math`, chosen once per run; null where
-// the CPU has no AVX2.
+// The AVX2 step (Avx2Step) is the step for the common case, on the
+// temperatures and microstructure in `lanes` (node_state is neither read nor
+// written, node_temp only written); `carried`: the step starts where the last
+// one ended, so lanes.temp stands for lanes.temp_old as well. It changes
+// nothing but its cache of table rows and returns false when it meets what
+// the portable step must handle in its own node order (an unusable
+// transformation law, the surface bound exceeded, a surface temperature that
+// is not a number), so that the caller runs that step instead and the same
+// fault gets the same message. This gives the one for the routines `math`,
+// chosen once per run; null where the CPU has no AVX2.
 Avx2Step avx2_step_for(const BatchMath& math);
 
 }  // namespace varkon
