@@ -116,14 +116,22 @@ const std::vector<Grade>& sample_grades(bool generated) {
     return grade_table;
 }
 
-void BM_sample_run(benchmark::State& bench_state) {
-    const std::vector<Grade>& grades = sample_grades(bench_state.range(0) != 0);
+// The 1-thread study's samples run one after another in one scratch, without
+// the hardness step.
+struct SampleRuns {
+    const std::vector<Grade>& grades;
     CaseSettings settings = study_case().request.base;
-    settings.hardness = false;
-    const auto scratch = std::make_unique<RunScratch>();
-    std::size_t i = 0;
+    std::unique_ptr<RunScratch> scratch = std::make_unique<RunScratch>();
+    std::size_t next = 0;
+
+    explicit SampleRuns(bool generated) : grades(sample_grades(generated)) { settings.hardness = false; }
+    RunProfile run() { return run_case(grades[next++ % grades.size()], study_case().quenchant, settings, *scratch); }
+};
+
+void BM_sample_run(benchmark::State& bench_state) {
+    SampleRuns runs(bench_state.range(0) != 0);
     for (auto _ : bench_state) {
-        const RunProfile p = run_case(grades[i++ % grades.size()], study_case().quenchant, settings, *scratch);
+        const RunProfile p = runs.run();
         benchmark::DoNotOptimize(p.nodes[0].end_temp);
     }
 }
@@ -131,16 +139,12 @@ BENCHMARK(BM_sample_run)->ArgName("generated")->Arg(0)->Arg(1)->Unit(benchmark::
 
 // The hardness step alone, after an untimed run.
 void BM_sample_hardness(benchmark::State& bench_state) {
-    const std::vector<Grade>& grades = sample_grades(bench_state.range(0) != 0);
-    CaseSettings settings = study_case().request.base;
-    settings.hardness = false;
-    const auto scratch = std::make_unique<RunScratch>();
-    std::size_t i = 0;
+    SampleRuns runs(bench_state.range(0) != 0);
     for (auto _ : bench_state) {
         bench_state.PauseTiming();
-        run_case(grades[i++ % grades.size()], study_case().quenchant, settings, *scratch);
+        runs.run();
         bench_state.ResumeTiming();
-        benchmark::DoNotOptimize(hardness_step(scratch->state));
+        benchmark::DoNotOptimize(hardness_step(runs.scratch->state));
     }
 }
 BENCHMARK(BM_sample_hardness)->ArgName("generated")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
