@@ -6,8 +6,8 @@
 
 namespace varkon::cli {
 
-void check_case_conduction(const ConductionOptions& o, const RunOptions& run) {
-    check_conduction_options(o, run, {}, {});
+void check_case_conduction(const ConductionOptions& o) {
+    check_conduction_options(o, {}, {});
     const auto nodes = parse_whole(o.nodes);
     if (!nodes || !holds_standard_mesh(static_cast<int>(*nodes))) {
         throw UsageError("--nodes " + o.nodes +

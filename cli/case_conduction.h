@@ -16,7 +16,7 @@ namespace varkon::cli {
 // After parsing (UsageError): the rules of `run`, and a node count of
 // 20k + 1 (21, 41, 81, …), whose every k-th node is one of the 21 that the
 // studies and the case table read.
-void check_case_conduction(const ConductionOptions& o, const RunOptions& run);
+void check_case_conduction(const ConductionOptions& o);
 
 // The grade's thermal side file, else the defaults, as `run` takes them.
 ThermalProperties grade_properties(const std::string& grade_file);

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/batch_files.h"
 #include "cli/case_conduction.h"
 #include "files/case_table.h"
 #include "cli/checks.h"
@@ -139,9 +140,10 @@ void add_batch_command(CLI::App& app, Commands& commands) {
     commands.push_back({c,
                         [=] {
                             parse_shard(o->shard);
-                            check_case_conduction(o->conduction, RunOptions{});
-                            refuse_same_files({{"--out", o->out == standard_output ? std::string() : o->out}},
-                                              {{"--cases", o->cases}});
+                            check_case_conduction(o->conduction);
+                            const std::string out = o->out == standard_output ? std::string() : o->out;
+                            refuse_same_files({{"--out", out}}, {{"--cases", o->cases}});
+                            if (!out.empty()) refuse_output_over_case_files({"--out", out}, read_case_table(o->cases));
                         },
                         [=] { return batch_command(*o); }});
 }

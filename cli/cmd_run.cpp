@@ -33,14 +33,19 @@ struct GradeOptions {
     std::string file, save;
 };
 
-void check_run_files(const RunOptions& o, const RunOutputs& out) {
+// Every file `run` reads or writes, in one place: no output may replace an
+// input or another output.
+void check_run_files(const RunOptions& o, const RunOutputs& out, const ConductionOptions& conduction) {
     const bool csv_to_stdout = out.csv == standard_output;
     if (csv_to_stdout && out.json) {
         throw UsageError("--csv - and --json both print to standard output: write one of them to a file");
     }
+    std::vector<NamedFile> inputs = grade_inputs("--grade", o.grade);
+    inputs.push_back({"--quenchant", o.quenchant});
+    inputs.push_back({"--timed-quenchant", conduction.timed_quenchant});
     refuse_same_files({{"--result", out.result}, {"--csv", csv_to_stdout ? std::string() : out.csv},
-                       {"--figures", out.figures}},
-                      {{"--grade", o.grade}, {"--quenchant", o.quenchant}});
+                       {"--figures", out.figures}, {"--trace", conduction.trace}},
+                      inputs);
 }
 
 int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& settings,
@@ -148,12 +153,11 @@ void add_run_command(CLI::App& app, Commands& commands) {
                         [=] {
                             *settings = settings_from(*options);
                             settings->exact_math = *exact_math;
-                            check_run_files(*options, *outputs);
+                            check_run_files(*options, *outputs, *conduction);
                             std::vector<std::string> specified_only;
                             if (!outputs->figures.empty()) specified_only.emplace_back("--figures");
                             if (!outputs->limit_hrc.empty()) specified_only.emplace_back("--limit-hrc");
-                            check_conduction_options(*conduction, *options,
-                                                     {{"--result", outputs->result}, {"--csv", outputs->csv}},
+                            check_conduction_options(*conduction, {{"--result", outputs->result}, {"--csv", outputs->csv}},
                                                      specified_only);
                         },
                         [=] {

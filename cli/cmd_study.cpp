@@ -467,13 +467,13 @@ int quenchants_command(const QuenchantsOptions& o, const RunSettings& settings) 
 
 // Outputs that would replace an input, or each other.
 void check_outputs(const StudyCommon& o, std::vector<NamedFile> outputs, const std::vector<std::string>& quenchants) {
-    std::vector<NamedFile> inputs{{"--grade", o.run.grade}};
+    std::vector<NamedFile> inputs = grade_inputs("--grade", o.run.grade);
     if (!o.run.quenchant.empty()) inputs.push_back({"--quenchant", o.run.quenchant});
     for (const std::string& q : quenchants) inputs.push_back({"--quenchants", q});
     outputs.insert(outputs.begin(), {"--csv", o.csv});
     refuse_same_files(outputs, inputs);
     requirement_from(o);
-    check_case_conduction(o.conduction, o.run);
+    check_case_conduction(o.conduction);
 }
 
 }  // namespace

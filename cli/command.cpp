@@ -8,6 +8,7 @@
 
 #include "cli/checks.h"
 #include "files/open_case.h"
+#include "files/thermal_file.h"
 
 namespace varkon::cli {
 
@@ -105,7 +106,7 @@ void refuse_same_files(const std::vector<NamedFile>& outputs, const std::vector<
         const NamedFile& out = outputs[i];
         if (out.name.empty()) continue;
         for (const NamedFile& in : inputs) {
-            if (cli::same_file(out.name, in.name)) {
+            if (!in.name.empty() && cli::same_file(out.name, in.name)) {
                 throw UsageError(out.option + " and " + in.option + " name the same file: " + out.name);
             }
         }
@@ -115,6 +116,11 @@ void refuse_same_files(const std::vector<NamedFile>& outputs, const std::vector<
             }
         }
     }
+}
+
+std::vector<NamedFile> grade_inputs(const std::string& option, const std::string& grade) {
+    if (grade.empty()) return {};
+    return {{option, grade}, {"the thermal side file of " + option, thermal_file_for(grade)}};
 }
 
 std::string shortest_text(double value) {

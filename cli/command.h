@@ -77,6 +77,10 @@ struct NamedFile {
 // An output that names an input would replace it before or while it is read,
 // and two outputs naming one file would leave only the later: UsageError.
 void refuse_same_files(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs);
+// The grade that `option` names and its thermal side file (files/thermal_file),
+// as inputs: the refined conduction reads the side file, and a grade without
+// it would lose its properties to an output written over it.
+std::vector<NamedFile> grade_inputs(const std::string& option, const std::string& grade);
 
 // The shortest text that reads back as `value`, as a user would type it.
 std::string shortest_text(double value);

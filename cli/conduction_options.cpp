@@ -168,7 +168,7 @@ void add_timed_quenchant_option(CLI::App& command, ConductionOptions& options) {
         ->type_name("FILE");
 }
 
-void check_conduction_options(const ConductionOptions& o, const RunOptions& run, const std::vector<NamedFile>& outputs,
+void check_conduction_options(const ConductionOptions& o, const std::vector<NamedFile>& outputs,
                               const std::vector<std::string>& specified_only) {
     if (!o.refined()) {
         if (nodes_of(o) != node_count) {
@@ -201,11 +201,6 @@ void check_conduction_options(const ConductionOptions& o, const RunOptions& run,
         }
     }
     if (o.trace == standard_output) throw UsageError("--trace needs a file name, not standard output");
-    std::vector<NamedFile> all = outputs;
-    all.push_back({"--trace", o.trace});
-    std::vector<NamedFile> inputs{{"--grade", run.grade}, {"--quenchant", run.quenchant}};
-    if (!o.timed_quenchant.empty()) inputs.push_back({"--timed-quenchant", o.timed_quenchant});
-    refuse_same_files(all, inputs);
 }
 
 std::string conduction_line(const ConductionOptions& o, const std::string& properties_source) {

@@ -33,10 +33,11 @@ void add_timed_quenchant_option(CLI::App& command, ConductionOptions& options);
 // After parsing (UsageError): --nodes other than 21 and --latent-heat off need
 // --conduction refined; at another node count than 21 the result file and the
 // history CSV, whose formats hold 21 nodes, are refused; `specified_only`
-// names outputs the refined run does not make; --trace may name no input or
-// other output; --timed-quenchant needs --conduction refined and no --result
-// (whose format holds the .scm curve).
-void check_conduction_options(const ConductionOptions& o, const RunOptions& run, const std::vector<NamedFile>& outputs,
+// names outputs the refined run does not make; --trace needs a file;
+// --timed-quenchant needs --conduction refined and no --result (whose format
+// holds the .scm curve). The command refuses outputs over inputs itself, with
+// all its files at once (refuse_same_files).
+void check_conduction_options(const ConductionOptions& o, const std::vector<NamedFile>& outputs,
                               const std::vector<std::string>& specified_only);
 
 // "Conduction: specified, 21 nodes" and so on, for the summary.

@@ -158,6 +158,11 @@ CaseTable read_case_table(const std::string& file_name, const CaseConduction& co
     return parse_case_table(read_whole_file(file_name), file_name, folder.string(), conduction_default);
 }
 
+std::string case_file(const CaseTable& table, const std::string& name) {
+    const std::filesystem::path path(name);
+    return path.is_absolute() || table.folder.empty() ? name : (std::filesystem::path(table.folder) / path).string();
+}
+
 CaseSettings case_settings(const CaseRow& row, long max_steps) {
     const auto& v = row.cells;
     CaseSettings settings;
@@ -195,10 +200,6 @@ std::vector<CaseOutcome> run_case_table(const CaseTable& table, const std::vecto
     std::map<std::string, std::variant<Grade, std::string>> grades;
     std::map<std::string, std::variant<Quenchant, std::string>> quenchants;
     std::map<std::string, std::variant<ThermalProperties, std::string>> properties;
-    const auto path = [&](const std::string& name) {
-        const std::filesystem::path p(name);
-        return p.is_absolute() || table.folder.empty() ? name : (std::filesystem::path(table.folder) / p).string();
-    };
     struct Prepared {
         const Grade* grade = nullptr;
         const Quenchant* quenchant = nullptr;
@@ -213,7 +214,8 @@ std::vector<CaseOutcome> run_case_table(const CaseTable& table, const std::vecto
             p.error = row.error;
             continue;
         }
-        const std::string grade_file = path(row.cells[grade]), quenchant_file = path(row.cells[quenchant]);
+        const std::string grade_file = case_file(table, row.cells[grade]),
+                          quenchant_file = case_file(table, row.cells[quenchant]);
         if (!grades.contains(grade_file)) {
             try {
                 grades.emplace(grade_file, read_grade(grade_file, warnings));

@@ -37,6 +37,8 @@ struct CaseRow {
     std::array<std::string, case_columns.size()> cells; // by case_columns, defaults filled in for empty cells
     std::string error;                 // why the row cannot run, naming the line and column; empty: it can
     const std::string& id() const { return cells[0]; }
+    const std::string& grade() const { return cells[1]; }
+    const std::string& quenchant() const { return cells[2]; }
 };
 
 struct CaseTable {
@@ -52,6 +54,10 @@ struct CaseTable {
 CaseTable read_case_table(const std::string& file_name, const CaseConduction& conduction = {});
 CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder,
                            const CaseConduction& conduction = {});
+
+// A file a row names (grade or quenchant) as the run opens it: relative to
+// the table's folder unless absolute.
+std::string case_file(const CaseTable& table, const std::string& name);
 
 // The settings of a row without error; `max_steps` bounds every run.
 CaseSettings case_settings(const CaseRow& row, long max_steps);

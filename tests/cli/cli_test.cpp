@@ -177,6 +177,11 @@ TEST_F(CliTest, OutputsThatWouldDestroyAnInputAreRefusedBeforeAnyWork) {
     fs::copy_file(example("water.scm"), folder / "bath.scm");
     fs::create_symlink("steel.gam", folder / "link.gam");
     fs::create_hard_link(folder / "steel.gam", folder / "hard.gam");
+    std::ofstream(folder / "steel.thermal", std::ios::binary) << "density 7850\n";
+    // The table's paths are relative to its folder; sub/cases.csv names the same files as cases.csv.
+    std::ofstream(folder / "cases.csv", std::ios::binary) << "id,grade,quenchant,radius\n,none.gam,bath.scm,5\nhot,steel.gam,bath.scm,5\n";
+    std::ofstream(folder / "sub" / "cases.csv", std::ios::binary)
+        << "id,grade,quenchant,radius\nthin,../steel.gam,../bath.scm,2\n,,,\nthick,../steel.gam,../bath.scm,30\n";
     const std::string absolute_out = (folder / "out.dat").string();
     const std::vector<std::string> run_case{"run", "--grade", "steel.gam", "--quenchant", "bath.scm"};
     const auto with = [&](std::vector<std::string> extra, std::vector<std::string> base) {
@@ -213,6 +218,38 @@ TEST_F(CliTest, OutputsThatWouldDestroyAnInputAreRefusedBeforeAnyWork) {
         {"empty save name", {"grade", "steel.gam", "--save", ""}, "--save: the file name is empty"},
         {"csv and json both on standard output", with({"--csv", "-", "--json"}, run_case),
          "--csv - and --json both print to standard output: write one of them to a file"},
+        {"trace over the grade's thermal side file", with({"--conduction", "refined", "--trace", "steel.thermal"}, run_case),
+         "--trace and the thermal side file of --grade name the same file: steel.thermal"},
+        {"result over the thermal side file written another way", with({"--result", "sub/../steel.thermal"}, run_case),
+         "--result and the thermal side file of --grade name the same file: sub/../steel.thermal"},
+        {"thermal side file of a grade written another way",
+         with({"--csv", "steel.thermal"}, {"run", "--grade", "./steel.gam", "--quenchant", "bath.scm"}),
+         "--csv and the thermal side file of --grade name the same file: steel.thermal"},
+        {"figures and trace into one file", with({"--figures", "same.csv", "--trace", "./same.csv"}, run_case),
+         "--figures and --trace name the same file: same.csv"},
+        {"csv and trace into one file", with({"--conduction", "refined", "--csv", "same.csv", "--trace", "same.csv"},
+                                             run_case),
+         "--csv and --trace name the same file: same.csv"},
+        {"study table over the thermal side file",
+         {"study", "sizes", "--grade", "steel.gam", "--quenchant", "bath.scm", "--radii", "5", "--csv", "steel.thermal"},
+         "--csv and the thermal side file of --grade name the same file: steel.thermal"},
+        {"batch results over a row's grade", {"batch", "--cases", "cases.csv", "--out", "steel.gam"},
+         "--out and the grade of case hot (cases.csv line 3) name the same file: steel.gam"},
+        {"batch results over a row's quenchant, from the table's folder",
+         {"batch", "--cases", "sub/cases.csv", "--out", "bath.scm"},
+         "--out and the quenchant of case thin (sub/cases.csv line 2) name the same file: bath.scm"},
+        {"batch results over a hard link to a row's grade", {"batch", "--cases", "sub/cases.csv", "--out", "hard.gam"},
+         "--out and the grade of case thin (sub/cases.csv line 2) name the same file: hard.gam"},
+        {"batch results over a row's grade through a link", {"batch", "--cases", "cases.csv", "--out", "link.gam"},
+         "--out and the grade of case hot (cases.csv line 3) name the same file: link.gam"},
+        {"batch results over the quenchant of a row without an id", {"batch", "--cases", "cases.csv", "--out", "bath.scm"},
+         "--out and the quenchant of the case on cases.csv line 2 name the same file: bath.scm"},
+        {"batch results over the thermal side file of a row's grade",
+         {"batch", "--cases", "sub/cases.csv", "--out", (folder / "steel.thermal").string()},
+         "--out and the thermal side file of the grade of case thin (sub/cases.csv line 2) name the same file: " +
+             (folder / "steel.thermal").string()},
+        {"batch results over the table itself", {"batch", "--cases", "sub/cases.csv", "--out", "sub/../sub/cases.csv"},
+         "--out and --cases name the same file: sub/../sub/cases.csv"},
     };
     const std::map<std::string, std::string> before = folder_state(folder);
     for (const RefusalCase& c : cases) {
