@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/command.h"
+#include "cli/fatal_signals.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ int run_app(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    remove_temporaries_on_fatal_signals();
     int status = 1;
     try {
         status = run_app(argc, argv);

@@ -2,10 +2,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
 
+#include "files/live_temporaries.h"
 #include "model/errors.h"
 
 namespace varkon {
@@ -47,6 +51,60 @@ void write_in_place(const fs::path& target, const std::string& file_name, const 
         throw_system_error(errno != 0 ? errno : EIO, file_name);
 }
 
+// A shortened name keeps the temporary inside the file-name length limit.
+std::string temporary_name(const fs::path& target, std::uint64_t random) {
+    char suffix[24];
+    const auto end = std::to_chars(suffix, suffix + sizeof suffix, random, 16).ptr;
+    std::string name = ".";
+    name.append(target.filename().string(), 0, 32);
+    name.push_back('.');
+    name.append(suffix, end);
+    name.append(".tmp");
+    return name;
+}
+
+// The temporary file of one save: held as a live temporary from before it
+// exists (a name another file has taken only until create finds it taken), so
+// that a signal that ends the program finds it at any moment, and removed on
+// every way out but the rename over the target.
+class Temporary {
+public:
+    explicit Temporary(fs::path path) : path_(std::move(path)), live_(path_) {}
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary() {
+        out_.reset();
+        if (!created_) return;
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+
+    // Creates the file, which must not exist yet; the errno of a failure, else 0.
+    int create() {
+        errno = 0;
+        out_.reset(std::fopen(path_.c_str(), "wbx"));
+        created_ = out_ != nullptr;
+        return created_ ? 0 : (errno != 0 ? errno : EACCES);
+    }
+    std::FILE* stream() const { return out_.get(); }
+    // The errno of a failed close, else 0.
+    int close() {
+        errno = 0;
+        return std::fclose(out_.release()) == 0 ? 0 : (errno != 0 ? errno : EIO);
+    }
+    const fs::path& path() const { return path_; }
+    void rename_to(const fs::path& target, std::error_code& ec) {
+        fs::rename(path_, target, ec);
+        if (!ec) created_ = false;
+    }
+
+private:
+    fs::path path_;
+    LiveTemporary live_;
+    FilePtr out_;
+    bool created_ = false;  // the file exists and is this save's own
+};
+
 }  // namespace
 
 [[noreturn]] void throw_system_error(int error, const std::string& file_name) {
@@ -77,42 +135,28 @@ void write_file_safely(const std::string& file_name, const std::string& content)
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::random_device seed;
     std::mt19937_64 random(seed());
-    fs::path temporary;
-    FilePtr out;
-    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-        char suffix[24];
-        const auto end = std::to_chars(suffix, suffix + sizeof suffix, random(), 16).ptr;
-        // A shortened name keeps the temporary inside the file-name length limit.
-        std::string name = ".";
-        name.append(target.filename().string(), 0, 32);
-        name.push_back('.');
-        name.append(suffix, end);
-        name.append(".tmp");
-        temporary = folder / name;
-        errno = 0;
-        out.reset(std::fopen(temporary.c_str(), "wbx"));
-        if (!out && errno != EEXIST) throw_cannot_create(errno != 0 ? errno : EACCES, folder, file_name);
+    std::optional<Temporary> temporary;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary.emplace(folder / temporary_name(target, random()));
+        const int error = temporary->create();
+        if (error == 0) break;
+        temporary.reset();
+        if (error != EEXIST) throw_cannot_create(error, folder, file_name);
     }
-    if (!out) throw_system_error(EEXIST, file_name);
+    if (!temporary) throw_system_error(EEXIST, file_name);
 
-    const auto discard = [&](int error) {
-        out.reset();
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw_system_error(error, file_name);
-    };
+    // Every throw from here on leaves the removal of the temporary to its destructor.
     errno = 0;
-    if (std::fwrite(content.data(), 1, content.size(), out.get()) != content.size() ||
-        std::fflush(out.get()) != 0)
-        discard(errno != 0 ? errno : EIO);
-    errno = 0;
-    if (std::fclose(out.release()) != 0) discard(errno != 0 ? errno : EIO);
+    if (std::fwrite(content.data(), 1, content.size(), temporary->stream()) != content.size() ||
+        std::fflush(temporary->stream()) != 0)
+        throw_system_error(errno != 0 ? errno : EIO, file_name);
+    if (const int error = temporary->close()) throw_system_error(error, file_name);
     if (exists) {
-        fs::permissions(temporary, old_status.permissions(), ec);
-        if (ec) discard(ec.value());
+        fs::permissions(temporary->path(), old_status.permissions(), ec);
+        if (ec) throw_system_error(ec.value(), file_name);
     }
-    fs::rename(temporary, target, ec);
-    if (ec) discard(ec.value());
+    temporary->rename_to(target, ec);
+    if (ec) throw_system_error(ec.value(), file_name);
 }
 
 }  // namespace varkon

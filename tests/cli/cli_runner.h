@@ -39,7 +39,8 @@ inline std::string read_all(const std::filesystem::path& path) {
 }
 
 struct CliResult {
-    int status = -1;
+    int status = -1;  // -1: ended by a signal
+    int signal = 0;   // the signal that ended the program; 0: it exited
     std::string out, err;
 };
 
@@ -90,6 +91,7 @@ inline CliResult run_program(const std::string& program, const std::vector<std::
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
     if (launch.stdout_to.empty() && !launch.stdout_closed) result.out = read_all(out_file);
     result.err = read_all(err_file);
     return result;

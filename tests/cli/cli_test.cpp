@@ -1,5 +1,7 @@
 // End-to-end runs of the built varkon-cli on the example grades and quenchants.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -323,6 +325,22 @@ TEST_F(CliTest, AFailedSaveLeavesTheOldFileAsItWas) {
         EXPECT_EQ(read_all(old), "the old file\n");
         EXPECT_EQ(folder_state(folder), (std::map<std::string, std::string>{{"old", "the old file\n"}}));
     }
+}
+
+// The same limit with SIGXFSZ at its default: the signal ends the program in the middle of the save.
+TEST_F(CliTest, ASaveEndedByASignalLeavesNoTemporaryAndTheOldFile) {
+    Launch limited;
+    limited.wrapper = {"/bin/sh", "-c", "ulimit -c 0; ulimit -f 16; exec \"$0\" \"$@\""};
+    const fs::path folder = scratch("case");
+    fs::create_directory(folder);
+    const fs::path old = folder / "old";
+    std::ofstream(old, std::ios::binary) << "the old file\n";
+    const CliResult r = run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--csv",
+                             old.string()},
+                            limited);
+    EXPECT_EQ(r.signal, SIGXFSZ);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(folder_state(folder), (std::map<std::string, std::string>{{"old", "the old file\n"}}));
 }
 
 TEST_F(CliTest, CsvOnStandardOutputIsTheCsvFileAndNothingElse) {
