@@ -5,36 +5,26 @@
 #include <string>
 
 #include "model/batched_kinetics.h"
+#include "model/node_formulas.h"
 #include "model/number_text.h"
 
 namespace varkon {
 
 namespace {
 
-// Whole degree for a per-degree table, halves to even, held inside 1..1000 so
-// that temperatures outside the table use its nearest entry.
-int degree_index(double T) {
-    const double k = std::nearbyint(T);
-    if (std::isnan(k)) throw RunError("The calculation met a temperature that is not a number.");
-    return static_cast<int>(std::clamp(k, 1.0, 1000.0));
-}
-
 constexpr const char* invalid_float_operation = "Invalid floating point operation";
-
-double austenite_diffusivity(double T) { return 4.5e-06 - 1.8e-10 * T + 1.29e-12 * (T * T); }
-double transformed_diffusivity(double T) { return 1.29e-05 - 1.3e-08 * T + 1.81e-12 * (T * T); }
 
 }  // namespace
 
 // --- Heat conduction -------------------------------------------------------
 
 void node_properties(SimulationState& s, int i) {
-    s.surface_htc = s.quench_htc.at_unchecked(degree_index(s.node_temp[last_node]));
+    s.surface_htc = s.quench_htc.at_unchecked(checked_table_degree(s.node_temp[last_node]));
     const double T = s.node_temp[i];
     const NodeState& node = s.node_state[i];
     // Below Ms only martensite has changed the structure the heat crosses.
     const double w = T < s.ms_temp ? node.martensite : node.diffusional;
-    s.diffusivity = (1 - w) * austenite_diffusivity(T) + w * transformed_diffusivity(T);
+    s.diffusivity = node_diffusivity(T, w);
     const double surface_interval = s.node_x[last_node] - s.node_x[last_node - 1];
     s.time_step = surface_fourier * (surface_interval * surface_interval) / s.diffusivity;
 }
@@ -143,7 +133,7 @@ DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformW
     }
     DiffusionalIncrement result;
     result.delta = X_new - w.X;
-    result.hardness = result.delta * s.product_hardness_table.at_unchecked(degree_index(w.T));
+    result.hardness = result.delta * s.product_hardness_table.at_unchecked(checked_table_degree(w.T));
     return result;
 }
 

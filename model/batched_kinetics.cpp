@@ -5,25 +5,12 @@
 
 #include "model/Vk_calc.h"
 #include "model/batched_step_avx2.h"
+#include "model/node_formulas.h"
 #include "model/number_text.h"
 
 namespace varkon {
 
 namespace {
-
-// As the per-node routines round a temperature for a per-degree table.
-[[gnu::always_inline]] inline int degree_index(double T) {
-    const double k = std::nearbyint(T);
-    if (std::isnan(k)) throw RunError("The calculation met a temperature that is not a number.");
-    return static_cast<int>(std::clamp(k, 1.0, 1000.0));
-}
-
-[[gnu::always_inline]] inline double austenite_diffusivity(double T) {
-    return 4.5e-06 - 1.8e-10 * T + 1.29e-12 * (T * T);
-}
-[[gnu::always_inline]] inline double transformed_diffusivity(double T) {
-    return 1.29e-05 - 1.3e-08 * T + 1.81e-12 * (T * T);
-}
 
 // Left uninitialised by default: bands_at sets every field, and a step's
 // array of them is filled only where nodes transform.
@@ -185,7 +172,7 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
     DiffusionalIncrement increment;
     if (law.usable[k]) {
         increment.delta = law.X_new[k] - law.X[k];
-        increment.hardness = increment.delta * s.product_hardness_table.at_unchecked(degree_index(T));
+        increment.hardness = increment.delta * s.product_hardness_table.at_unchecked(checked_table_degree(T));
         return increment;
     }
     TransformWork work;
@@ -206,7 +193,7 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
     const double surface_interval = x[last_node] - x[last_node - 1];
     const double fourier_area = surface_fourier * (surface_interval * surface_interval);
     // Nodes 0 and 20 see the surface before its update, the others after it.
-    const double htc_before = s.quench_htc.at_unchecked(degree_index(s.node_temp[last_node]));
+    const double htc_before = s.quench_htc.at_unchecked(checked_table_degree(s.node_temp[last_node]));
 
     NodeWork W;
     for (int i = 0; i < node_count; ++i) {
@@ -218,7 +205,7 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
         const double Ti = W.T[i];
         // Below Ms only martensite has changed the structure the heat crosses.
         const double w = Ti < ms ? W.martensite[i] : W.diffusional[i];
-        W.diffusivity[i] = (1 - w) * austenite_diffusivity(Ti) + w * transformed_diffusivity(Ti);
+        W.diffusivity[i] = node_diffusivity(Ti, w);
         W.time_step[i] = fourier_area / W.diffusivity[i];
     }
 
@@ -304,12 +291,12 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
             if (W.bands[i].diffusional()) {
                 const int k = W.law_lane[i];
                 increment.delta = law.X_new[k] - law.X[k];
-                increment.hardness = increment.delta * s.product_hardness_table.at_unchecked(degree_index(W.T[i]));
+                increment.hardness = increment.delta * s.product_hardness_table.at_unchecked(checked_table_degree(W.T[i]));
             }
             add_increments(s, s.node_state[i], W.T[i], W.bands[i], increment, W.martensite_level[i]);
         }
         for (int i = 0; i < node_count; ++i) s.node_temp[i] = W.new_temp[i];
-        s.surface_htc = s.quench_htc.at_unchecked(degree_index(s.node_temp[last_node]));
+        s.surface_htc = s.quench_htc.at_unchecked(checked_table_degree(s.node_temp[last_node]));
         s.diffusivity = W.diffusivity[last_node - 1];
         s.time_step = W.time_step[last_node - 1];
         return;
@@ -334,7 +321,7 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
     commit(last_node);
     refuse_unstable_surface(s, htc_before * surface_delta / surface_lambda);
     s.node_temp[last_node] = W.new_temp[last_node];
-    s.surface_htc = s.quench_htc.at_unchecked(degree_index(s.node_temp[last_node]));
+    s.surface_htc = s.quench_htc.at_unchecked(checked_table_degree(s.node_temp[last_node]));
     for (int i = 1; i < last_node; ++i) {
         commit(i);
         s.node_temp[i] = W.new_temp[i];

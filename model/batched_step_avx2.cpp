@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "model/Vk_calc.h"
+#include "model/node_formulas.h"
 #include "model/vector_routines.h"
 
 #if defined(__x86_64__)
@@ -32,6 +33,11 @@ namespace {
 // of them have internal linkage, so no AVX2 copy of a shared inline function
 // can reach the portable code.
 #define VARKON_LANES [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// The node formulas again, built for AVX2 and with internal linkage here.
+#define VARKON_NODE_FORMULA VARKON_LANES
+#include "model/node_formulas.inc"
+#undef VARKON_NODE_FORMULA
 
 using Vec = __m256d;
 // The vectors of four nodes that hold the 21 nodes and the padding lanes.
@@ -59,9 +65,6 @@ VARKON_LANES Vec lanes_in(unsigned bits) {
     const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(bits & 15u)), lane_bits);
     return _mm256_castsi256_pd(_mm256_cmpeq_epi64(set, lane_bits));
 }
-
-// As the per-node routines round a temperature that is a number for a per-degree table.
-int degree_of(double T) { return static_cast<int>(std::clamp(std::nearbyint(T), 1.0, 1000.0)); }
 
 const double ln_one_percent = std::log(0.01);
 
@@ -379,7 +382,7 @@ template <class Math>
     const double ms = s.ms_temp, bs = s.bs_temp, top = s.transition_top;
     // Nodes 0 and 20 see the surface before its update, the others after it.
     if (std::isnan(T[last_node])) return false;
-    const double htc_before = s.quench_htc.at_unchecked(degree_of(T[last_node]));
+    const double htc_before = s.quench_htc.at_unchecked(table_degree(T[last_node]));
     const double surface_delta = x[last_node] - x[last_node - 1];
     const double fourier_area = surface_fourier * (surface_delta * surface_delta);
 
@@ -388,13 +391,11 @@ template <class Math>
     alignas(32) Lanes changing_lanes, pearlite_lanes, transition_lanes, bainite_lanes, martensite_lanes;
     unsigned pearlite = 0, transition = 0, bainite = 0, martensite = 0;
     for (int k = 0; k < batch_capacity; k += vector_lanes) {
-        const Vec t = load(&T[k]), t2 = t * t, diffusional = load(&nodes.diffusional[k]);
+        const Vec t = load(&T[k]), diffusional = load(&nodes.diffusional[k]);
         const Vec below_ms = less(t, broadcast(ms));
         // Below Ms only martensite has changed the structure the heat crosses.
         const Vec w = select(below_ms, load(&nodes.martensite[k]), diffusional);
-        const Vec austenite = broadcast(4.5e-06) - broadcast(1.8e-10) * t + broadcast(1.29e-12) * t2;
-        const Vec transformed = broadcast(1.29e-05) - broadcast(1.3e-08) * t + broadcast(1.81e-12) * t2;
-        const Vec a = (broadcast(1.0) - w) * austenite + w * transformed;
+        const Vec a = node_diffusivity(t, w);
         store(&diffusivity[k], a);
         // The vector path divides only where the law needs the time step.
         if constexpr (!Math::regrouped) store(&time_step[k], broadcast(fourier_area) / a);
@@ -573,7 +574,7 @@ template <class Math>
     for (int v = 0; v < node_vectors; ++v) store(&nodes.temp[v * vector_lanes], T_new[v]);
     for (int v = 0; v + 1 < node_vectors; ++v) store_unaligned(&s.node_temp[v * vector_lanes], T_new[v]);
     s.node_temp[last_node] = surface;
-    s.surface_htc = s.quench_htc.at_unchecked(degree_of(surface));
+    s.surface_htc = s.quench_htc.at_unchecked(table_degree(surface));
     s.diffusivity = diffusivity[last_node - 1];
     s.time_step = Math::regrouped ? fourier_area / diffusivity[last_node - 1] : time_step[last_node - 1];
     return true;

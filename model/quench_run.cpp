@@ -6,6 +6,7 @@
 
 #include "model/Vk_calc.h"
 #include "model/batched_kinetics.h"
+#include "model/node_formulas.h"
 #include "model/number_text.h"
 #include "model/vector_math.h"
 
@@ -77,9 +78,8 @@ void check_maximum_principle(const SimulationState& s) {
 // Quenchant table entries for the whole degrees from `low` to `high`, as the
 // surface lookup rounds and clamps them.
 double largest_coefficient(const SimulationState& s, double low, double high) {
-    const auto degree = [](double T) { return static_cast<int>(std::clamp(std::nearbyint(T), 1.0, 1000.0)); };
     double largest = 0;
-    for (int k = degree(low); k <= degree(high); ++k) largest = std::max(largest, s.quench_htc.at_unchecked(k));
+    for (int k = table_degree(low); k <= table_degree(high); ++k) largest = std::max(largest, s.quench_htc.at_unchecked(k));
     return largest;
 }
 

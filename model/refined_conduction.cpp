@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/Vk_calc.h"
+#include "model/node_formulas.h"
 #include "model/number_text.h"
 
 namespace varkon {
@@ -13,16 +14,9 @@ const char* conduction_name(Conduction c) { return c == Conduction::refined ? "r
 
 namespace {
 
-// As node_properties looks the coefficient up: whole degree, halves to even, 1..1000 °C.
-int htc_degree(double T) {
-    const double k = std::nearbyint(T);
-    if (std::isnan(k)) throw RunError("The calculation met a temperature that is not a number.");
-    return static_cast<int>(std::clamp(k, 1.0, 1000.0));
-}
-
 double largest_htc(const SimulationState& s, double low, double high) {
     double largest = 0;
-    for (int k = htc_degree(low); k <= htc_degree(high); ++k) largest = std::max(largest, s.quench_htc.at_unchecked(k));
+    for (int k = checked_table_degree(low); k <= checked_table_degree(high); ++k) largest = std::max(largest, s.quench_htc.at_unchecked(k));
     return largest;
 }
 
@@ -92,7 +86,7 @@ void RefinedBar::fill(std::span<const double> temps) {
 
 double RefinedBar::surface_htc() const {
     if (timed_) return timed_->at(temp_.back(), time_);
-    return grade_.quench_htc.at_unchecked(htc_degree(temp_.back()));
+    return grade_.quench_htc.at_unchecked(checked_table_degree(temp_.back()));
 }
 
 double RefinedBar::largest_htc_ahead(double low, double high) const {
