@@ -242,26 +242,11 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
         }
     }
 
-    {
-        const double a = W.diffusivity[0], dt = W.time_step[0];
-        // Symmetry on the centreline: the radial operator's limit is twice the plate's.
-        const double factor = plate ? 2 : 4;
-        W.new_temp[0] = T[0] + a * dt * factor * (T[1] - T[0]) / (x[1] * x[1]);
-    }
-    const double surface_lambda = bar_conductivity, Tq = s.quench_temp;
+    W.new_temp[0] = centreline_update(T[0], T[1], W.diffusivity[0], W.time_step[0], x[1], plate);
+    const double surface_lambda = bar_conductivity;
     const double surface_delta = x[20] - x[19];
-    {
-        const double a = W.diffusivity[last_node], dt = W.time_step[last_node];
-        const double h = htc_before, lambda = surface_lambda, delta = surface_delta;
-        // Fictitious node outside the surface carries the convective condition.
-        const double G = T[19] - 2 * delta * h * (T[20] - Tq) / lambda;
-        if (plate) {
-            W.new_temp[20] = T[20] + a * dt * (T[19] - 2 * T[20] + G) / (delta * delta);
-        } else {
-            W.new_temp[20] = T[20] + a * dt * ((T[19] - 2 * T[20] + G) / (delta * delta) +
-                                                (G - T[19]) / (2 * x[20] * delta));
-        }
-    }
+    W.new_temp[20] = surface_update(T[19], T[20], s.quench_temp, W.diffusivity[last_node], W.time_step[last_node],
+                                    htc_before, surface_delta, x[20], plate);
     if (plate) {
         for (int i = 1; i < last_node; ++i) {
             const double a = W.diffusivity[i], dt = W.time_step[i];

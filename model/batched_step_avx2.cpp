@@ -493,17 +493,9 @@ template <class Math>
         const double second = (T_old[19] - 2 * T_old[20] + G) * nodes.inverse_surface_square;
         surface = T_old[20] + fourier_area * (plate ? second : second + (G - T_old[19]) * nodes.inverse_surface_radial);
     } else {
-        centre = T_old[0] +
-                 diffusivity[0] * time_step[0] * centre_factor * (T_old[1] - T_old[0]) / (x[1] * x[1]);
-        const double a_dt = diffusivity[last_node] * time_step[last_node];
-        const double h = htc_before, lambda = bar_conductivity, delta = surface_delta;
-        const double G = T_old[19] - 2 * delta * h * (T_old[20] - Tq) / lambda;
-        if (plate) {
-            surface = T_old[20] + a_dt * (T_old[19] - 2 * T_old[20] + G) / (delta * delta);
-        } else {
-            surface = T_old[20] + a_dt * ((T_old[19] - 2 * T_old[20] + G) / (delta * delta) +
-                                          (G - T_old[19]) / (2 * x[20] * delta));
-        }
+        centre = centreline_update(T_old[0], T_old[1], diffusivity[0], time_step[0], x[1], plate);
+        surface = surface_update(T_old[19], T_old[20], Tq, diffusivity[last_node], time_step[last_node], htc_before,
+                                 surface_delta, x[20], plate);
     }
     // Node 20 leads the last vector; the lanes past it copy it.
     T_new[0] = _mm256_blend_pd(T_new[0], broadcast(centre), 0b0001);

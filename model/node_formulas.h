@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "model/errors.h"
+#include "model/glob_var.h"
 
 namespace varkon {
 
@@ -21,6 +22,24 @@ namespace varkon {
 [[gnu::always_inline]] inline int checked_table_degree(double T) {
     if (std::isnan(T)) throw RunError("The calculation met a temperature that is not a number.");
     return table_degree(T);
+}
+
+// The explicit update of the centreline node over one step a·Δt, by symmetry:
+// the radial operator's limit there is twice the plate's.
+[[gnu::always_inline]] inline double centreline_update(double T0, double T1, double a, double dt, double x1,
+                                                       bool plate) {
+    const double factor = plate ? 2 : 4;
+    return T0 + a * dt * factor * (T1 - T0) / (x1 * x1);
+}
+
+// The explicit update of the surface node (interval delta to its neighbour,
+// radius x_surface) in a quenchant at Tq with coefficient h: a fictitious
+// node G outside the surface carries the convective condition.
+[[gnu::always_inline]] inline double surface_update(double T_inner, double T_surface, double Tq, double a, double dt,
+                                                    double h, double delta, double x_surface, bool plate) {
+    const double G = T_inner - 2 * delta * h * (T_surface - Tq) / bar_conductivity;
+    if (plate) return T_surface + a * dt * (T_inner - 2 * T_surface + G) / (delta * delta);
+    return T_surface + a * dt * ((T_inner - 2 * T_surface + G) / (delta * delta) + (G - T_inner) / (2 * x_surface * delta));
 }
 
 #define VARKON_NODE_FORMULA [[gnu::always_inline]] inline
