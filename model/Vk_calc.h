@@ -152,6 +152,7 @@ void transform_node(SimulationState& s, int i);
 // Rockwell C scale, whose tables start at 20 HRC), one above 768.5 HV as the
 // peak, 59.1 HRC. A parabola that leaves the range of a double (a product
 // above about 1e154 HV) is returned as it is, for the caller's check.
+inline constexpr double zero_rockwell_c_vickers = 107.52;  // HV, the parabola's lower root 107.5218
 inline constexpr double vickers_of_hardest_rockwell_c = 0.208 / (2 * 0.00013533);
 inline constexpr double hardest_rockwell_c =
     -0.00013533 * (vickers_of_hardest_rockwell_c * vickers_of_hardest_rockwell_c) +
