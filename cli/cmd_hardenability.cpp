@@ -5,10 +5,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "model/calibration.h"
+#include "model/grade_generator.h"
 #include "cli/checks.h"
 #include "cli/command.h"
 #include "files/grade_file.h"
@@ -65,9 +67,13 @@ int new_grade_command(const NewGradeOptions& o) {
     auto s = std::make_unique<SimulationState>();
     init_state(*s);
     print_warnings(open_grade_text(*s, format_grade_text(o.save, 1, 150, g), o.save));
+    const std::vector<std::string> warnings = generated_grade_warnings(s->composition);
+    print_warnings(warnings);
     std::ostringstream out;
     out << "New steel grade: " << o.save << " (generated from the composition, ASTM grain size "
-        << short_text(g[grain_size_item]) << ")\n\n";
+        << short_text(g[grain_size_item]) << ")\n";
+    for (const std::string& w : warnings) out << "Warning: " << w << '\n';
+    out << '\n';
     print_grade(out, *s);
     emit(out.str());
     return 0;

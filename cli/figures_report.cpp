@@ -120,7 +120,7 @@ std::string ttt_text(const TransformationDiagram& d, const DiagramCurves* curves
     out += "A1 " + fixed_text(d.a1, 0) + " °C, A3 " + fixed_text(d.a3, 0) + " °C, Bs " + fixed_text(d.bs, 0) +
            " °C, Ms " + fixed_text(d.ms, 0) + " °C; ferrite-pearlite above " + fixed_text(d.transition_top, 1) +
            " °C, transition band " + fixed_text(d.bs, 0) + "-" + fixed_text(d.transition_top, 1) +
-           " °C, bainite " + fixed_text(d.ms, 0) + "-" + fixed_text(d.bs, 0) + " °C\n\n";
+           " °C, bainite " + fixed_text(d.ms, 0) + "-" + fixed_text(d.bainite_top, 0) + " °C\n\n";
     out += "T [°C]      1 % [s]     99 % [s]  product [HV]\n";
     for (const TransformationRow& r : d.rows) {
         std::string line = fixed_text(r.temp, 0);

@@ -153,9 +153,9 @@ void transform_node_state(const SimulationState& s, NodeState& node, double T, d
     work.T = T;
     work.dt = dt;
 
-    const bool pearlite_band = s.transition_top < T && T <= 725;
+    const bool pearlite_band = s.transition_top < T && T <= highest_band_temp;
     const bool transition_band = s.bs_temp < T && T <= s.transition_top;
-    const bool bainite_band = s.ms_temp <= T && T <= s.bs_temp;
+    const bool bainite_band = s.ms_temp <= T && T <= bainite_band_top(s);
     const bool martensite_band = T < s.ms_temp;
 
     DiffusionalIncrement pearlite, transition, bainite;
@@ -218,16 +218,20 @@ void node_hardness(SimulationState& s, int i, double hm) {
     s.node_state[i].hardness = hardness_of_node(s, s.node_state[i], hm, i);
 }
 
+double rockwell_c_of_vickers(double hv) {
+    const double hrc = -0.00013533 * (hv * hv) + 0.208 * hv - 20.8;
+    if (!std::isfinite(hrc)) return hrc;
+    if (hv > vickers_of_hardest_rockwell_c) return hardest_rockwell_c;
+    return hrc > 0 ? hrc : 0.0;
+}
+
 double hardness_of_node(const SimulationState& s, const NodeState& node, double hm, int index) {
     const double D = node.ferrite_pearlite + node.bainite;
     double Hd = 0;
-    if (D > 0.0001) {
-        const double Hv = node.product_hardness_sum / D;
-        Hd = -0.00013533 * (Hv * Hv) + 0.208 * Hv - 20.8;  // Vickers to HRC
-    }
-    // Where the ferrite-pearlite and bainite bands overlap, one increment is
-    // counted in both, so D can pass 1; the node is then wholly diffusional
-    // and weighs no more than that.
+    if (D > 0.0001) Hd = rockwell_c_of_vickers(node.product_hardness_sum / D);
+    // The products share what the austenite held, so D stays within 1 but
+    // for the last digit of its rounding; the node then weighs as wholly
+    // diffusional, so that no fraction below is negative.
     const double weight = std::min(D, 1.0);
     // Martensite at 20 °C from what the diffusional products leave; the law
     // holds below Ms only, where it is positive.

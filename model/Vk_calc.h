@@ -3,6 +3,8 @@
 // temperatures, transformation kinetics and hardness. Each works on the state
 // it is given and leaves its results there.
 
+#include <algorithm>
+
 #include "model/glob_var.h"
 
 namespace varkon {
@@ -69,6 +71,13 @@ inline constexpr double scaled_table_time(double tabulated, double time_scale_di
 // product_hardness_table for every whole degree 1..1000.
 void fill_product_hardness(SimulationState& s);
 
+// The table's top row and the top of every diffusional band: nothing forms
+// above it. A composition of almost no carbon or alloy gives a Bs above it
+// (and above A1), where bainite cannot form and the table holds no data.
+inline constexpr double highest_band_temp = 725;
+// The bainite band runs from Ms up to this: Bs, held at highest_band_temp.
+inline double bainite_band_top(const SimulationState& s) { return std::min(s.bs_temp, highest_band_temp); }
+
 // Working values shared by one node update and its steps.
 struct TransformWork {
     double T = 0;       // node temperature, °C
@@ -81,15 +90,33 @@ struct DiffusionalIncrement {
     double hardness = 0; // delta × product hardness at T, HV
 };
 
+// Where the ferrite-pearlite and bainite bands overlap (Bs above the
+// transition top), the law's one increment from X grows both products. The
+// bainite takes no more than the austenite the ferrite-pearlite leaves,
+// 1 − X − its increment (never below 0), and its product hardness in
+// proportion; elsewhere (an increment of the bainite alone, or two that fit)
+// it keeps the increment as it is. Without this a step that nearly completes
+// the node would count its increment twice and take the products above 1.
+[[gnu::always_inline]] inline DiffusionalIncrement bainite_within_austenite(double X,
+                                                                            const DiffusionalIncrement& pearlite,
+                                                                            const DiffusionalIncrement& bainite) {
+    const double left = 1 - X - pearlite.delta;
+    const double austenite_left = left > 0 ? left : 0.0;
+    if (!(bainite.delta > austenite_left)) return bainite;
+    return {austenite_left, bainite.hardness * (austenite_left / bainite.delta)};
+}
+
 // The write-back of one node update at T, in the model's order: the three
 // diffusional increments (the transition one shared between ferrite-pearlite
-// and bainite by its position in the band), the martensite increment, the
-// kinetic total, and the product hardness sum above Ms. Inline: the batched step
-// calls it for every node of every step.
+// and bainite by its position in the band, the bainite one within the
+// austenite left), the martensite increment, the kinetic total, and the
+// product hardness sum above Ms. Inline: the batched step calls it for every
+// node of every step.
 [[gnu::always_inline]] inline void write_increments(const SimulationState& s, NodeState& node, double T,
                                                     bool transition_band, const DiffusionalIncrement& pearlite,
                                                     const DiffusionalIncrement& transition,
-                                                    const DiffusionalIncrement& bainite, double delta_martensite) {
+                                                    const DiffusionalIncrement& bainite_law, double delta_martensite) {
+    const DiffusionalIncrement bainite = bainite_within_austenite(node.diffusional, pearlite, bainite_law);
     // Position of T in the transition band: its bainite share.
     const double w = transition_band ? (T - s.bs_temp) / (s.transition_top - s.bs_temp) : 0;
     node.ferrite_pearlite += pearlite.delta + transition.delta * (1 - w);
@@ -117,6 +144,20 @@ void transform_node(SimulationState& s, int i);
 
 // --- Hardness ---------------------------------------------------------------
 
+// The Vickers-to-Rockwell C conversion of the diffusional products, the
+// parabola −0.00013533·HV² + 0.208·HV − 20.8. It crosses 0 HRC at 107.5 HV
+// and peaks at 768.5 HV; outside that span it would make a soft product
+// (nearly pure ferrite, 80–105 HV) negative and a harder one softer, which no
+// reading can be. A product below 107.5 HV counts as 0 HRC (far below the
+// Rockwell C scale, whose tables start at 20 HRC), one above 768.5 HV as the
+// peak, 59.1 HRC. A parabola that leaves the range of a double (a product
+// above about 1e154 HV) is returned as it is, for the caller's check.
+inline constexpr double zero_rockwell_c_vickers = 107.52;  // HV, the parabola's lower root 107.5218
+inline constexpr double vickers_of_hardest_rockwell_c = 0.208 / (2 * 0.00013533);
+inline constexpr double hardest_rockwell_c =
+    -0.00013533 * (vickers_of_hardest_rockwell_c * vickers_of_hardest_rockwell_c) +
+    0.208 * vickers_of_hardest_rockwell_c - 20.8;
+double rockwell_c_of_vickers(double hv);
 // Martensite hardness in HRC, 60 √C + 20. Throws RunError for a negative carbon content.
 double martensite_hardness(double carbon);
 // Cools one node from `temp` one degree per dt down to 20 °C through
@@ -131,8 +172,10 @@ void lehut(SimulationState& s);
 void calc_hardness(SimulationState& s);
 // One node's hardness in HRC from its fractions and weighted sum; hm is the
 // martensite hardness in HRC. No martensite forms at or above Ms, so an Ms at
-// or below 20 °C leaves none; a diffusional total above 1 (an increment of the
-// overlapping bands counted twice) weighs as 1, so no fraction is negative. A
+// or below 20 °C leaves none; a diffusional total rounded above 1 weighs as 1,
+// so no fraction is negative. The products' mean hardness converts by
+// rockwell_c_of_vickers, so the node's hardness lies between 0 and the
+// hardest of martensite, the products and retained austenite (8 HRC). A
 // hardness that is not finite ends it with "Invalid floating point operation".
 void node_hardness(SimulationState& s, int i, double hm);
 // The hardness node_hardness gives, for a node kept outside `s`.

@@ -21,9 +21,9 @@ struct Bands {
 
 [[gnu::always_inline]] inline Bands bands_at(const SimulationState& s, double T) {
     Bands b;
-    b.pearlite = s.transition_top < T && T <= 725;
+    b.pearlite = s.transition_top < T && T <= highest_band_temp;
     b.transition = s.bs_temp < T && T <= s.transition_top;
-    b.bainite = s.ms_temp <= T && T <= s.bs_temp;
+    b.bainite = s.ms_temp <= T && T <= bainite_band_top(s);
     b.martensite = T < s.ms_temp;
     return b;
 }

@@ -373,13 +373,27 @@ struct LawSpan {
     }
 };
 
+// bainite_within_austenite (Vk_calc.h) for four nodes: the bainite's
+// increment and hardness, cut to the austenite the ferrite-pearlite leaves of
+// X only in the lanes where they do not fit, by the same operations.
+struct BainiteLanes {
+    Vec delta, hardness;
+};
+VARKON_LANES BainiteLanes bainite_within_austenite(Vec X, Vec pearlite_delta, Vec delta, Vec hardness) {
+    // max_pd is left > 0 ? left : 0, as the per-node form.
+    const Vec austenite_left = _mm256_max_pd(broadcast(1.0) - X - pearlite_delta, broadcast(0.0));
+    const Vec cut = _mm256_cmp_pd(delta, austenite_left, _CMP_GT_OQ);
+    if (lanes_of(cut) == 0) return {delta, hardness};
+    return {select(cut, austenite_left, delta), select(cut, hardness * (austenite_left / delta), hardness)};
+}
+
 template <class Math>
 [[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, StepLanes& nodes, StepRange& range,
                                        bool carried) {
     const Lanes& T = nodes.temp;
     const Lanes& T_old = carried ? nodes.temp : nodes.temp_old;
     const auto& x = s.node_x;
-    const double ms = s.ms_temp, bs = s.bs_temp, top = s.transition_top;
+    const double ms = s.ms_temp, bs = s.bs_temp, top = s.transition_top, bainite_top = bainite_band_top(s);
     // Nodes 0 and 20 see the surface before its update, the others after it.
     if (std::isnan(T[last_node])) return false;
     const double htc_before = s.quench_htc.at_unchecked(table_degree(T[last_node]));
@@ -402,7 +416,7 @@ template <class Math>
         const Vec changing = less(diffusional, broadcast(0.999));
         const Vec in_pearlite = both(changing, both(less(broadcast(top), t), not_above(t, broadcast(725.0))));
         const Vec in_transition = both(changing, both(less(broadcast(bs), t), not_above(t, broadcast(top))));
-        const Vec in_bainite = both(changing, both(not_above(broadcast(ms), t), not_above(t, broadcast(bs))));
+        const Vec in_bainite = both(changing, both(not_above(broadcast(ms), t), not_above(t, broadcast(bainite_top))));
         const Vec in_martensite = both(changing, below_ms);
         store(&changing_lanes[k], changing);
         store(&pearlite_lanes[k], in_pearlite);
@@ -524,12 +538,15 @@ template <class Math>
         const Vec w = (transition >> k & 15u) == 0 ? _mm256_setzero_pd()
                       : Math::regrouped             ? both(in_transition, offset * broadcast(inverse_band))
                                                     : both(in_transition, offset / broadcast(top - bs));
-        const Vec pearlite_gain = both(in_pearlite, delta) + transition_delta * (broadcast(1.0) - w);
-        const Vec bainite_gain = both(in_bainite, delta) + transition_delta * w;
+        const Vec pearlite_delta = both(in_pearlite, delta);
+        const BainiteLanes bainite_share = bainite_within_austenite(load(&nodes.diffusional[k]), pearlite_delta,
+                                                                    both(in_bainite, delta), both(in_bainite, hardness));
+        const Vec pearlite_gain = pearlite_delta + transition_delta * (broadcast(1.0) - w);
+        const Vec bainite_gain = bainite_share.delta + transition_delta * w;
         // Adding 0 below Ms leaves the sum as it is: it starts at +0 and never becomes −0.
         const Vec hardness_gain = both(not_above(broadcast(ms), t), both(in_pearlite, hardness) +
                                                                          both(in_transition, hardness) +
-                                                                         both(in_bainite, hardness));
+                                                                         bainite_share.hardness);
 
         const Vec old_level = load(&nodes.martensite_level[k]);
         const Vec ferrite_pearlite = load(&nodes.ferrite_pearlite[k]) + pearlite_gain;

@@ -24,8 +24,9 @@ struct CoolingPath {
 
 struct CctPathResult {
     CoolingPath path;
-    // °C where the product reaches 1 % of the point, and where it ends (the
-    // last 1 % of what it forms still to come); empty when it never reaches 1 %.
+    // °C where the product reaches 1 % of the point, and where it ends: where
+    // it is 1 % of the point short of its final amount (the start when it
+    // forms no more than 2 %); empty when it never reaches 1 %.
     std::optional<double> fp_start_temp, fp_end_temp, bainite_start_temp, bainite_end_temp;
     double ferrite_pearlite = 0, bainite = 0, martensite = 0;  // at 20 °C, fractions
     double hardness = 0;                                       // HRC at 20 °C

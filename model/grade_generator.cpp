@@ -216,6 +216,25 @@ GradeTable generate_grade(const Composition& nominal, double grain_size) {
     return generate_grade(nominal, grain_size, nominal, nominal);
 }
 
+std::vector<std::string> generated_grade_warnings(const Composition& c) {
+    std::vector<std::string> warnings;
+    const CriticalTemps t = critical_temps(c);
+    if (t.bs > t.a1) {
+        warnings.push_back("Bs " + fixed_text(t.bs, 0) + " °C lies above A1 " + fixed_text(t.a1, 0) +
+                           " °C: no bainite forms above A1, so the run ends the bainite band at " +
+                           fixed_text(std::min(t.bs, highest_band_temp), 0) +
+                           " °C and the split between ferrite-pearlite and bainite means little for this grade.");
+    }
+    const double carbon = c[Element::C];
+    if (carbon < lowest_fitted_carbon) {
+        warnings.push_back("C " + fixed_text(carbon, 3) + " % lies below the " + fixed_text(lowest_fitted_carbon, 2) + "-" +
+                           fixed_text(highest_fitted_carbon, 2) + " % C on which Maynier's product hardness was fitted: the table's hardness is an "
+                           "extrapolation, and a product below " +
+                           fixed_text(zero_rockwell_c_vickers, 1) + " HV counts as 0 HRC.");
+    }
+    return warnings;
+}
+
 Composition grade_composition(const GradeTable& grade) {
     Composition c{};
     for (int e = 1; e <= Composition::size; ++e) c[e] = grade[content_item(e)];

@@ -8,6 +8,8 @@
 // that the same factors can be applied to other tables generated later.
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "model/glob_var.h"
 
@@ -82,6 +84,16 @@ TableFactors recorded_factors(const GradeTable& grade);
 // Throws Error for a factor that is not finite and above zero, or a table
 // that would leave the range of a double.
 GradeTable apply_table_factors(const GradeTable& grade, const TableFactors& f);
+
+// Maynier's product hardness equations were fitted on low-alloy steels of
+// 0.1 to 0.5 % C (Maynier, Jungmann and Dollet 1978); below that the table's
+// hardness column is an extrapolation.
+inline constexpr double lowest_fitted_carbon = 0.1, highest_fitted_carbon = 0.5;  // %
+
+// What the summary of a grade generated from `c` warns of, in that order:
+// a Bs above A1 (both as a run computes them, critical_temps), and a carbon
+// content below lowest_fitted_carbon. Empty when neither holds.
+std::vector<std::string> generated_grade_warnings(const Composition& c);
 
 // The nominal composition held in a grade (items 3k).
 Composition grade_composition(const GradeTable& grade);

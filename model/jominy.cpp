@@ -175,6 +175,7 @@ JominyResult run_jominy(const SimulationState& grade, const JominySettings& sett
 
     result.node_z_mm.resize(followed);
     result.node_hardness.resize(followed);
+    result.node_state.assign(nodes.begin(), nodes.begin() + static_cast<long>(followed));
     for (std::size_t i = 0; i < followed; ++i) {
         result.node_z_mm[i] = static_cast<double>(i) * settings.spacing_mm;
         result.node_hardness[i] = hardness_of_node(*work, nodes[i], hm, static_cast<int>(i));

@@ -74,6 +74,7 @@ struct JominyResult {
     std::vector<double> cooling_rate_700;    // °C/s at 700 °C at each (0: never passed)
     std::vector<double> node_z_mm;           // every node followed to the end
     std::vector<double> node_hardness;       // HRC at each of them
+    std::vector<NodeState> node_state;       // the microstructure of each of them as the test stopped
     long steps = 0;
     double end_time = 0;                     // s
 };

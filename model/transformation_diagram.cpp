@@ -22,6 +22,7 @@ TransformationDiagram transformation_diagram(const SimulationState& s) {
     d.bs = run_like->bs_temp;
     d.ms = run_like->ms_temp;
     d.transition_top = run_like->transition_top;
+    d.bainite_top = bainite_band_top(*run_like);
     for (int r = 0; r < 20; ++r) {
         TransformationRow row;
         row.temp = 725 - 25 * r;

@@ -23,8 +23,9 @@ struct TransformationDiagram {
     double time_scale = 0;                // the factor the tabulated times are multiplied by
     double a1 = 0, a3 = 0, bs = 0, ms = 0;  // °C, as a run computes them
     // Bands: ferrite-pearlite above transition_top up to 725 °C, the
-    // transition band from Bs to transition_top, bainite from Ms to Bs.
-    double transition_top = 0;
+    // transition band from Bs to transition_top, bainite from Ms to
+    // bainite_top (Bs, held at 725 °C).
+    double transition_top = 0, bainite_top = 0;
 };
 
 // From the grade data and composition of `s` (a run need not have happened).

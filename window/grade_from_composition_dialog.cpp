@@ -13,6 +13,7 @@
 #include <QLegend>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -37,6 +38,14 @@ constexpr std::array<const char*, 10> element_words{"carbon",   "silicon", "mang
 
 // Full precision, so that the parser sees the number the field holds.
 std::string exact_text(double value) { return QString::number(value, 'g', 17).toStdString(); }
+
+// What the summary of `varkon-cli grade new` warns of for this grade, a line each.
+QString grade_warnings(const varkon::GradeTable& g) {
+    QStringList lines;
+    for (const std::string& w : varkon::generated_grade_warnings(varkon::grade_composition(g)))
+        lines << QString::fromStdString("Warning: " + w);
+    return lines.join('\n');
+}
 
 }  // namespace
 
@@ -165,7 +174,7 @@ bool GradeFromCompositionDialog::generate() {
             varkon::new_grade(nominal, *g, range.isEmpty() ? std::string() : local_file_name(range));
         draw(made);
         grade_ = made;
-        problems->clear();
+        problems->setText(grade_warnings(made));
         return true;
     } catch (const std::exception& e) {
         problems->setText(QString::fromStdString(e.what()));
@@ -201,6 +210,7 @@ bool GradeFromCompositionDialog::save() {
         problems->setText(tr("%1 was saved but could not be opened (the window says why).").arg(name));
         return false;
     }
-    problems->setText(tr("Saved: %1").arg(name));
+    const QString warnings = grade_warnings(*grade_);
+    problems->setText(warnings.isEmpty() ? tr("Saved: %1").arg(name) : tr("Saved: %1\n%2").arg(name, warnings));
     return true;
 }

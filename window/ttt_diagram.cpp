@@ -54,7 +54,7 @@ void draw_ttt_diagram(QChart& chart, const varkon::TransformationDiagram& d, con
 
     band(chart, QStringLiteral("F-P band"), d.transition_top, 725, x0, x1, QColor(255, 235, 205));
     band(chart, QStringLiteral("transition"), d.bs, d.transition_top, x0, x1, QColor(225, 240, 225));
-    band(chart, QStringLiteral("B band"), d.ms, std::min(d.bs, 725.0), x0, x1, QColor(220, 230, 250));
+    band(chart, QStringLiteral("B band"), d.ms, d.bainite_top, x0, x1, QColor(220, 230, 250));
 
     QLineSeries* start = add_line_series(chart, QStringLiteral("1 %"), Qt::black, 2);
     QLineSeries* finish = add_line_series(chart, QStringLiteral("99 %"), Qt::black, 2, Qt::DashLine);

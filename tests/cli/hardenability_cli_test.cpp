@@ -46,6 +46,44 @@ TEST_F(HardenabilityCli, NewGradeWritesTheGeneratedTableAndTakesRangesFromAnothe
     EXPECT_NE(saved.find(" 4.10000000000000E-0001\r\n"), std::string::npos);
 }
 
+// Each warning on standard error and, as "Warning: ...", in the summary
+// under its first line; the grade is written all the same.
+TEST_F(HardenabilityCli, NewGradeWarnsOfBsAboveA1AndOfCarbonBelowTheHardnessFit) {
+    const std::string bs_827 =
+        "Bs 827 °C lies above A1 739 °C: no bainite forms above A1, so the run ends the bainite band at 725 °C "
+        "and the split between ferrite-pearlite and bainite means little for this grade.";
+    const std::string bs_748 =
+        "Bs 748 °C lies above A1 733 °C: no bainite forms above A1, so the run ends the bainite band at 725 °C "
+        "and the split between ferrite-pearlite and bainite means little for this grade.";
+    const auto carbon = [](const std::string& content) {
+        return "C " + content +
+               " % lies below the 0.10-0.50 % C on which Maynier's product hardness was fitted: the table's "
+               "hardness is an extrapolation, and a product below 107.5 HV counts as 0 HRC.";
+    };
+    const struct {
+        std::string composition;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"C=0.01", {bs_827, carbon("0.010")}},
+        {"C=0.017,Mn=0.86", {bs_748, carbon("0.017")}},
+        {"C=0.09,Mn=1.5", {carbon("0.090")}},
+        {heat, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.composition);
+        const CliResult r = cli({"grade", "new", "--composition", c.composition, "--save", "x.gam"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string err, summary = "New steel grade: x.gam (generated from the composition, ASTM grain size 7)\n";
+        for (const std::string& w : c.warnings) {
+            err += "varkon-cli: warning: " + w + "\n";
+            summary += "Warning: " + w + "\n";
+        }
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(r.out.substr(0, summary.size() + 1), summary + "\n");
+        EXPECT_TRUE(fs::exists(dir / "x.gam"));
+    }
+}
+
 TEST_F(HardenabilityCli, RefusesCompositionsThatCannotBe) {
     const struct {
         std::string composition, message;

@@ -306,6 +306,43 @@ TEST(BatchedKinetics, FinishedNodesInsideTheLawsSpanKeepTheirRecords) {
     }
 }
 
+// c45's ferrite-pearlite and bainite bands overlap from 576.55 to 624 °C
+// (nodes 4, 5 and 6 of the graded field). With a table fast enough to nearly
+// finish a node in one step the law's increment there does not fit twice
+// into the austenite left: the bainite takes what the ferrite-pearlite
+// leaves, and its hardness in proportion, on every build alike.
+TEST(BatchedKinetics, OverlappingBandsShareOnlyTheAusteniteLeft) {
+    for (const bool exact : {true, false}) {
+        SCOPED_TRACE(exact ? "scalar" : "vector");
+        auto s = graded_field();
+        test::set_uniform_table(*s, 0.001, 0.01, 250);
+        fill_product_hardness(*s);
+        // Node 4 part transformed, 5 untouched, 6 nearly finished.
+        s->node_state[4].ferrite_pearlite = 0.3, s->node_state[4].bainite = 0.2, s->node_state[4].diffusional = 0.5;
+        s->node_state[4].product_hardness_sum = 0.5 * 250;
+        s->node_state[6].ferrite_pearlite = s->node_state[6].diffusional = 0.99;
+        s->node_state[6].product_hardness_sum = 0.99 * 250;
+        auto portable = std::make_unique<SimulationState>(*s);
+        auto reference = std::make_unique<SimulationState>(*s);
+        const BatchMath& math = exact ? scalar_math() : fast_math();
+        batched_conduction_step(*s, math);
+        batched_conduction_step(*portable, math, StepBuild::portable);
+        for (const int i : {4, 5, 6}) {
+            const NodeState& n = s->node_state[i];
+            EXPECT_NEAR(n.ferrite_pearlite + n.bainite, 1, 1e-15) << "node " << i;
+            EXPECT_GT(n.bainite, reference->node_state[i].bainite) << "node " << i;
+            EXPECT_NEAR(n.product_hardness_sum, 250, 1e-12) << "node " << i;
+        }
+        if (!exact) {
+            EXPECT_TRUE(fields_close(*s, *portable, 1e-12));
+            continue;
+        }
+        EXPECT_TRUE(portable->node_state == s->node_state);
+        per_node_transform(*reference);
+        EXPECT_TRUE(reference->node_state == s->node_state);
+    }
+}
+
 // Where the vector law's terms come near the range of a double (here
 // b ≈ e^−705, u and the power ≈ e^705: usable, but within reach of exp's
 // overflow), the AVX2 build leaves the step to the portable one, which

@@ -148,7 +148,8 @@ TEST_F(Kinetics, TemperatureBandDecidesWhichStepsRun) {
         {"exactly at Ms runs bainite, not martensite", 300, 500, 600, 0, 0, 1, 1},
         {"top below Bs: ferrite-pearlite and bainite from the same X", 550, 560, 540, 1, 0, 1, 2},
         {"above 725 with Bs below it nothing runs", 725.5, 500, 600, 0, 0, 0, 0},
-        {"above 725 with Bs above it only bainite", 740, 760, 600, 0, 0, 1, 1},
+        {"above 725 with Bs above it nothing runs: no band reaches above the table", 740, 760, 600, 0, 0, 0, 0},
+        {"Bs above 725: bainite only up to 725, with ferrite-pearlite", 725, 760, 600, 1, 0, 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -107,6 +107,24 @@ private slots:
         }
     }
 
+    // The warnings of varkon-cli grade new, under the diagram; none for a normal analysis.
+    void shows_the_warnings_of_a_grade_of_almost_no_carbon() {
+        auto s = fresh_state();
+        TestForm form(*s);
+        GradeFromCompositionDialog d(form);
+        type_analysis(d, {{varkon::C, "0.01"}});
+        QVERIFY2(d.generate(), qPrintable(d.problems->text()));
+        QStringList expected;
+        varkon::Composition c{};
+        c[varkon::C] = 0.01;
+        for (const std::string& w : varkon::generated_grade_warnings(c)) expected << QString::fromStdString("Warning: " + w);
+        QCOMPARE(expected.size(), 2);
+        QCOMPARE(d.problems->text(), expected.join('\n'));
+        type_analysis(d, analysis_42CrMo4);
+        QVERIFY2(d.generate(), qPrintable(d.problems->text()));
+        QCOMPARE(d.problems->text(), QString());
+    }
+
     void takes_the_ranges_of_another_grade() {
         auto s = fresh_state();
         TestForm form(*s);
