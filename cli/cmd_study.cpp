@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,30 @@ struct CompositionOptions {
     bool ttt_from_composition = false;
 };
 
+// The entries of a long array as text, each dumped as it is made: a tree of
+// them all would take several times the memory of the text. `entries` holds
+// them as dump(2) prints an array under a key of the top level.
+void append_array_entry(std::string& entries, const json& entry) {
+    entries += entries.empty() ? "    " : ",\n    ";
+    for (const char c : entry.dump(2)) {
+        entries += c;
+        if (c == '\n') entries += "    ";
+    }
+}
+
+// `document` and a newline as dump(2) prints them with `entries`
+// (append_array_entry) as its array `key`.
+std::string with_array(json document, const std::string& key, std::string entries) {
+    constexpr std::string_view null = "null";
+    document[key] = nullptr;
+    const std::string text = document.dump(2);
+    const std::size_t at = text.find("\n  \"" + key + "\": null") + key.size() + 7;  // at the null
+    std::string out = text.substr(0, at);
+    out += entries.empty() ? "[]" : "[\n" + std::move(entries) + "\n  ]";
+    out.append(text, at + null.size());
+    return out + '\n';
+}
+
 void check_samples(const std::string& samples) {
     if (static_cast<std::size_t>(*parse_whole(samples)) > most_samples) {
         throw UsageError("--samples " + samples + ": a composition study takes at most " +
@@ -325,7 +350,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     samples_csv += ",a1_temp,a3_temp,bs_temp,ms_temp,status,meets";
     for (int i = 0; i < node_count; ++i) samples_csv += ",hrc" + std::to_string(i);
     samples_csv += '\n';
-    json samples = json::array();
+    std::string samples;
     // The table of samples is only built for the outputs that hold it.
     const bool samples_wanted = o.common.json || !o.samples_csv.empty();
     for (std::size_t s = 0; s < study.samples.size(); ++s) {
@@ -360,7 +385,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
             samples_csv += ",,,,," + csv_cell(outcome.error) + ',' + std::string(node_count, ',');
         }
         samples_csv += '\n';
-        samples.push_back(std::move(entry));
+        if (o.common.json) append_array_entry(samples, entry);
     }
     if (!o.samples_csv.empty()) write_file_safely(o.samples_csv, samples_csv);
 
@@ -400,6 +425,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
                               {"max_hrc", finite_or_null(s.max)}});
     }
     if (study.cancelled) text << "Cancelled.\n";
+    std::string report = text.str();
     if (o.common.json) {
         json inputs = inputs_json(o.common, request.base);
         inputs.update(json{{"samples", request.samples},
@@ -407,17 +433,14 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
                            {"requirement", requirement_json(request.requirement)},
                            {"transformation_table", o.ttt_from_composition ? "generated from each sample's composition"
                                                                            : "the grade's own"}});
-        text.str("");
-        text << json{{"inputs", inputs},
-                     {"failed", study.failed},
-                     {"share_meeting", study.share_meeting ? json(*study.share_meeting) : json(nullptr)},
-                     {"spread", spread},
-                     {"nominal", study.nominal.ok() ? run_fields(study.nominal.profile) : json(nullptr)},
-                     {"samples", samples}}
-                    .dump(2)
-             << '\n';
+        report = with_array(json{{"inputs", inputs},
+                                 {"failed", study.failed},
+                                 {"share_meeting", study.share_meeting ? json(*study.share_meeting) : json(nullptr)},
+                                 {"spread", spread},
+                                 {"nominal", study.nominal.ok() ? run_fields(study.nominal.profile) : json(nullptr)}},
+                            "samples", std::move(samples));
     }
-    write_output(o.common, text.str(), csv);
+    write_output(o.common, report, csv);
     return report_failures(failed, study.cancelled);
 }
 
