@@ -45,9 +45,9 @@ const CLI::Validator whole_number(
 const CLI::Validator radius_value(
     [](std::string& text) {
         const auto v = parse_decimal(text);
-        return v && *v > 0 && *v <= largest_radius
-                   ? std::string()
-                   : "'" + text + "' is not a number above zero and at most " + shortest_text(largest_radius) + " mm";
+        if (!v || !(*v > 0)) return "'" + text + "' is not a number above zero";
+        return *v <= largest_radius ? std::string()
+                                    : "'" + text + "' lies above the largest radius, " + shortest_text(largest_radius) + " mm";
     },
     "");
 

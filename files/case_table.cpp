@@ -40,9 +40,8 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
         if (v[c].empty()) return where(table.file, row.line, c) + ": empty";
     }
     const auto r = parse_decimal(v[radius]);
-    if (!r || *r <= 0 || *r > largest_radius) {
-        return bad(radius, "is not a number above zero and at most " + fixed_text(largest_radius, 0) + " mm");
-    }
+    if (!r || *r <= 0) return bad(radius, "is not a number above zero");
+    if (*r > largest_radius) return bad(radius, "lies above the largest radius, " + fixed_text(largest_radius, 0) + " mm");
     for (const Column c : {heating, quench_temp}) {
         if (!parse_decimal(v[c])) return bad(c, "is not a finite number");
     }

@@ -175,9 +175,8 @@ std::vector<double> radii_from_text(const std::string& text) {
         if (radii.size() > most_radii) throw RunError("more than 10000 radii");
     }
     for (const double r : radii) {
-        if (!(r > 0 && r <= largest_radius)) {
-            throw RunError("every radius must be above zero and at most " + fixed_text(largest_radius, 0) + " mm");
-        }
+        if (!(r > 0)) throw RunError("every radius must be above zero");
+        if (r > largest_radius) throw RunError("every radius must be at most " + fixed_text(largest_radius, 0) + " mm");
     }
     return radii;
 }
