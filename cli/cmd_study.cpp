@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <sstream>
-#include <string_view>
 #include <string>
 #include <vector>
 
@@ -311,10 +310,10 @@ void append_array_entry(std::string& entries, const json& entry) {
 // `document` and a newline as dump(2) prints them with `entries`
 // (append_array_entry) as its array `key`.
 std::string with_array(json document, const std::string& key, std::string entries) {
-    constexpr std::string_view null = "null";
+    const std::string null = "null", placeholder = "\n  \"" + key + "\": ";
     document[key] = nullptr;
     const std::string text = document.dump(2);
-    const std::size_t at = text.find("\n  \"" + key + "\": null") + key.size() + 7;  // at the null
+    const std::size_t at = text.find(placeholder + null) + placeholder.size();
     std::string out = text.substr(0, at);
     out += entries.empty() ? "[]" : "[\n" + std::move(entries) + "\n  ]";
     out.append(text, at + null.size());
