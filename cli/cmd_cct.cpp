@@ -10,6 +10,7 @@
 #include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/figures_report.h"
+#include "model/cct.h"
 #include "files/open_case.h"
 #include "model/quench_run.h"
 #include "files/safe_file.h"
@@ -29,10 +30,11 @@ std::vector<double> parse_rates(const std::string& text) {
     const auto slowest = a == std::string::npos ? std::nullopt : parse_decimal(text.substr(0, a));
     const auto fastest = b == std::string::npos ? std::nullopt : parse_decimal(text.substr(a + 1, b - a - 1));
     const auto count = b == std::string::npos ? std::nullopt : parse_whole(text.substr(b + 1));
-    if (!slowest || !fastest || !count || !(*slowest > 0) || *fastest < *slowest || *count < 1 || *count > 10000) {
-        throw UsageError("--rates: '" + text +
-                         "' is not SLOWEST:FASTEST:COUNT with rates above zero in K/s, the slowest first, and "
-                         "1 to 10000 rates");
+    if (!slowest || !fastest || !count || !(*slowest >= cct_slowest_rate) || !(*fastest <= cct_fastest_rate) ||
+        *fastest < *slowest || *count < 1 || *count > 10000) {
+        throw UsageError("--rates: '" + text + "' is not SLOWEST:FASTEST:COUNT with rates of " +
+                         short_text(cct_slowest_rate) + " to " + short_text(cct_fastest_rate) +
+                         " K/s, the slowest first, and 1 to 10000 rates");
     }
     return log_spaced_rates(*slowest, *fastest, static_cast<int>(*count));
 }
@@ -61,6 +63,10 @@ CctPlan plan_from(const CctOptions& o) {
     CctPlan plan;
     plan.heating = *parse_decimal(o.heating);
     const double ambient = *parse_decimal(o.ambient);
+    if (!o.taus.empty() && !(ambient < cct_label_temp)) {
+        throw UsageError("--ambient " + o.ambient + ": the Newtonian paths must cool through " +
+                         shortest_text(cct_label_temp) + " °C, where their rate is read: give an ambient below it");
+    }
     for (const double rate : parse_rates(o.rates)) plan.paths.push_back({CoolingPath::Kind::constant_rate, rate, 0, 20});
     std::vector<double> taus = parse_taus(o.taus);
     std::sort(taus.begin(), taus.end());  // fastest first
@@ -97,12 +103,15 @@ void add_cct_command(CLI::App& app, Commands& commands) {
         ->check(finite_number)
         ->type_name("C")
         ->capture_default_str();
-    command->add_option("--rates", o->rates, "Constant cooling rates in K/s, log-spaced")
+    command->add_option("--rates", o->rates,
+                        "Constant cooling rates in K/s, log-spaced, " + short_text(cct_slowest_rate) + " to " +
+                            short_text(cct_fastest_rate))
         ->type_name("SLOWEST:FASTEST:COUNT")
         ->capture_default_str();
     command->add_option("--tau", o->taus, "Newtonian paths T∞ + (T0 − T∞)·exp(−t/τ), comma-separated τ in s")
         ->type_name("S,S,...");
-    command->add_option("--ambient", o->ambient, "T∞ of the Newtonian paths in °C")
+    command->add_option("--ambient", o->ambient,
+                        "T∞ of the Newtonian paths in °C, below " + shortest_text(cct_label_temp))
         ->check(finite_number)
         ->type_name("C")
         ->capture_default_str();

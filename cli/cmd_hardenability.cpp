@@ -128,8 +128,8 @@ int calibrate_command(const CalibrateOptions& o) {
     if (!o.heating.empty()) settings.jominy.heating_temp = *parse_decimal(o.heating);
     const CalibrationResult fit = calibrate(*s, measured, settings);
     warn_heating(*s, fit.fitted.heating_temp);
-    if (!fit.converged) print_line("warning: the fit stopped after " + std::to_string(fit.runs) + " simulated tests without converging");
-    write_grade_file(o.save, 1, 150, fit.calibrated);
+    for (const std::string& doubt : fit.doubts) print_line("warning: " + doubt);
+    if (!o.save.empty()) write_grade_file(o.save, 1, 150, fit.calibrated);
     const JominyResult before = jominy_with_factors(*s, TableFactors{}, [&] {
         JominySettings j = settings.jominy;
         j.distances = measured.distance_mm;
@@ -139,7 +139,7 @@ int calibrate_command(const CalibrateOptions& o) {
         nlohmann::json j;
         j["grade"] = o.grade;
         j["jominy"] = o.jominy;
-        j["saved"] = o.save;
+        j["saved"] = o.save.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.save);
         j["heating"] = fit.fitted.heating_temp;
         j["split_at_bs"] = o.split;
         j["time_factor"] = fit.factors.time;
@@ -152,6 +152,7 @@ int calibrate_command(const CalibrateOptions& o) {
         j["max_error"] = fit.max_error;
         j["runs"] = fit.runs;
         j["converged"] = fit.converged;
+        j["doubts"] = fit.doubts;
         j["distance_mm"] = measured.distance_mm;
         j["measured"] = measured.hrc;
         j["before"] = before.hardness;
@@ -172,7 +173,9 @@ int calibrate_command(const CalibrateOptions& o) {
             << "\n";
     }
     out << "RMS " << fixed_text(fit.rms, 2) << " HRC, largest error " << fixed_text(fit.max_error, 2) << " HRC ("
-        << fit.runs << " simulated tests)\nSaved: " << o.save
+        << fit.runs << " simulated tests)\n"
+        << (fit.converged ? "Converged" : "Not converged (see the warnings)") << "; "
+        << (o.save.empty() ? std::string("not saved (no --save)") : "saved: " + o.save)
         << "\n\n  distance [mm]  measured  before  fitted [HRC]\n";
     for (std::size_t i = 0; i < measured.hrc.size(); ++i) {
         const std::string d = fixed_text(measured.distance_mm[i], 1);
@@ -242,7 +245,9 @@ void add_hardenability_commands(CLI::App& app, Commands& commands) {
     CLI::App* fit = app.add_subcommand("calibrate", "Fit a grade's table to a measured end-quench curve");
     fit->add_option("--grade", cal->grade, "Steel grade file (.gam)")->required()->check(file_name)->type_name("FILE");
     fit->add_option("--jominy", cal->jominy, "Measured curve, CSV distance_mm,hrc")->required()->check(file_name)->type_name("FILE");
-    fit->add_option("--save", cal->save, "The calibrated grade (.gam)")->required()->check(file_name)->type_name("FILE");
+    fit->add_option("--save", cal->save, "Write the calibrated grade (.gam); without it the fit is only printed")
+        ->check(file_name)
+        ->type_name("FILE");
     fit->add_option("--heating", cal->heating, "Austenitising temperature of the measured test in °C (default: by carbon)")
         ->check(finite_number)
         ->type_name("C");

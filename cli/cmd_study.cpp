@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -30,6 +31,9 @@ namespace {
 
 using nlohmann::json;
 
+// Harder than any steel's martensite: a requirement above it is a typing error.
+constexpr double most_required_hrc = 75;
+
 struct StudyCommon {
     RunOptions run;
     std::string threads;  // empty: every core
@@ -42,10 +46,11 @@ struct StudyCommon {
 void add_common_options(CLI::App& command, StudyCommon& o, bool with_requirement) {
     command.add_option("--threads", o.threads, "Worker threads (default: every core)")->check(step_count)->type_name("N");
     if (with_requirement) {
-        command.add_option("--require-hrc", o.require_hrc, "Required hardness at --at-depth")
+        command.add_option("--require-hrc", o.require_hrc, "Required hardness at --at-depth, 0 to 75")
             ->check(finite_number)
             ->type_name("HRC");
-        command.add_option("--at-depth", o.at_depth, "Depth below the surface of the required hardness")
+        command.add_option("--at-depth", o.at_depth,
+                           "Depth below the surface of the required hardness, at most the (largest) radius")
             ->check(finite_number)
             ->type_name("MM");
     }
@@ -59,9 +64,23 @@ std::optional<Requirement> requirement_from(const StudyCommon& o) {
         throw UsageError("--require-hrc and --at-depth go together: give both or neither");
     }
     if (o.require_hrc.empty()) return std::nullopt;
+    const double hardness = *parse_decimal(o.require_hrc);
+    if (hardness < 0 || hardness > most_required_hrc) {
+        throw UsageError("--require-hrc " + o.require_hrc + " lies outside 0 to " + shortest_text(most_required_hrc) +
+                         " HRC");
+    }
     const double depth = *parse_decimal(o.at_depth);
     if (depth < 0) throw UsageError("--at-depth " + o.at_depth + " lies above the surface: give a depth of 0 or more");
-    return Requirement{*parse_decimal(o.require_hrc), depth};
+    return Requirement{hardness, depth};
+}
+
+// A bar has no point deeper than its centre; `radius` is the largest the study runs.
+void refuse_depth_beyond(const StudyCommon& o, double radius, const std::string& which) {
+    const std::optional<Requirement> r = requirement_from(o);
+    if (r && r->depth > radius) {
+        throw UsageError("--at-depth " + o.at_depth + " lies deeper than " + which + " (" + shortest_text(radius) +
+                         " mm): no bar has a point that deep");
+    }
 }
 
 std::vector<double> parse_radii(const std::string& text) {
@@ -166,6 +185,11 @@ struct SizesOptions {
     std::string radii, limit_hrc;
 };
 
+// A bar too thin for the depth says why it does not meet the requirement.
+std::string meets_cell(const SizeRow& row) {
+    return row.meets ? "yes" : row.thinner_than_depth ? "no (thinner than the depth)" : "no";
+}
+
 int sizes_command(const SizesOptions& o, const RunSettings& settings) {
     const ThermalProperties properties = properties_for(o.common);
     SizeStudyRequest request;
@@ -208,12 +232,15 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
                           {"limit_hrc", row.limit_hardness},
                           {"limit_depth_mm", row.limit_depth},
                           {"run", run_fields(row.outcome.profile)}});
-            if (request.requirement) r["meets"] = row.meets;
+            if (request.requirement) {
+                r["meets"] = row.meets;
+                r["thinner_than_depth"] = row.thinner_than_depth;
+            }
             std::vector<std::string> cells{fixed_text(row.radius, 3),         fixed_text(row.centre, 2),
                                            fixed_text(row.half_radius, 2),    fixed_text(row.surface, 2),
                                            fixed_text(row.martensite_depth, 2), fixed_text(row.limit_hardness, 2),
                                            fixed_text(row.limit_depth, 2)};
-            if (request.requirement) cells.emplace_back(row.meets ? "yes" : "no");
+            if (request.requirement) cells.emplace_back(meets_cell(row));
             text << aligned(headings, cells);
             csv += csv_inputs + number(row.radius) + ",ok," + number(row.centre) + ',' + number(row.half_radius) +
                    ',' + number(row.surface) + ',' + number(row.martensite_depth) + ',' +
@@ -269,6 +296,37 @@ struct CompositionOptions {
     bool ttt_from_composition = false;
 };
 
+// The entries of a long array as text, each dumped as it is made: a tree of
+// them all would take several times the memory of the text. `entries` holds
+// them as dump(2) prints an array under a key of the top level.
+void append_array_entry(std::string& entries, const json& entry) {
+    entries += entries.empty() ? "    " : ",\n    ";
+    for (const char c : entry.dump(2)) {
+        entries += c;
+        if (c == '\n') entries += "    ";
+    }
+}
+
+// `document` and a newline as dump(2) prints them with `entries`
+// (append_array_entry) as its array `key`.
+std::string with_array(json document, const std::string& key, std::string entries) {
+    const std::string null = "null", placeholder = "\n  \"" + key + "\": ";
+    document[key] = nullptr;
+    const std::string text = document.dump(2);
+    const std::size_t at = text.find(placeholder + null) + placeholder.size();
+    std::string out = text.substr(0, at);
+    out += entries.empty() ? "[]" : "[\n" + std::move(entries) + "\n  ]";
+    out.append(text, at + null.size());
+    return out + '\n';
+}
+
+void check_samples(const std::string& samples) {
+    if (static_cast<std::size_t>(*parse_whole(samples)) > most_samples) {
+        throw UsageError("--samples " + samples + ": a composition study takes at most " +
+                         std::to_string(most_samples) + " samples");
+    }
+}
+
 int composition_command(const CompositionOptions& o, const RunSettings& settings) {
     const ThermalProperties properties = properties_for(o.common);
     CompositionStudyRequest request;
@@ -291,7 +349,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     samples_csv += ",a1_temp,a3_temp,bs_temp,ms_temp,status,meets";
     for (int i = 0; i < node_count; ++i) samples_csv += ",hrc" + std::to_string(i);
     samples_csv += '\n';
-    json samples = json::array();
+    std::string samples;
     // The table of samples is only built for the outputs that hold it.
     const bool samples_wanted = o.common.json || !o.samples_csv.empty();
     for (std::size_t s = 0; s < study.samples.size(); ++s) {
@@ -326,7 +384,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
             samples_csv += ",,,,," + csv_cell(outcome.error) + ',' + std::string(node_count, ',');
         }
         samples_csv += '\n';
-        samples.push_back(std::move(entry));
+        if (o.common.json) append_array_entry(samples, entry);
     }
     if (!o.samples_csv.empty()) write_file_safely(o.samples_csv, samples_csv);
 
@@ -366,6 +424,7 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
                               {"max_hrc", finite_or_null(s.max)}});
     }
     if (study.cancelled) text << "Cancelled.\n";
+    std::string report = text.str();
     if (o.common.json) {
         json inputs = inputs_json(o.common, request.base);
         inputs.update(json{{"samples", request.samples},
@@ -373,17 +432,14 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
                            {"requirement", requirement_json(request.requirement)},
                            {"transformation_table", o.ttt_from_composition ? "generated from each sample's composition"
                                                                            : "the grade's own"}});
-        text.str("");
-        text << json{{"inputs", inputs},
-                     {"failed", study.failed},
-                     {"share_meeting", study.share_meeting ? json(*study.share_meeting) : json(nullptr)},
-                     {"spread", spread},
-                     {"nominal", study.nominal.ok() ? run_fields(study.nominal.profile) : json(nullptr)},
-                     {"samples", samples}}
-                    .dump(2)
-             << '\n';
+        report = with_array(json{{"inputs", inputs},
+                                 {"failed", study.failed},
+                                 {"share_meeting", study.share_meeting ? json(*study.share_meeting) : json(nullptr)},
+                                 {"spread", spread},
+                                 {"nominal", study.nominal.ok() ? run_fields(study.nominal.profile) : json(nullptr)}},
+                            "samples", std::move(samples));
     }
-    write_output(o.common, text.str(), csv);
+    write_output(o.common, report, csv);
     return report_failures(failed, study.cancelled);
 }
 
@@ -497,8 +553,10 @@ void add_study_command(CLI::App& app, Commands& commands) {
         commands.push_back({c,
                             [=] {
                                 *settings = settings_from(o->common.run);
-                                parse_radii(o->radii);
+                                const std::vector<double> radii = parse_radii(o->radii);
                                 check_outputs(o->common, {}, {});
+                                refuse_depth_beyond(o->common, *std::max_element(radii.begin(), radii.end()),
+                                                    "the largest listed radius");
                             },
                             [=] { return sizes_command(*o, *settings); }});
     }
@@ -508,8 +566,11 @@ void add_study_command(CLI::App& app, Commands& commands) {
         CLI::App* c = study->add_subcommand(
             "composition", "Hardness of samples across the grade's composition limits (Latin hypercube)");
         add_run_options(*c, o->common.run);
-        c->add_option("--samples", o->samples, "Number of compositions")->required()->check(step_count)->type_name("N");
-        c->add_option("--seed", o->seed, "Seed of the sampling")->check(step_count)->type_name("S")->capture_default_str();
+        c->add_option("--samples", o->samples, "Number of compositions, at most " + std::to_string(most_samples))
+            ->required()
+            ->check(step_count)
+            ->type_name("N");
+        c->add_option("--seed", o->seed, "Seed of the sampling")->check(whole_number)->type_name("S")->capture_default_str();
         c->add_flag("--ttt-from-composition", o->ttt_from_composition,
                     "Give every sample the transformation table generated from its own composition "
                     "(with the grade's recorded table factors)");
@@ -521,6 +582,8 @@ void add_study_command(CLI::App& app, Commands& commands) {
                             [=] {
                                 *settings = settings_from(o->common.run);
                                 check_outputs(o->common, {{"--samples-csv", o->samples_csv}}, {});
+                                refuse_depth_beyond(o->common, settings->radius, "--radius");
+                                check_samples(o->samples);
                             },
                             [=] { return composition_command(*o, *settings); }});
     }

@@ -36,6 +36,22 @@ const CLI::Validator step_count(
     },
     "");
 
+const CLI::Validator whole_number(
+    [](std::string& text) {
+        const auto n = parse_whole(text);
+        return n && *n >= 0 ? std::string() : "'" + text + "' is not a whole number of 0 or more";
+    },
+    "");
+
+const CLI::Validator radius_value(
+    [](std::string& text) {
+        const auto v = parse_decimal(text);
+        if (!v || !(*v > 0)) return "'" + text + "' is not a number above zero";
+        return *v <= largest_radius ? std::string()
+                                    : "'" + text + "' lies above the largest radius, " + shortest_text(largest_radius) + " mm";
+    },
+    "");
+
 const CLI::Validator file_name(
     [](std::string& text) { return text.empty() ? std::string("the file name is empty") : std::string(); }, "");
 
@@ -50,8 +66,9 @@ void add_run_options(CLI::App& command, RunOptions& options, bool with_files) {
             ->check(file_name)
             ->type_name("FILE");
     }
-    command.add_option("--radius", options.radius, "Radius (half-thickness of a plate) in mm")
-        ->check(positive_number)
+    command.add_option("--radius", options.radius,
+                       "Radius (half-thickness of a plate) in mm, at most " + shortest_text(largest_radius))
+        ->check(radius_value)
         ->type_name("MM")
         ->capture_default_str();
     command.add_option("--heating", options.heating, "Heating temperature in °C")

@@ -50,6 +50,10 @@ extern const CLI::Validator finite_number;
 extern const CLI::Validator positive_number;
 extern const CLI::Validator stop_at_value;
 extern const CLI::Validator step_count;
+// A whole number of 0 or more.
+extern const CLI::Validator whole_number;
+// A radius above zero and at most largest_radius mm.
+extern const CLI::Validator radius_value;
 // An empty name would otherwise read as "not given" and be passed over in silence.
 extern const CLI::Validator file_name;
 

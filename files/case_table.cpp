@@ -10,6 +10,7 @@
 #include "files/csv_cells.h"
 #include "files/open_case.h"
 #include "model/number_text.h"
+#include "model/quench_run.h"
 #include "model/standard_mesh_record.h"
 #include "files/thermal_file.h"
 
@@ -40,6 +41,7 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
     }
     const auto r = parse_decimal(v[radius]);
     if (!r || *r <= 0) return bad(radius, "is not a number above zero");
+    if (*r > largest_radius) return bad(radius, "lies above the largest radius, " + fixed_text(largest_radius, 0) + " mm");
     for (const Column c : {heating, quench_temp}) {
         if (!parse_decimal(v[c])) return bad(c, "is not a finite number");
     }

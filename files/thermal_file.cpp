@@ -77,9 +77,16 @@ ThermalProperties parse_thermal_text(std::string_view contents, const std::strin
 }
 
 std::optional<ThermalProperties> read_side_thermal_file(const std::string& grade_file) {
+    namespace fs = std::filesystem;
     const std::string name = thermal_file_for(grade_file);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
+    // Only a name that holds nothing means "no side file": a folder or a link
+    // to nothing in its place is a mistake, not the defaults.
+    if (!fs::exists(fs::symlink_status(name, error))) return std::nullopt;
+    const fs::file_status target = fs::status(name, error);
+    if (!fs::exists(target)) throw FileError(name + ": a link to nothing, no thermal property file");
+    if (fs::is_directory(target)) throw FileError(name + ": a folder, no thermal property file");
+    if (!fs::is_regular_file(target)) throw FileError(name + ": not a regular file, no thermal property file");
     return parse_thermal_text(read_side_file(name, "thermal property file"), name);
 }
 

@@ -30,6 +30,8 @@ std::string thermal_file_for(const std::string& grade_file);
 ThermalProperties parse_thermal_text(std::string_view contents, const std::string& file_name);
 
 // The grade's side file when it exists, else nothing (the defaults apply).
+// Throws FileError when the name holds a folder, a link to nothing or
+// anything else that is not a regular file.
 std::optional<ThermalProperties> read_side_thermal_file(const std::string& grade_file);
 
 }  // namespace varkon

@@ -76,6 +76,37 @@ double clamp_point(Point& p, int dims) {
     return outside;
 }
 
+// How close to a bound (in the logarithm) a factor counts as held there: the
+// resolution at which the search settles.
+constexpr double bound_resolution = 2e-3;
+
+const char* const factor_names[] = {"time factor", "ratio factor", "time factor below Bs", "ratio factor below Bs"};
+
+// Why the fit at `p` cannot be trusted, one sentence each.
+std::vector<std::string> fit_doubts(const Point& p, int dims, bool settled, int runs, double rms) {
+    std::vector<std::string> doubts;
+    if (!settled) {
+        doubts.push_back("The fit stopped after " + std::to_string(runs) +
+                         " simulated tests without converging.");
+    }
+    for (int k = 0; k < dims; ++k) {
+        const bool time = k % 2 == 0;
+        const double low = time ? -largest_log_time : smallest_log_ratio;
+        const double high = time ? largest_log_time : largest_log_ratio;
+        const double v = p[static_cast<std::size_t>(k)];
+        if (v - low < bound_resolution || high - v < bound_resolution) {
+            doubts.push_back(std::string("The ") + factor_names[k] + " ended at its bound " +
+                             short_text(std::exp(v - low < bound_resolution ? low : high)) +
+                             ": the table cannot follow the curve within the factors' range.");
+        }
+    }
+    if (rms > calibration_rms_limit) {
+        doubts.push_back("The RMS error (" + fixed_text(rms, 2) + " HRC) exceeds " +
+                         short_text(calibration_rms_limit) + " HRC: the fitted table does not describe the curve.");
+    }
+    return doubts;
+}
+
 }  // namespace
 
 CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& measured,
@@ -115,7 +146,7 @@ CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& m
         value[static_cast<std::size_t>(v)] = cost(simplex[static_cast<std::size_t>(v)]);
     }
     const auto nv = static_cast<std::size_t>(dims + 1);
-    bool converged = false;
+    bool settled = false;
     while (runs < settings.max_runs) {
         std::vector<std::size_t> order(nv);
         std::iota(order.begin(), order.end(), std::size_t{0});
@@ -135,7 +166,7 @@ CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& m
                 size = std::max(size, std::fabs(simplex[i][static_cast<std::size_t>(k)] - simplex[0][static_cast<std::size_t>(k)]));
         // 0.2 % on a factor is far below what a measured curve can tell apart.
         if (size < 2e-3 && value[nv - 1] - value[0] < 1e-4 * (1 + value[0])) {
-            converged = true;
+            settled = true;
             break;
         }
 
@@ -188,7 +219,6 @@ CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& m
     result.factors = factors_of(p, settings.split_at_bs);
     result.fitted = jominy_with_factors(grade, result.factors, js);
     result.runs = runs + 1;
-    result.converged = converged;
     double sum = 0, largest = 0;
     for (std::size_t i = 0; i < measured.hrc.size(); ++i) {
         const double e = result.fitted.hardness[i] - measured.hrc[i];
@@ -197,6 +227,8 @@ CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& m
     }
     result.rms = std::sqrt(sum / static_cast<double>(measured.hrc.size()));
     result.max_error = largest;
+    result.doubts = fit_doubts(p, dims, settled, result.runs, result.rms);
+    result.converged = result.doubts.empty();
     result.calibrated = apply_table_factors(grade.grade_data, result.factors);
     return result;
 }

@@ -39,12 +39,19 @@ struct CalibrationSettings {
     int max_runs = 600;           // simulated tests at most
 };
 
+// The RMS error above which a fit does not describe the measured curve: a
+// few times the scatter of a measured end-quench curve.
+inline constexpr double calibration_rms_limit = 3;  // HRC
+
 struct CalibrationResult {
     TableFactors factors;         // fitted, relative to the table the grade held
     double rms = 0;               // HRC
     double max_error = 0;         // HRC, largest |simulated − measured|
     int runs = 0;
+    // The search settled on factors inside their bounds that match the curve
+    // within calibration_rms_limit; `doubts` says, one sentence each, why not.
     bool converged = false;
+    std::vector<std::string> doubts;
     JominyResult fitted;          // the test with the fitted table, at the measured distances
     GradeTable calibrated{};      // the grade with the fitted factors applied and recorded
 };
@@ -54,7 +61,9 @@ JominyResult jominy_with_factors(const SimulationState& grade, const TableFactor
 
 // Fits the time factor and the ratio factor (four with split_at_bs) by
 // Nelder–Mead on their logarithms, time factors within 10^±4 and ratio
-// factors within 0.2..5. Throws Error for a curve check_measured_curve
+// factors within 0.2..5. A fit that stops before the search settles, ends
+// with a factor at its bound or misses the curve by more than
+// calibration_rms_limit is returned with its doubts, not converged. Throws Error for a curve check_measured_curve
 // refuses or distances outside the bar; nothing of `grade` changes.
 CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& measured,
                             const CalibrationSettings& settings);

@@ -82,6 +82,7 @@ void load_case(SimulationState& s, const Grade& grade, const Quenchant& quenchan
 RunProfile profile_of(const SimulationState& s, const std::array<double, node_count>& end_temp, long steps,
                       bool hardness_computed) {
     RunProfile p;
+    p.radius = s.radius;
     p.steps = steps;
     p.sim_time = s.sim_time;
     p.history_count = s.history_count;

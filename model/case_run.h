@@ -73,6 +73,7 @@ struct NodeProfile {
 
 // What one run returns; no part of it lives on the heap.
 struct RunProfile {
+    double radius = 0;           // mm, as the run was given it
     long steps = 0;
     double sim_time = 0;         // s
     std::uint16_t history_count = 0;

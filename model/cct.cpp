@@ -38,10 +38,13 @@ void product_temps(const std::vector<PathPoint>& points, double PathPoint::*frac
     end = final_amount - one_percent <= one_percent ? start : temp_at(points, fraction, final_amount - one_percent);
 }
 
+const std::string rates_message = "Cooling rates must lie between " + short_text(cct_slowest_rate) + " and " +
+                                  short_text(cct_fastest_rate) + " K/s,";
+
 void refuse_path(const CoolingPath& p, double heating_temp) {
     if (p.kind == CoolingPath::Kind::constant_rate) {
-        if (!(std::isfinite(p.rate) && p.rate > 0)) {
-            throw RunError("A cooling rate must be a finite number above zero, not " + short_text(p.rate) + " K/s.");
+        if (!(p.rate >= cct_slowest_rate && p.rate <= cct_fastest_rate)) {
+            throw RunError(rates_message + (" not " + short_text(p.rate) + " K/s."));
         }
         return;
     }
@@ -51,6 +54,10 @@ void refuse_path(const CoolingPath& p, double heating_temp) {
     if (!(std::isfinite(p.ambient) && p.ambient >= absolute_zero && p.ambient < heating_temp)) {
         throw RunError("The surroundings of a cooling path (" + short_text(p.ambient) +
                        " °C) must lie below the heating temperature.");
+    }
+    if (!(p.ambient < cct_label_temp)) {
+        throw RunError("The surroundings of a cooling path (" + short_text(p.ambient) + " °C) must lie below " +
+                       fixed_text(cct_label_temp, 0) + " °C, which the path must cool through.");
     }
 }
 
@@ -88,7 +95,7 @@ CctPathResult follow(const SimulationState& prepared, double heating_temp, const
             const double dt = path.tau * std::log(excess / target);
             advance(path.ambient + target, dt);
         }
-        result.rate_700 = (700 - path.ambient) / path.tau;
+        result.rate_700 = (cct_label_temp - path.ambient) / path.tau;
         // What the path leaves above 20 °C cools on as the hardness step cools a bar.
         lehut(s);
         const NodeState& n = s.node_state[0];
@@ -110,9 +117,9 @@ CctPathResult follow(const SimulationState& prepared, double heating_temp, const
 }  // namespace
 
 std::vector<double> log_spaced_rates(double slowest, double fastest, int count) {
-    if (!(std::isfinite(slowest) && std::isfinite(fastest) && slowest > 0 && fastest >= slowest)) {
-        throw RunError("Cooling rates must be finite numbers above zero, the slowest first: " + short_text(slowest) +
-                       " to " + short_text(fastest) + " K/s.");
+    if (!(slowest >= cct_slowest_rate && fastest <= cct_fastest_rate && fastest >= slowest)) {
+        throw RunError(rates_message + " the slowest first, not " + short_text(slowest) + " to " +
+                       short_text(fastest) + " K/s.");
     }
     if (count < 1) throw RunError("The number of cooling rates must be at least 1.");
     std::vector<double> rates;

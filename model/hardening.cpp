@@ -6,15 +6,31 @@
 
 namespace varkon {
 
-std::array<double, node_count> depth_from_surface(const SimulationState& s) {
+SectionHardness section_hardness(const SimulationState& s) {
+    SectionHardness section;
+    section.radius = s.radius;
+    section.x = s.node_x;
+    for (int i = 0; i < node_count; ++i) {
+        section.hardness[static_cast<std::size_t>(i)] = s.node_state[i].hardness;
+        section.martensite[static_cast<std::size_t>(i)] = s.node_state[i].martensite;
+    }
+    return section;
+}
+
+std::array<double, node_count> depth_from_surface(double radius, const std::array<double, node_count>& x) {
     std::array<double, node_count> depth{};
-    for (int i = 0; i < node_count; ++i) depth[static_cast<std::size_t>(i)] = s.radius - s.node_x[i] * 1000;
+    for (std::size_t i = 0; i < depth.size(); ++i) depth[i] = radius - x[i] * 1000;
     depth[last_node] = 0;  // exactly, whatever the rounding of x
     return depth;
 }
 
-HardenedDepth depth_to(const SimulationState& s, const std::array<double, node_count>& values, double limit) {
-    const auto depth = depth_from_surface(s);
+std::array<double, node_count> depth_from_surface(const SimulationState& s) {
+    return depth_from_surface(s.radius, s.node_x);
+}
+
+HardenedDepth depth_to(double radius, const std::array<double, node_count>& x,
+                       const std::array<double, node_count>& values, double limit) {
+    const auto depth = depth_from_surface(radius, x);
     HardenedDepth result;
     if (values[last_node] < limit) return result;
     for (int i = last_node - 1; i >= 0; --i) {
@@ -25,24 +41,23 @@ HardenedDepth depth_to(const SimulationState& s, const std::array<double, node_c
             return result;
         }
     }
-    result.depth_mm = s.radius;
+    result.depth_mm = radius;
     result.through_hardened = true;
     return result;
 }
 
-HardeningFigures hardening_figures(const SimulationState& s, std::optional<double> limit_hrc) {
+HardeningFigures hardening_figures(const SectionHardness& section, std::optional<double> limit_hrc) {
     HardeningFigures f;
-    std::array<double, node_count> hardness{}, martensite{};
-    for (int i = 0; i < node_count; ++i) {
-        hardness[static_cast<std::size_t>(i)] = s.node_state[i].hardness;
-        martensite[static_cast<std::size_t>(i)] = s.node_state[i].martensite;
-    }
-    f.surface_hrc = hardness[last_node];
-    f.core_hrc = hardness[0];
-    f.martensite_50 = depth_to(s, martensite, 0.5);
+    f.surface_hrc = section.hardness[last_node];
+    f.core_hrc = section.hardness[0];
+    f.martensite_50 = depth_to(section.radius, section.x, section.martensite, 0.5);
     f.limit_hrc = limit_hrc ? *limit_hrc : default_limit_share * f.surface_hrc;
-    f.to_limit = depth_to(s, hardness, f.limit_hrc);
+    f.to_limit = depth_to(section.radius, section.x, section.hardness, f.limit_hrc);
     return f;
+}
+
+HardeningFigures hardening_figures(const SimulationState& s, std::optional<double> limit_hrc) {
+    return hardening_figures(section_hardness(s), limit_hrc);
 }
 
 namespace {

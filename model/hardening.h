@@ -11,7 +11,20 @@
 
 namespace varkon {
 
-// Depth of every node below the surface in mm: radius − x.
+// A finished bar's section as the hardening figures read it, from a state or
+// from a study's profile alike, so that both give the same bits.
+struct SectionHardness {
+    double radius = 0;                            // mm, as the run was given it
+    std::array<double, node_count> x{};           // m from the centreline
+    std::array<double, node_count> hardness{};    // HRC
+    std::array<double, node_count> martensite{};  // fraction at 20 °C
+};
+
+// From a state after the hardness step.
+SectionHardness section_hardness(const SimulationState& s);
+
+// Depth of every node below the surface in mm: radius − x, the surface exactly 0.
+std::array<double, node_count> depth_from_surface(double radius, const std::array<double, node_count>& x);
 std::array<double, node_count> depth_from_surface(const SimulationState& s);
 
 // A depth into the section from the surface.
@@ -20,9 +33,11 @@ struct HardenedDepth {
     bool through_hardened = false;  // the centre still meets the criterion
 };
 
-// Depth at which `values` (by node, centre first) first falls below `limit`
-// going in from the surface, interpolated linearly between the two nodes around it.
-HardenedDepth depth_to(const SimulationState& s, const std::array<double, node_count>& values, double limit);
+// Depth at which `values` (by node, centre first) of a bar of `radius` mm with
+// nodes at `x` m first falls below `limit` going in from the surface,
+// interpolated linearly between the two nodes around it.
+HardenedDepth depth_to(double radius, const std::array<double, node_count>& x,
+                       const std::array<double, node_count>& values, double limit);
 
 struct HardeningFigures {
     double surface_hrc = 0, core_hrc = 0;
@@ -37,6 +52,7 @@ inline constexpr double default_limit_share = 0.8;
 
 // From a state after the hardness step (hardness in HRC, martensite at 20 °C);
 // the limit is `limit_hrc` when given, else default_limit_share × the surface hardness.
+HardeningFigures hardening_figures(const SectionHardness& section, std::optional<double> limit_hrc = std::nullopt);
 HardeningFigures hardening_figures(const SimulationState& s, std::optional<double> limit_hrc = std::nullopt);
 
 // Ideal critical diameter from the composition by the Grossmann multiplying

@@ -107,6 +107,10 @@ void refuse_unusable(const RunSettings& settings, double stop_value) {
     if (!(std::isfinite(settings.radius) && settings.radius > 0)) {
         throw RunError("Radius must be greater than zero.");
     }
+    if (settings.radius > largest_radius) {
+        throw RunError("The radius (" + short_text(settings.radius) + " mm) lies above " +
+                       fixed_text(largest_radius, 0) + " mm.");
+    }
     if (!std::isfinite(settings.heating_temp)) throw RunError("The heating temperature must be a finite number.");
     if (!std::isfinite(settings.quench_temp)) throw RunError("The quenchant temperature must be a finite number.");
     if (settings.heating_temp < absolute_zero) {

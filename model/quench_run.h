@@ -62,13 +62,14 @@ inline constexpr double absolute_zero = -273.15;         // °C
 inline constexpr double highest_heating_temp = 1600;     // °C, steel melts near 1500 °C
 inline constexpr double longest_cooling_time = 1e7;      // s, about 116 days
 inline constexpr double most_run_steps = 1e8;            // several minutes of computing at the least
+inline constexpr double largest_radius = 1000;           // mm, far beyond any bar a quench hardens through
 
 // The refusal of a temperature stop at or below the quenchant temperature,
 // which front ends may restate in the words of their own options.
 inline constexpr const char* unreachable_stop_message = "The stop temperature must lie above the quenchant temperature.";
 
 // One complete run. Refuses before changing anything (RunError):
-// - a radius that is not finite and above zero;
+// - a radius that is not finite and above zero, or above largest_radius;
 // - process temperatures that are not finite, below absolute zero, a heating
 //   temperature above highest_heating_temp or not above the quenchant's;
 // - a temperature stop at or below the quenchant temperature, a cooling time

@@ -59,6 +59,7 @@ RunProfile run_refined_case(const Grade& grade, const Quenchant& quenchant, cons
     std::array<double, node_count> end_temp{};
     for (std::size_t i = 0; i < end_temp.size(); ++i) end_temp[i] = result.end_temp[i * stride];
     RunProfile profile = profile_of(*record, end_temp, result.steps, result.hardness_computed);
+    profile.radius = settings.run.radius;
     profile.sim_time = result.sim_time;
     profile.temps = result.temps;
     for (std::size_t i = 0; i < profile.nodes.size(); ++i) {

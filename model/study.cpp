@@ -82,30 +82,18 @@ bool run_cases(std::size_t count, const CaseMaker& make_case, std::vector<CaseOu
 
 // --- Reading a profile ---------------------------------------------------------
 
-double profile_radius(const RunProfile& p) { return p.nodes[last_node].x * 1000; }
+double profile_radius(const RunProfile& p) { return p.radius; }
 
-namespace {
-
-// Depth below the surface (mm) of each node.
-double node_depth(const RunProfile& p, int i) {
-    return (p.nodes[last_node].x - p.nodes[static_cast<std::size_t>(i)].x) * 1000;
-}
-
-template <typename Field>
-double depth_to_below(const RunProfile& p, double threshold, Field field) {
-    if (field(p.nodes[last_node]) < threshold) return 0;
-    for (int i = last_node - 1; i >= 0; --i) {
-        const double inner = field(p.nodes[static_cast<std::size_t>(i)]);
-        if (inner < threshold) {
-            const double outer = field(p.nodes[static_cast<std::size_t>(i + 1)]);
-            const double d_outer = node_depth(p, i + 1), d_inner = node_depth(p, i);
-            return d_outer + (outer - threshold) / (outer - inner) * (d_inner - d_outer);
-        }
+SectionHardness section_hardness(const RunProfile& p) {
+    SectionHardness section;
+    section.radius = p.radius;
+    for (std::size_t i = 0; i < p.nodes.size(); ++i) {
+        section.x[i] = p.nodes[i].x;
+        section.hardness[i] = p.nodes[i].hardness;
+        section.martensite[i] = p.nodes[i].room_martensite;
     }
-    return profile_radius(p);
+    return section;
 }
-
-}  // namespace
 
 double hardness_at_depth(const RunProfile& p, double depth) {
     const double radius = profile_radius(p);
@@ -119,14 +107,20 @@ double hardness_at_depth(const RunProfile& p, double depth) {
     return h_below + (h_above - h_below) * (x - x_below) / (x_above - x_below);
 }
 
-bool meets(const RunProfile& p, const Requirement& r) { return hardness_at_depth(p, r.depth) >= r.hardness; }
+bool reaches_depth(const RunProfile& p, double depth) { return depth <= profile_radius(p); }
+
+bool meets(const RunProfile& p, const Requirement& r) {
+    return reaches_depth(p, r.depth) && hardness_at_depth(p, r.depth) >= r.hardness;
+}
 
 double depth_to_room_martensite(const RunProfile& p, double threshold) {
-    return depth_to_below(p, threshold, [](const NodeProfile& n) { return n.room_martensite; });
+    const SectionHardness section = section_hardness(p);
+    return depth_to(section.radius, section.x, section.martensite, threshold).depth_mm;
 }
 
 double depth_to_hardness(const RunProfile& p, double threshold) {
-    return depth_to_below(p, threshold, [](const NodeProfile& n) { return n.hardness; });
+    const SectionHardness section = section_hardness(p);
+    return depth_to(section.radius, section.x, section.hardness, threshold).depth_mm;
 }
 
 double percentile(const std::vector<double>& sorted, double p) {
@@ -182,6 +176,7 @@ std::vector<double> radii_from_text(const std::string& text) {
     }
     for (const double r : radii) {
         if (!(r > 0)) throw RunError("every radius must be above zero");
+        if (r > largest_radius) throw RunError("every radius must be at most " + fixed_text(largest_radius, 0) + " mm");
     }
     return radii;
 }
@@ -191,13 +186,17 @@ namespace {
 void fill_size_row(SizeRow& row, const SizeStudyRequest& request) {
     if (!row.outcome.ok()) return;
     const RunProfile& p = row.outcome.profile;
-    row.centre = p.nodes[0].hardness;
+    const HardeningFigures f = hardening_figures(section_hardness(p), request.limit_hardness);
+    row.centre = f.core_hrc;
     row.half_radius = p.nodes[last_node / 2].hardness;
-    row.surface = p.nodes[last_node].hardness;
-    row.martensite_depth = depth_to_room_martensite(p, 0.5);
-    row.limit_hardness = request.limit_hardness.value_or(0.8 * row.surface);
-    row.limit_depth = depth_to_hardness(p, row.limit_hardness);
-    if (request.requirement) row.meets = meets(p, *request.requirement);
+    row.surface = f.surface_hrc;
+    row.martensite_depth = f.martensite_50.depth_mm;
+    row.limit_hardness = f.limit_hrc;
+    row.limit_depth = f.to_limit.depth_mm;
+    if (request.requirement) {
+        row.meets = meets(p, *request.requirement);
+        row.thinner_than_depth = !reaches_depth(p, request.requirement->depth);
+    }
 }
 
 // Points tried per round of the search: a fixed number, so that the answer
@@ -210,7 +209,15 @@ SizeStudy run_size_study(const Grade& grade, const Quenchant& quenchant, const S
                          const StudyControl& control) {
     if (request.radii.empty()) throw RunError("The size study needs at least one radius.");
     for (const double r : request.radii) {
-        if (!(std::isfinite(r) && r > 0)) throw RunError("Every radius of the size study must be above zero.");
+        if (!(std::isfinite(r) && r > 0 && r <= largest_radius)) {
+            throw RunError("Every radius of the size study must be above zero and at most " +
+                           fixed_text(largest_radius, 0) + " mm.");
+        }
+    }
+    const double thickest = *std::max_element(request.radii.begin(), request.radii.end());
+    if (request.requirement && request.requirement->depth > thickest) {
+        throw RunError("The required depth (" + short_text(request.requirement->depth) +
+                       " mm) lies beyond the centre of the largest radius (" + short_text(thickest) + " mm).");
     }
     CaseSettings base = request.base;
     base.hardness = true;
@@ -233,9 +240,12 @@ SizeStudy run_size_study(const Grade& grade, const Quenchant& quenchant, const S
     }
     if (!request.requirement || study.cancelled) return study;
 
-    // The bracket: the largest listed radius that meets below the smallest that does not.
+    // The bracket: the largest listed radius that meets below the smallest that does not,
+    // among the bars that reach the depth.
     std::vector<const SizeRow*> sorted;
-    for (const SizeRow& row : study.rows) sorted.push_back(&row);
+    for (const SizeRow& row : study.rows) {
+        if (row.radius >= request.requirement->depth) sorted.push_back(&row);
+    }
     std::sort(sorted.begin(), sorted.end(), [](const SizeRow* a, const SizeRow* b) { return a->radius < b->radius; });
     RulingSection ruling;
     const auto failing = std::find_if(sorted.begin(), sorted.end(), [](const SizeRow* r) { return !r->meets; });
@@ -307,6 +317,15 @@ std::vector<Composition> latin_hypercube(const Grade& grade, std::size_t n, std:
 CompositionStudy run_composition_study(const Grade& grade, const Quenchant& quenchant,
                                        const CompositionStudyRequest& request, const StudyControl& control) {
     if (request.samples == 0) throw RunError("The composition study needs at least one sample.");
+    if (request.samples > most_samples) {
+        throw RunError("The composition study takes at most " + std::to_string(most_samples) + " samples, not " +
+                       std::to_string(request.samples) + ".");
+    }
+    if (request.requirement && request.requirement->depth > request.base.run.radius) {
+        throw RunError("The required depth (" + short_text(request.requirement->depth) +
+                       " mm) lies beyond the centre of the bar (radius " + short_text(request.base.run.radius) +
+                       " mm).");
+    }
     CompositionStudy study;
     study.samples = latin_hypercube(grade, request.samples, request.seed);
     study.run_compositions = study.samples;

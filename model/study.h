@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/case_run.h"
+#include "model/hardening.h"
 
 namespace varkon {
 
@@ -58,13 +59,19 @@ struct Requirement {
 
 // Radius (half-thickness) of the profile's bar in mm.
 double profile_radius(const RunProfile& p);
+// The profile as the hardening figures read it: `run` and the studies give
+// the same bits for the same bar.
+SectionHardness section_hardness(const RunProfile& p);
 // Hardness at `depth` mm below the surface, linear between nodes; a depth
 // beyond the centre reads the centre.
 double hardness_at_depth(const RunProfile& p, double depth);
+// Whether the bar has a point `depth` mm below its surface: not beyond the centre.
+bool reaches_depth(const RunProfile& p, double depth);
+// A bar that does not reach the depth does not meet the requirement.
 bool meets(const RunProfile& p, const Requirement& r);
 // Depth in mm below the surface at which the value first falls below
-// `threshold`, linear between nodes: 0 when the surface is already below it,
-// the radius when no node is.
+// `threshold`, linear between nodes (depth_to): 0 when the surface is already
+// below it, the radius when no node is.
 double depth_to_room_martensite(const RunProfile& p, double threshold);
 double depth_to_hardness(const RunProfile& p, double threshold);
 
@@ -90,6 +97,7 @@ struct SizeRow {
     double limit_hardness = 0;     // HRC
     double limit_depth = 0;        // mm below the surface to limit_hardness
     bool meets = false;            // the requirement, when there is one
+    bool thinner_than_depth = false;  // the bar has no point at the required depth, so it does not meet it
 };
 
 struct RulingSection {
@@ -106,11 +114,14 @@ struct SizeStudy {
 };
 
 // The list "5,10,20" or the range "5:60:5" (first:last:step, the last
-// included), at most 10 000 radii, each above zero. Throws RunError saying
-// what is wrong.
+// included), at most 10 000 radii, each above zero and at most
+// largest_radius. Throws RunError saying what is wrong.
 std::vector<double> radii_from_text(const std::string& text);
 
-// Throws RunError for an empty list of radii or a radius that is not above zero.
+// Throws RunError for an empty list of radii, a radius that is not above zero
+// or above largest_radius, and a required depth beyond the largest radius.
+// Bars thinner than the required depth do not meet it and take no part in
+// the search for the ruling section.
 SizeStudy run_size_study(const Grade& grade, const Quenchant& quenchant, const SizeStudyRequest& request,
                          const StudyControl& control);
 
@@ -120,6 +131,10 @@ SizeStudy run_size_study(const Grade& grade, const Quenchant& quenchant, const S
 // grade_with_composition keeps the grade's own transformation table; a table
 // built from the composition plugs in here.
 using GradeForComposition = std::function<Grade(const Grade& nominal, const Composition& sample)>;
+
+// The most samples a composition study takes: each keeps its run's profile
+// (about 1.5 kB), so that the study stays within a few hundred MB.
+inline constexpr std::size_t most_samples = 100'000;
 
 struct CompositionStudyRequest {
     std::size_t samples = 100;
@@ -152,7 +167,8 @@ struct CompositionStudy {
 // minimum (a range of 0 – 0 among them) stays at its nominal content.
 std::vector<Composition> latin_hypercube(const Grade& grade, std::size_t n, std::uint64_t seed);
 
-// Throws RunError for no samples.
+// Throws RunError for no samples, more than most_samples, and a required
+// depth beyond the centre of the bar.
 CompositionStudy run_composition_study(const Grade& grade, const Quenchant& quenchant,
                                        const CompositionStudyRequest& request, const StudyControl& control);
 

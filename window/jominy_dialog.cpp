@@ -269,7 +269,7 @@ bool JominyDialog::start_calibration() {
             text += tr("\nRMS %1 HRC, largest error %2 HRC (%3 simulated tests)")
                         .arg(fixed_qtext(fit.rms, 2), fixed_qtext(fit.max_error, 2))
                         .arg(fit.runs);
-            if (!fit.converged) text += tr("\nThe fit stopped without converging.");
+            for (const std::string& doubt : fit.doubts) text += QStringLiteral("\n") + QString::fromStdString(doubt);
             fit_summary->setText(text);
             calibration_ = std::move(fit);
             save_button->setEnabled(true);

@@ -38,6 +38,18 @@ namespace {
 
 using namespace varkon;
 
+// A bar has no point deeper than its centre: the study would refuse it on its thread.
+void refuse_depth_beyond(const std::optional<Requirement>& requirement, StudyKind kind,
+                         const std::vector<double>& radii, double radius) {
+    if (!requirement || kind == StudyKind::quenchants) return;
+    const bool sizes = kind == StudyKind::sizes;
+    const double thickest = sizes ? *std::max_element(radii.begin(), radii.end()) : radius;
+    if (requirement->depth > thickest) {
+        throw Error("Depth: " + short_text(requirement->depth) + " mm lies deeper than the " +
+                    (sizes ? "largest radius" : "radius") + " (" + short_text(thickest) + " mm)");
+    }
+}
+
 // A number as a user types it here, with a decimal point or comma; nothing when empty.
 std::optional<double> field_number(const QLineEdit* field, const QString& what) {
     const QString text = field->text().trimmed();
@@ -249,14 +261,15 @@ bool StudiesPage::start() {
         }
         if (study_kind == StudyKind::composition) {
             const auto n = field_number(samples, QStringLiteral("Samples"));
-            if (!n || !(*n >= 1 && *n <= 1e6 && *n == std::floor(*n))) {
-                throw Error("Samples: a whole number from 1 to 1000000");
+            if (!n || !(*n >= 1 && *n <= static_cast<double>(most_samples) && *n == std::floor(*n))) {
+                throw Error("Samples: a whole number from 1 to " + std::to_string(most_samples));
             }
             sample_count = static_cast<std::size_t>(*n);
             const auto s = field_number(seed, QStringLiteral("Seed"));
             if (!s || !(*s >= 0 && *s < 9e15 && *s == std::floor(*s))) throw Error("Seed: a whole number of 0 or more");
             sample_seed = static_cast<std::uint64_t>(*s);
         }
+        refuse_depth_beyond(requirement, study_kind, radius_list, settings.run.radius);
     } catch (const std::exception& e) {
         show_error(QString::fromStdString(e.what()));
         return false;

@@ -147,6 +147,44 @@ TEST_F(HardenabilityCli, CalibrateRefusesCurvesNoFitCanUse) {
     EXPECT_EQ(same.status, 2);
 }
 
+// Curves no table of the grade can follow: the fit is printed with its doubts
+// and is not converged; without --save nothing is written.
+TEST_F(HardenabilityCli, CalibrateSaysWhenAFitCannotBeTrusted) {
+    const struct {
+        const char* name;
+        std::string curve, doubt;
+    } cases[] = {
+        {"a curve that rises away from the quenched end", "distance_mm,hrc\n1.5,20\n5,30\n10,40\n20,50\n30,55\n",
+         "warning: The ratio factor ended at its bound 5: the table cannot follow the curve within the factors' range."},
+        {"harder than any martensite", "distance_mm,hrc\n1.5,100\n5,100\n10,100\n20,100\n",
+         "warning: The RMS error (42.87 HRC) exceeds 3 HRC: the fitted table does not describe the curve."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("measured.csv", c.curve);
+        const CliResult r = cli({"calibrate", "--grade", std::string(VARKON_EXAMPLES_DIR) + "/42CrMo4.gam", "--jominy",
+                                 "measured.csv", "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.doubt), std::string::npos) << r.err;
+        const nlohmann::json fit = nlohmann::json::parse(r.out);
+        EXPECT_EQ(fit["converged"], false);
+        EXPECT_EQ(fit["saved"], nullptr);
+        EXPECT_FALSE(fit["doubts"].empty());
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir), fs::directory_iterator()).size(), 3u)
+            << "only measured.csv and the captured streams";
+    }
+}
+
+TEST_F(HardenabilityCli, CalibrateWithoutSavePrintsTheFitAndWritesNothing) {
+    const std::string measured = std::string(VARKON_EXAMPLES_DIR) + "/jominy_42CrMo4_measured.csv";
+    const CliResult r = cli({"calibrate", "--grade", std::string(VARKON_EXAMPLES_DIR) + "/42CrMo4.gam", "--jominy",
+                             measured});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\nConverged; not saved (no --save)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir), fs::directory_iterator()).size(), 2u);
+}
+
 TEST(HardenabilityBands, ReadsTheBandsOfEveryGradeInOneFile) {
     const auto bands = varkon::parse_bands_text(
         "grade,variant,composition,J_mm,HRC_max,HRC_min,source\n"

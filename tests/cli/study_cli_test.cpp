@@ -286,6 +286,60 @@ TEST_F(StudyCli, SameBytesWhateverTheThreadCount) {
     EXPECT_EQ(output("16"), one);
 }
 
+// The depth columns of a size study and the hardening figures of `run` are
+// one computation: the same bits, a through-hardened bar's depth its radius exactly.
+TEST_F(StudyCli, SizeStudyDepthsAreTheHardeningFiguresOfRunBitForBit) {
+    const std::vector<std::string> c45_water{"--grade", examples + "/C45.gam", "--quenchant", examples + "/water.scm"};
+    const CliResult r = cli(with(with({"study", "sizes"}, c45_water), {"--radii", "10,13,50", "--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json rows = json::parse(r.out)["rows"];
+    ASSERT_EQ(rows.size(), 3u);
+    for (const json& row : rows) {
+        const std::string radius = varkon::short_text(row["radius"].get<double>());
+        SCOPED_TRACE(radius);
+        const json hardening = run_json(with(c45_water, {"--radius", radius}))["hardening"];
+        EXPECT_EQ(row["martensite50_depth_mm"], hardening["depth_50_martensite_mm"]);
+        EXPECT_EQ(row["limit_hrc"], hardening["limit_hrc"]);
+        EXPECT_EQ(row["limit_depth_mm"], hardening["depth_to_limit_mm"]);
+        EXPECT_EQ(row["surface_hrc"], hardening["surface_hrc"]);
+        EXPECT_EQ(row["centre_hrc"], hardening["core_hrc"]);
+    }
+    EXPECT_EQ(rows[0]["martensite50_depth_mm"], 10.0);  // through-hardened
+}
+
+// A bar thinner than the depth has no point there: it does not meet the
+// requirement, says why, and leaves the ruling section to the bars that reach it.
+TEST_F(StudyCli, BarsThinnerThanTheDepthDoNotMeetTheRequirement) {
+    const std::vector<std::string> c45_water{"--grade", examples + "/C45.gam", "--quenchant", examples + "/water.scm"};
+    const std::vector<std::string> args =
+        with(with({"study", "sizes"}, c45_water), {"--radii", "10,20,60", "--require-hrc", "50", "--at-depth", "60"});
+    const CliResult r = cli(with(args, {"--json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json study = json::parse(r.out);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(study["rows"][i]["meets"], false);
+        EXPECT_EQ(study["rows"][i]["thinner_than_depth"], i < 2);
+    }
+    EXPECT_EQ(study["ruling_section"]["kind"], "no_radius_meets");
+    EXPECT_EQ(study["ruling_section"]["radius"], 60.0);
+    const std::string text = cli(args).out;
+    const std::string why = "  no (thinner than the depth)\n";
+    const std::size_t first = text.find(why);
+    ASSERT_NE(first, std::string::npos) << text;
+    const std::size_t second = text.find(why, first + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.find(why, second + 1), std::string::npos) << text;
+}
+
+TEST_F(StudyCli, ASeedOfZeroIsASeed) {
+    const CliResult zero = cli(with(with({"study", "composition"}, crmo_oil), {"--samples", "2", "--seed", "0", "--json"}));
+    ASSERT_EQ(zero.status, 0) << zero.err;
+    const CliResult one = cli(with(with({"study", "composition"}, crmo_oil), {"--samples", "2", "--seed", "1", "--json"}));
+    EXPECT_EQ(json::parse(zero.out)["inputs"]["seed"], 0);
+    EXPECT_NE(json::parse(zero.out)["samples"], json::parse(one.out)["samples"]);
+}
+
 TEST_F(StudyCli, UsageErrorsNameTheOption) {
     struct Case {
         std::vector<std::string> args;
@@ -302,6 +356,21 @@ TEST_F(StudyCli, UsageErrorsNameTheOption) {
              Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "5", "--require-hrc", "50"}),
                   "--require-hrc and --at-depth go together"},
              Case{with(with({"study", "composition"}, crmo_oil), {"--samples", "0"}), "--samples"},
+             Case{with(with({"study", "composition"}, crmo_oil), {"--samples", "10000001"}),
+                  "--samples 10000001: a composition study takes at most 100000 samples"},
+             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "10,20", "--require-hrc", "50", "--at-depth", "100"}),
+                  "--at-depth 100 lies deeper than the largest listed radius (20 mm): no bar has a point that deep"},
+             Case{with(with({"study", "composition"}, crmo_oil),
+                       {"--samples", "2", "--radius", "20", "--require-hrc", "50", "--at-depth", "20.5"}),
+                  "--at-depth 20.5 lies deeper than --radius (20 mm): no bar has a point that deep"},
+             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "10", "--require-hrc", "76", "--at-depth", "1"}),
+                  "--require-hrc 76 lies outside 0 to 75 HRC"},
+             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "10", "--require-hrc", "-1", "--at-depth", "1"}),
+                  "--require-hrc -1 lies outside 0 to 75 HRC"},
+             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "5,1e300"}),
+                  "--radii 5,1e300: every radius must be at most 1000 mm"},
+             Case{with(with({"study", "composition"}, crmo_oil), {"--samples", "2", "--radius", "1001"}),
+                  "--radius: '1001' lies above the largest radius, 1000 mm"},
              Case{{"bogus", "x"}, "the commands are run, grade, study sizes, study composition, study quenchants, batch"},
          }) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);

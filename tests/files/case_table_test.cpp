@@ -21,6 +21,8 @@ TEST(CaseTable, NumberCellsTakeOneSignAndNoOtherText) {
         {"signed radius and nodes", "a,g.gam,q.scm,+12,-5,+300,refined,+41", ""},
         {"two signs on the radius", "a,g.gam,q.scm,+-12,850,ms,,",
          "cases.csv line 2, column radius: '+-12' is not a number above zero"},
+        {"radius beyond any bar", "a,g.gam,q.scm,1e300,850,ms,,",
+         "cases.csv line 2, column radius: '1e300' lies above the largest radius, 1000 mm"},
         {"two signs on the heating", "a,g.gam,q.scm,12,+-850,ms,,",
          "cases.csv line 2, column heating: '+-850' is not a finite number"},
         {"two signs on the stop", "a,g.gam,q.scm,12,850,-+300,,",

@@ -121,6 +121,17 @@ TEST_F(SideThermalFile, AFaultySideFileIsRefusedWithItsPathAndLine) {
     expect_file_error([&] { read_side_thermal_file(grade); }, side + ", line 2, density: given twice", 2);
 }
 
+TEST_F(SideThermalFile, AFolderOrALinkToNothingInItsPlaceIsRefused) {
+    const std::string grade = write("C45.gam", "a grade\n");
+    const std::string side = thermal_file_for(grade);
+    std::filesystem::create_directory(side);
+    expect_file_error([&] { read_side_thermal_file(grade); }, side + ": a folder, no thermal property file", 0);
+    std::filesystem::remove(side);
+    std::filesystem::create_symlink("missing.thermal", side);
+    expect_file_error([&] { read_side_thermal_file(grade); }, side + ": a link to nothing, no thermal property file",
+                      0);
+}
+
 TEST_F(SideThermalFile, ASideFileLargerThanAnyThermalFileIsRefused) {
     const std::string grade = write("C45.gam", "a grade\n");
     const std::string side = write("C45.thermal", std::string((1u << 20) + 1, '#'));

@@ -152,6 +152,9 @@ TEST(Cct, UnusablePathsAndTemperaturesAreRefused) {
         {"infinite rate", 850, at_rate(std::numeric_limits<double>::infinity())},
         {"negative time constant", 850, {CoolingPath::Kind::newtonian, 0, -1, 20}},
         {"surroundings above heating", 850, {CoolingPath::Kind::newtonian, 0, 10, 900}},
+        {"surroundings at the label temperature", 850, {CoolingPath::Kind::newtonian, 0, 10, 700}},
+        {"rate below the slowest", 850, at_rate(cct_slowest_rate / 2)},
+        {"rate above the fastest", 850, at_rate(cct_fastest_rate * 2)},
         {"heating below 20", 15, at_rate(1)},
         {"heating NaN", nan, at_rate(1)},
     };
@@ -161,6 +164,8 @@ TEST(Cct, UnusablePathsAndTemperaturesAreRefused) {
     }
     EXPECT_THROW(log_spaced_rates(0, 10, 5), RunError);
     EXPECT_THROW(log_spaced_rates(1, 10, 0), RunError);
+    // Bounds whose ratio overflows a double would make rates of NaN.
+    EXPECT_THROW(log_spaced_rates(1e-300, 1e300, 3), RunError);
 }
 
 }  // namespace

@@ -195,6 +195,7 @@ TEST(RunCases, ACancelledStudySaysSoAndRunsNoMoreCases) {
 // centreline to 60 HRC at the surface, martensite from 0 to 1.
 RunProfile linear_profile() {
     RunProfile p;
+    p.radius = 20;
     for (int i = 0; i < node_count; ++i) {
         NodeProfile& n = p.nodes[static_cast<std::size_t>(i)];
         n.x = i * 0.001;
@@ -222,6 +223,9 @@ TEST(ProfileFigures, FollowFromAHandWorkedProfile) {
     }
     EXPECT_TRUE(meets(p, {52.5, 5}));
     EXPECT_FALSE(meets(p, {52.6, 5}));
+    // The centre is the deepest point a bar has: beyond it no hardness meets.
+    EXPECT_TRUE(meets(p, {30, 20}));
+    EXPECT_FALSE(meets(p, {10, 20.5}));
 }
 
 TEST(Percentile, LinearBetweenOrderStatistics) {

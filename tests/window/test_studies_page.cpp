@@ -169,7 +169,7 @@ private slots:
         open_examples(form);
         StudiesPage& page = *form.studies;
         page.kind->setCurrentIndex(static_cast<int>(StudyKind::composition));
-        page.samples->setText(QStringLiteral("1000000"));
+        page.samples->setText(QStringLiteral("100000"));
         page.threads->setText(QStringLiteral("2"));
         QSignalSpy finished(&page, &StudiesPage::studyFinished);
         QVERIFY(page.start());
@@ -200,7 +200,9 @@ private slots:
         };
         for (const Case& c : {Case{StudyKind::sizes, page.radii, "5:1:1", "Radii: the last radius lies below the first"},
                               Case{StudyKind::sizes, page.require_hrc, "x", "Required hardness: 'x' is not a number"},
-                              Case{StudyKind::composition, page.samples, "0", "Samples: a whole number from 1 to 1000000"},
+                              Case{StudyKind::composition, page.samples, "0", "Samples: a whole number from 1 to 100000"},
+                              Case{StudyKind::sizes, page.at_depth, "61",
+                                   "Depth: 61 mm lies deeper than the largest radius (60 mm)"},
                               Case{StudyKind::quenchants, page.quenchant_files, "", "Name at least one quenchant file."},
                               Case{StudyKind::quenchants, page.quenchant_files, "missing.scm",
                                    "File not found: missing.scm"}}) {
