@@ -1,11 +1,13 @@
 // varkon-cli batch: a table of cases, one run per row, on every core; a
 // shard of it for a job array. Results go one row per case to CSV, or one
-// object per line to JSON Lines; a bad case gets its status and the command
-// ends with status 1 after writing every other case.
+// object per line to JSON Lines, each row as soon as it and every row before
+// it are done; a bad case gets its status and the command ends with status 1
+// after writing every other case.
 
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +59,8 @@ std::string csv_heading() {
 }
 
 std::string csv_row(const CaseRow& row, const CaseOutcome& outcome) {
-    std::string line;
-    for (const std::string& cell : row.cells) line += (line.empty() ? "" : ",") + csv_cell(cell);
+    std::string line = csv_cell(row.cells[0]);
+    for (std::size_t c = 1; c < row.cells.size(); ++c) line += ',' + csv_cell(row.cells[c]);
     if (!outcome.ok()) return line + ',' + csv_cell(outcome.error) + std::string(2 + 5 * node_count, ',') + '\n';
     const RunProfile& p = outcome.profile;
     line += ",ok," + std::to_string(p.steps) + ',' + shortest_text(p.sim_time);
@@ -80,6 +82,22 @@ std::string json_line(const CaseRow& row, const CaseOutcome& outcome) {
     return object.dump() + '\n';
 }
 
+// Where the rows go as they come: standard output, or the named file itself,
+// so that a batch that is stopped keeps every row written before.
+class RowOutput {
+public:
+    explicit RowOutput(const std::string& out) {
+        if (out != standard_output) file_.emplace(out);
+    }
+    void write(const std::string& text) { file_ ? file_->write(text) : emit(text); }
+    void close() {
+        if (file_) file_->close();
+    }
+
+private:
+    std::optional<PartWriter> file_;
+};
+
 int batch_command(const BatchOptions& o) {
     const Shard shard = parse_shard(o.shard);
     const long max_steps = o.max_steps.empty() ? StepLimit::default_bound : *parse_whole(o.max_steps);
@@ -87,31 +105,26 @@ int batch_command(const BatchOptions& o) {
         read_case_table(o.cases, {o.conduction.conduction, o.conduction.nodes, o.conduction.latent_heat});
     const std::vector<std::size_t> rows = shard_rows(table.rows.size(), shard.k, shard.n);
 
+    const bool as_json = json_lines(o.out);
+    RowOutput output(o.out);
+    if (!as_json) output.write(csv_heading());
     ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "cases");
     const StudyControl control = study_control(o.threads, bar);
     ReadWarnings warnings;
-    const std::vector<CaseOutcome> outcomes = run_case_table(table, rows, control, max_steps, warnings);
-    bar.finish();
-    print_warnings(warnings);
-
-    const bool as_json = json_lines(o.out);
-    std::string content = as_json ? std::string() : csv_heading();
     int status = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    run_case_table(table, rows, control, max_steps, warnings, [&](std::size_t i, const CaseOutcome& outcome) {
         const CaseRow& row = table.rows[rows[i]];
-        const CaseOutcome& outcome = outcomes[i];
-        content += as_json ? json_line(row, outcome) : csv_row(row, outcome);
+        output.write(as_json ? json_line(row, outcome) : csv_row(row, outcome));
         if (!outcome.ok()) {
+            bar.finish();  // the message on a line of its own; the bar comes back at its next update
             print_line("case " + (row.id().empty() ? "on line " + std::to_string(row.line) : row.id()) + ": " +
                        outcome.error);
             status = 1;
         }
-    }
-    if (o.out == standard_output) {
-        emit(content);
-    } else {
-        write_file_safely(o.out, content);
-    }
+    });
+    bar.finish();
+    print_warnings(warnings);
+    output.close();
     return status;
 }
 

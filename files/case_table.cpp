@@ -22,6 +22,11 @@ namespace {
 // The conduction columns take CaseConduction instead.
 constexpr std::array<const char*, case_columns.size()> defaults{"",   "",   "", "20", "850", "20", "cylinder",
                                                                 "centerline", "ms", "yes", "",   "",   ""};
+// Rows a batch may run ahead of the first unfinished one, per thread: enough
+// that a slow row does not idle the other threads at once, few enough that
+// the finished rows held back stay a few hundred kilobytes.
+constexpr std::size_t rows_ahead_per_thread = 16;
+
 enum Column : std::size_t {
     id, grade, quenchant, radius, heating, quench_temp, geometry, stop, stop_at, hardness, conduction, nodes, latent_heat
 };
@@ -88,56 +93,48 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
     std::set<std::string> ids;
     int line_number = 0;
     for (std::size_t from = 0; from <= contents.size();) {
-        std::size_t end = contents.find('\n', from);
-        if (end == std::string_view::npos) end = contents.size();
-        std::string_view line = contents.substr(from, end - from);
-        from = end + 1;
-        ++line_number;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
-        const auto cells = csv_cells(line);
+        const CsvRecord record = next_csv_record(contents, from, line_number);
+        if (record.open_quote != 0) {
+            throw FileError(file_name + " line " + std::to_string(record.open_quote) +
+                                ": a quote opens here and is not closed by the end of the file",
+                            record.open_quote);
+        }
+        if (record.text.find_first_not_of(" \t") == std::string_view::npos) continue;
+        const std::vector<std::string> cells = *csv_cells(record.text);  // every quote is closed
+        const std::string at_line = file_name + " line " + std::to_string(record.line);
         if (header_cells == 0) {
-            if (!cells) throw FileError(file_name + " line 1: an unclosed quote in the heading", line_number);
-            for (std::size_t i = 0; i < cells->size(); ++i) {
-                const std::string& name = (*cells)[i];
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const std::string& name = cells[i];
                 const auto known = std::find(case_columns.begin(), case_columns.end(), name);
                 if (known == case_columns.end()) {
-                    throw FileError(file_name + " line " + std::to_string(line_number) + ": unknown column '" + name +
+                    throw FileError(at_line + ": unknown column '" + name +
                                         "' (the columns are id, grade, quenchant, radius, heating, quench_temp, "
                                         "geometry, stop, stop_at, hardness, conduction, nodes, latent_heat)",
-                                    line_number);
+                                    record.line);
                 }
                 auto& at = position[static_cast<std::size_t>(known - case_columns.begin())];
-                if (at) {
-                    throw FileError(file_name + " line " + std::to_string(line_number) + ": column '" + name +
-                                        "' appears twice", line_number);
-                }
+                if (at) throw FileError(at_line + ": column '" + name + "' appears twice", record.line);
                 at = i;
             }
             for (const Column c : {id, grade, quenchant}) {
                 if (!position[c]) {
-                    throw FileError(file_name + " line " + std::to_string(line_number) + ": no column '" +
-                                        case_columns[c] + "'", line_number);
+                    throw FileError(at_line + ": no column '" + case_columns[c] + "'", record.line);
                 }
             }
-            header_cells = cells->size();
+            header_cells = cells.size();
             continue;
         }
         CaseRow row;
-        row.line = line_number;
-        if (!cells || cells->size() != header_cells) {
-            row.error = file_name + " line " + std::to_string(line_number) + ": " +
-                        (cells ? std::to_string(cells->size()) + " cells where the heading has " +
-                                     std::to_string(header_cells)
-                               : std::string("an unclosed quote"));
-            if (cells && !cells->empty() && position[id] && *position[id] < cells->size()) {
-                row.cells[id] = (*cells)[*position[id]];
-            }
+        row.line = record.line;
+        if (cells.size() != header_cells) {
+            row.error = at_line + ": " + std::to_string(cells.size()) + " cells where the heading has " +
+                        std::to_string(header_cells);
+            if (*position[id] < cells.size()) row.cells[id] = cells[*position[id]];
             table.rows.push_back(std::move(row));
             continue;
         }
         for (std::size_t c = 0; c < case_columns.size(); ++c) {
-            row.cells[c] = position[c] ? (*cells)[*position[c]] : std::string();
+            row.cells[c] = position[c] ? cells[*position[c]] : std::string();
             if (row.cells[c].empty()) row.cells[c] = defaults[c];
         }
         std::string* const cell = row.cells.data();
@@ -147,7 +144,7 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
         if (cell[latent_heat].empty()) cell[latent_heat] = refined ? conduction_default.latent_heat : "off";
         row.error = check_row(table, row);
         if (row.error.empty() && !ids.insert(row.id()).second) {
-            row.error = where(file_name, line_number, id) + ": '" + row.id() + "' names an earlier row too";
+            row.error = where(file_name, record.line, id) + ": '" + row.id() + "' names an earlier row too";
         }
         table.rows.push_back(std::move(row));
     }
@@ -196,8 +193,8 @@ std::vector<std::size_t> shard_rows(std::size_t count, std::size_t k, std::size_
     return rows;
 }
 
-std::vector<CaseOutcome> run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows,
-                                        const StudyControl& control, long max_steps, ReadWarnings& warnings) {
+void run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows, const StudyControl& control,
+                    long max_steps, ReadWarnings& warnings, const OutcomeSink& sink) {
     // Every file once, in the order the rows first name it, so warnings come in a fixed order.
     std::map<std::string, std::variant<Grade, std::string>> grades;
     std::map<std::string, std::variant<Quenchant, std::string>> quenchants;
@@ -260,16 +257,14 @@ std::vector<CaseOutcome> run_case_table(const CaseTable& table, const std::vecto
             }
         }
     }
-    std::vector<CaseOutcome> outcomes;
-    run_cases(
+    run_cases_in_order(
         rows.size(),
         [&](std::size_t i, Grade&) {
             const Prepared& p = prepared[i];
             if (!p.error.empty()) throw Error(p.error);
             return CaseInput{p.grade, p.quenchant, p.settings};
         },
-        outcomes, control);
-    return outcomes;
+        sink, control, rows_ahead_per_thread * study_threads(control.threads));
 }
 
 }  // namespace varkon

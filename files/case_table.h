@@ -33,7 +33,7 @@ struct CaseConduction {
 };
 
 struct CaseRow {
-    int line = 0;                      // 1-based line of the table
+    int line = 0;                      // 1-based line of the table where the row starts
     std::array<std::string, case_columns.size()> cells; // by case_columns, defaults filled in for empty cells
     std::string error;                 // why the row cannot run, naming the line and column; empty: it can
     const std::string& id() const { return cells[0]; }
@@ -48,9 +48,10 @@ struct CaseTable {
 };
 
 // Reads the table. A missing id, grade or quenchant column, an unknown or
-// repeated column, or a file that is no text is a FileError; a row with the
-// wrong number of cells, an empty or repeated id, or a value out of place
-// gets its error.
+// repeated column, a quote left open at the end of the file, or a file that
+// is no text is a FileError; a row with the wrong number of cells, an empty or
+// repeated id, or a value out of place gets its error. A quoted cell may span
+// lines; a row's line is the one it starts on.
 CaseTable read_case_table(const std::string& file_name, const CaseConduction& conduction = {});
 CaseTable parse_case_table(std::string_view contents, const std::string& file_name, const std::string& folder,
                            const CaseConduction& conduction = {});
@@ -65,11 +66,15 @@ CaseSettings case_settings(const CaseRow& row, long max_steps);
 // Rows k, k + n, k + 2n, … of `count` rows (k from 0): shard k of n.
 std::vector<std::size_t> shard_rows(std::size_t count, std::size_t k, std::size_t n);
 
-// Runs the given rows, outcome i for rows[i]. Each grade and quenchant is
-// opened once, all-or-nothing; a file that cannot be opened fails the rows
-// that name it with its message. Refined rows take the grade's thermal side
-// file as `run` does, read once; a side file that cannot be read fails them. Reader warnings are added to `warnings`.
-std::vector<CaseOutcome> run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows,
-                                        const StudyControl& control, long max_steps, ReadWarnings& warnings);
+// Runs the given rows and hands outcome i for rows[i] to `sink`, in the order
+// of `rows`, as soon as it and every earlier one are finished: the outcomes
+// held back at any time are bounded by the thread count, whatever the number
+// of rows. Each grade and quenchant is opened once, all-or-nothing, before the
+// first run; a file that cannot be opened fails the rows that name it with its
+// message. Refined rows take the grade's thermal side file as `run` does, read
+// once; a side file that cannot be read fails them. Reader warnings are added
+// to `warnings`. A sink that throws stops the runs (run_cases_in_order).
+void run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows, const StudyControl& control,
+                    long max_steps, ReadWarnings& warnings, const OutcomeSink& sink);
 
 }  // namespace varkon

@@ -32,4 +32,36 @@ std::optional<std::vector<std::string>> csv_cells(std::string_view line) {
     return cells;
 }
 
+CsvRecord next_csv_record(std::string_view text, std::size_t& from, int& line) {
+    CsvRecord record;
+    record.line = ++line;
+    bool quoted = false;
+    std::size_t end = from;
+    for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (quoted) {
+            if (c == '\n') {
+                ++line;
+            } else if (c == '"') {
+                // "" is a quote within the cell; a single quote closes it.
+                if (end + 1 < text.size() && text[end + 1] == '"') {
+                    ++end;
+                } else {
+                    quoted = false;
+                }
+            }
+        } else if (c == '"') {
+            quoted = true;
+            record.open_quote = line;
+        } else if (c == '\n') {
+            break;
+        }
+    }
+    if (!quoted) record.open_quote = 0;
+    record.text = text.substr(from, end - from);
+    if (record.text.ends_with('\r')) record.text.remove_suffix(1);
+    from = end + 1;
+    return record;
+}
+
 }  // namespace varkon

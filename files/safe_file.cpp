@@ -111,6 +111,36 @@ private:
     throw FileError(system_reason(error) + ": " + file_name);
 }
 
+PartWriter::PartWriter(const std::string& file_name) : file_name_(file_name) {
+    errno = 0;
+    out_.reset(std::fopen(file_name.c_str(), "wb"));
+    if (!out_) {
+        const fs::path target(file_name);
+        throw_cannot_create(errno != 0 ? errno : EACCES, target.has_parent_path() ? target.parent_path() : fs::path("."),
+                            file_name);
+    }
+    // Unbuffered, so that a part reaches the system in one write, never split across two.
+    std::setvbuf(out_.get(), nullptr, _IONBF, 0);
+}
+
+void PartWriter::write(const std::string& part) {
+    errno = 0;
+    if (std::fwrite(part.data(), 1, part.size(), out_.get()) != part.size()) fail(errno != 0 ? errno : EIO);
+    whole_size_ += part.size();
+}
+
+void PartWriter::close() {
+    errno = 0;
+    if (std::fclose(out_.release()) != 0) throw_system_error(errno != 0 ? errno : EIO, file_name_);
+}
+
+void PartWriter::fail(int error) {
+    out_.reset();
+    std::error_code ignored;  // a device or a pipe has nothing to cut back
+    fs::resize_file(file_name_, whole_size_, ignored);
+    throw_system_error(error, file_name_);
+}
+
 void write_file_safely(const std::string& file_name, const std::string& content) {
     fs::path target(file_name);
     std::error_code ec;

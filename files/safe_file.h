@@ -2,6 +2,7 @@
 // The operating system's side of every file the program writes or reads:
 // errors in the words users know, and the one safe way to replace a file.
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -22,5 +23,25 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // leaves the old file as it was and two writers never mix their contents.
 // A device or pipe is written in place; a missing folder is named as such.
 void write_file_safely(const std::string& file_name, const std::string& content);
+
+// A file written in place as its parts come, for output that an interrupted
+// run should keep up to its last part: created or emptied when opened, each
+// part handed to the system in one write. A write that fails cuts the file
+// back to its last whole part before the FileError leaves, so that a full disk
+// leaves no part half written. Errors are worded as write_file_safely's.
+class PartWriter {
+public:
+    explicit PartWriter(const std::string& file_name);
+    void write(const std::string& part);
+    // Closes the file; throws FileError when the system reports a failed write.
+    void close();
+
+private:
+    [[noreturn]] void fail(int error);
+
+    std::string file_name_;
+    FilePtr out_;
+    std::uintmax_t whole_size_ = 0;  // bytes of the parts written in full
+};
 
 }  // namespace varkon

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -40,6 +42,35 @@ void run_one(std::size_t index, const CaseMaker& make_case, CaseOutcome& outcome
     }
 }
 
+// One worker: runs case after case that `take` hands out, until it hands out
+// none, in a scratch of its own, into `outcome_of(i)` (a cancelled study marks
+// the case cancelled instead), then calls `finished(i, ran)`.
+template <typename Take, typename OutcomeOf, typename Finished>
+void work_through(const CaseMaker& make_case, const StudyControl& control, Take take, OutcomeOf outcome_of,
+                  Finished finished) {
+    const auto scratch = std::make_unique<RunScratch>();
+    const auto grade_buffer = std::make_unique<Grade>();
+    Worker worker{&control};
+    const Worker* const w = &worker;
+    RunCallbacks callbacks;
+    callbacks.cancel_requested = [w] { return w->control->cancel.stop_requested(); };
+    while (const std::optional<std::size_t> i = take()) {
+        CaseOutcome& outcome = outcome_of(*i);
+        const bool run = !control.cancel.stop_requested();
+        if (run) {
+            run_one(*i, make_case, outcome, *scratch, *grade_buffer, callbacks);
+        } else {
+            outcome.profile = RunProfile{};
+            outcome.error = cancelled_message;
+        }
+        finished(*i, run);
+    }
+}
+
+unsigned worker_count(const StudyControl& control, std::size_t count) {
+    return static_cast<unsigned>(std::min<std::size_t>(study_threads(control.threads), count));
+}
+
 }  // namespace
 
 bool run_cases(std::size_t count, const CaseMaker& make_case, std::vector<CaseOutcome>& outcomes,
@@ -50,26 +81,22 @@ bool run_cases(std::size_t count, const CaseMaker& make_case, std::vector<CaseOu
     std::mutex progress_lock;
 
     const auto work = [&] {
-        const auto scratch = std::make_unique<RunScratch>();
-        const auto grade_buffer = std::make_unique<Grade>();
-        Worker worker{&control};
-        const Worker* const w = &worker;
-        RunCallbacks callbacks;
-        callbacks.cancel_requested = [w] { return w->control->cancel.stop_requested(); };
-        for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-            if (control.cancel.stop_requested()) {
-                outcomes[i].error = cancelled_message;
-                continue;
-            }
-            run_one(i, make_case, outcomes[i], *scratch, *grade_buffer, callbacks);
-            if (control.on_progress) {
-                const std::lock_guard lock(progress_lock);
-                control.on_progress(++done, count);
-            }
-        }
+        work_through(
+            make_case, control,
+            [&]() -> std::optional<std::size_t> {
+                const std::size_t i = next.fetch_add(1);
+                return i < count ? std::optional(i) : std::nullopt;
+            },
+            [&](std::size_t i) -> CaseOutcome& { return outcomes[i]; },
+            [&](std::size_t, bool ran) {
+                if (ran && control.on_progress) {
+                    const std::lock_guard lock(progress_lock);
+                    control.on_progress(++done, count);
+                }
+            });
     };
 
-    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(study_threads(control.threads), count));
+    const unsigned threads = worker_count(control, count);
     if (threads <= 1) {
         work();
     } else {
@@ -77,6 +104,115 @@ bool run_cases(std::size_t count, const CaseMaker& make_case, std::vector<CaseOu
         pool.reserve(threads);
         for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
     }
+    return !control.cancel.stop_requested();
+}
+
+namespace {
+
+// The cases taken ahead of the sink: case i lives in slot i % size from the
+// moment a worker takes it until it is handed on, so that no case overtakes
+// the sink by a whole window.
+class OutcomeWindow {
+public:
+    OutcomeWindow(std::size_t count, std::size_t window)
+        : count_(count), slots_(std::min(count, std::max<std::size_t>(window, 1))) {}
+
+    // The next case, once it fits in the window; none when every case is
+    // taken or the window was closed.
+    std::optional<std::size_t> take() {
+        std::unique_lock held(lock_);
+        room_.wait(held, [&] { return closed_ || next_ == count_ || next_ < handed_ + slots_.size(); });
+        if (closed_ || next_ == count_) return std::nullopt;
+        return next_++;
+    }
+    CaseOutcome& outcome(std::size_t i) { return slot(i).outcome; }
+    void finish(std::size_t i) {
+        {
+            const std::lock_guard held(lock_);
+            slot(i).finished = true;
+        }
+        finished_.notify_one();  // only the sink's thread waits for it
+    }
+    // Case i, the next to hand on, once finished.
+    const CaseOutcome& wait_for(std::size_t i) {
+        std::unique_lock held(lock_);
+        finished_.wait(held, [&] { return slot(i).finished; });
+        return slot(i).outcome;
+    }
+    // Case i was handed on: its slot takes a later case.
+    void release(std::size_t i) {
+        {
+            const std::lock_guard held(lock_);
+            slot(i).finished = false;
+            ++handed_;
+        }
+        room_.notify_all();
+    }
+    // Hands out no more cases; waiting workers return.
+    void close() {
+        {
+            const std::lock_guard held(lock_);
+            closed_ = true;
+        }
+        room_.notify_all();
+    }
+
+private:
+    struct Slot {
+        CaseOutcome outcome;
+        bool finished = false;
+    };
+    Slot& slot(std::size_t i) { return slots_[i % slots_.size()]; }
+
+    const std::size_t count_;
+    std::vector<Slot> slots_;
+    std::mutex lock_;
+    std::condition_variable room_, finished_;
+    std::size_t next_ = 0, handed_ = 0;
+    bool closed_ = false;
+};
+
+// Hands the outcomes to the sink in case order, each as soon as it is finished.
+void hand_on(OutcomeWindow& window, std::size_t count, const OutcomeSink& sink, const StudyControl& control) {
+    for (std::size_t i = 0; i < count; ++i) {
+        sink(i, window.wait_for(i));
+        window.release(i);
+        if (control.on_progress) control.on_progress(i + 1, count);
+    }
+}
+
+}  // namespace
+
+bool run_cases_in_order(std::size_t count, const CaseMaker& make_case, const OutcomeSink& sink,
+                        const StudyControl& control, std::size_t window) {
+    OutcomeWindow ahead(count, window);
+    // The workers stop on the caller's cancel and on a sink that failed.
+    std::stop_source halt;
+    const std::stop_callback forward(control.cancel, [&halt] { halt.request_stop(); });
+    StudyControl workers;
+    workers.cancel = halt.get_token();
+    std::exception_ptr failure;
+    {
+        std::vector<std::jthread> pool;
+        try {
+            const unsigned threads = worker_count(control, count);
+            pool.reserve(threads);
+            for (unsigned t = 0; t < threads; ++t) {
+                pool.emplace_back([&] {
+                    work_through(
+                        make_case, workers, [&] { return ahead.take(); },
+                        [&](std::size_t i) -> CaseOutcome& { return ahead.outcome(i); },
+                        [&](std::size_t i, bool) { ahead.finish(i); });
+                });
+            }
+            hand_on(ahead, count, sink, control);
+        } catch (...) {
+            failure = std::current_exception();
+            halt.request_stop();
+            ahead.close();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
     return !control.cancel.stop_requested();
 }
 

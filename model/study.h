@@ -49,6 +49,21 @@ using CaseMaker = std::function<CaseInput(std::size_t index, Grade& grade_buffer
 bool run_cases(std::size_t count, const CaseMaker& make_case, std::vector<CaseOutcome>& outcomes,
                const StudyControl& control);
 
+// Takes outcome i of case i, in case order, on the thread that runs the cases.
+using OutcomeSink = std::function<void(std::size_t index, const CaseOutcome& outcome)>;
+
+// Runs cases 0..count − 1 as run_cases does, but hands each outcome to `sink`
+// as soon as every earlier one has been handed on, so that the outcomes need
+// not all be kept. At most `window` cases (at least 1) are taken ahead of the
+// sink, running or finished and waiting for an earlier one; a worker that
+// would go beyond waits. on_progress counts the outcomes handed on, after each,
+// from the calling thread. A sink that throws stops the study: no case starts
+// after it, the running ones are cancelled, and the exception leaves once the
+// workers have ended. Returns false when cancelled; the cases not run then
+// reach the sink with cancelled_message.
+bool run_cases_in_order(std::size_t count, const CaseMaker& make_case, const OutcomeSink& sink,
+                        const StudyControl& control, std::size_t window);
+
 // --- Reading a profile ---------------------------------------------------------
 
 // A required hardness at a depth below the surface.

@@ -58,9 +58,10 @@ inline Launch in_folder(const std::filesystem::path& cwd) {
     return launch;
 }
 
-// Runs `program args...`; `capture_dir` receives the captured streams.
-inline CliResult run_program(const std::string& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& capture_dir, const Launch& launch = {}) {
+// Starts `program args...` without waiting for it; `capture_dir` receives the
+// captured streams. Its process id, or 0 when it cannot be started.
+inline pid_t start_program(const std::string& program, const std::vector<std::string>& args,
+                           const std::filesystem::path& capture_dir, const Launch& launch = {}) {
     std::vector<std::string> argv_text = launch.wrapper;
     argv_text.push_back(program);
     argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -83,17 +84,25 @@ inline CliResult run_program(const std::string& program, const std::vector<std::
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    CliResult result;
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
-        return result;
+        return 0;
     }
+    return pid;
+}
+
+// Runs `program args...`; `capture_dir` receives the captured streams.
+inline CliResult run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::filesystem::path& capture_dir, const Launch& launch = {}) {
+    CliResult result;
+    const pid_t pid = start_program(program, args, capture_dir, launch);
+    if (pid == 0) return result;
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
-    if (launch.stdout_to.empty() && !launch.stdout_closed) result.out = read_all(out_file);
-    result.err = read_all(err_file);
+    if (launch.stdout_to.empty() && !launch.stdout_closed) result.out = read_all(capture_dir / "stdout");
+    result.err = read_all(capture_dir / "stderr");
     return result;
 }
 

@@ -81,6 +81,8 @@ TEST_F(CliTest, ErrorsExitWithTheirStatusAndOneLineNamingTheCulprit) {
     const fs::path bad_grade = scratch("bad.gam");
     std::ofstream(bad_grade, std::ios::binary) << " 4.5E-0001\r\n 5.0x\r\n";
     const std::string missing_folder = scratch("no-such-folder").string();
+    const fs::path open_quote_table = scratch("open-quote.csv");
+    std::ofstream(open_quote_table, std::ios::binary) << "id,grade,quenchant\na,C45.gam,water.scm\n\"b,C45.gam\n";
     const std::vector<ErrorCase> cases{
         {"missing grade", {"run", "--grade", "no-such.gam", "--quenchant", water}, 1, "no-such.gam"},
         {"missing quenchant", {"run", "--grade", grade, "--quenchant", "no-such.scm"}, 1, "no-such.scm"},
@@ -102,6 +104,14 @@ TEST_F(CliTest, ErrorsExitWithTheirStatusAndOneLineNamingTheCulprit) {
          {"run", "--grade", grade, "--quenchant", water, "--csv", missing_folder + "/r.csv"},
          1,
          "Folder not found: " + missing_folder + " does not exist"},
+        {"batch into a missing folder",
+         {"batch", "--cases", example("cases.csv"), "--out", missing_folder + "/out.csv"},
+         1,
+         "Folder not found: " + missing_folder + " does not exist, " + missing_folder + "/out.csv not written"},
+        {"case table with a quote left open",
+         {"batch", "--cases", open_quote_table.string(), "--out", scratch("out.csv").string()},
+         1,
+         open_quote_table.string() + " line 3: a quote opens here and is not closed by the end of the file"},
         {"radius not a number", {"run", "--grade", grade, "--quenchant", water, "--radius", "abc"}, 2, "--radius"},
         {"radius zero", {"run", "--grade", grade, "--quenchant", water, "--radius", "0"}, 2, "--radius"},
         {"radius beyond any bar",
@@ -288,7 +298,9 @@ TEST_F(CliTest, AFailedWriteToStandardOutputFailsTheCommand) {
         {"csv", {"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--csv", "-"}, false},
         {"grade", {"grade", example("C45.gam")}, false},
         {"help", {"run", "--help"}, false},
+        {"batch", {"batch", "--cases", example("cases.csv"), "--out", "-"}, false},
         {"summary, closed", run_case, true},
+        {"batch, closed", {"batch", "--cases", example("cases.csv"), "--out", "-"}, true},
         {"grade, closed", {"grade", example("C45.gam")}, true},
     };
     for (const StdoutFailureCase& c : cases) {

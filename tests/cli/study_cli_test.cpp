@@ -2,6 +2,12 @@
 // varkon-cli run: the same bits, shards that reunite to the whole table, and
 // a bad row that fails alone.
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +25,7 @@
 #include "cli_runner.h"
 #include "model/generated_grade.h"
 #include "model/number_text.h"
+#include "files/csv_cells.h"
 #include "files/open_case.h"
 #include "files/grade_file.h"
 
@@ -272,6 +280,202 @@ TEST_F(StudyCli, ABadRowFailsAloneWithItsReasonAndTheExitStatusSaysSo) {
     EXPECT_EQ(rows[0]["hardness"], run_json({"--grade", (dir / "C45.gam").string(), "--quenchant",
                                              (dir / "water.scm").string(), "--radius", "12"})["hardness"]);
     EXPECT_FALSE(rows[1].contains("hardness"));
+}
+
+// The records of a CSV output, each split into its cells as a CSV reader
+// splits them (RFC 4180): messages hold commas and quotes, ids line breaks.
+std::vector<std::vector<std::string>> csv_records(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    int line = 0;
+    for (std::size_t from = 0; from < text.size();) {
+        const varkon::CsvRecord record = varkon::next_csv_record(text, from, line);
+        EXPECT_EQ(record.open_quote, 0);
+        records.push_back(*varkon::csv_cells(record.text));
+    }
+    return records;
+}
+
+double number_cell(const std::string& cell) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    EXPECT_TRUE(error == std::errc() && end == cell.data() + cell.size()) << cell;
+    return value;
+}
+
+// Wherever the rows go and on however many threads they run, the CSV is the
+// same bytes, and each row holds the bits of its case's JSON Lines object
+// (which BatchRowsAreTheRunsOfTheirCasesBitForBit holds to `run --json`).
+TEST_F(StudyCli, BatchCsvIsTheSameBytesOnAnyOutputAndThreadCount) {
+    const std::string table = examples + "/cases.csv";
+    ASSERT_EQ(cli({"batch", "--cases", table, "--out", (dir / "one.csv").string(), "--threads", "1"}).status, 0);
+    const std::string csv = read_all(dir / "one.csv");
+    const CliResult on_stdout = cli({"batch", "--cases", table, "--out", "-", "--threads", "5"});
+    ASSERT_EQ(on_stdout.status, 0) << on_stdout.err;
+    EXPECT_EQ(on_stdout.out, csv);
+    ASSERT_EQ(cli({"batch", "--cases", table, "--out", (dir / "rows.jsonl").string(), "--threads", "3"}).status, 0);
+    std::istringstream jsonl(read_all(dir / "rows.jsonl"));
+
+    const auto records = csv_records(csv);
+    ASSERT_EQ(records.size(), 9u);
+    const std::vector<std::string>& heading = records[0];
+    const auto column = [&](const std::string& name) {
+        const auto at = std::find(heading.begin(), heading.end(), name);
+        EXPECT_NE(at, heading.end()) << name;
+        return static_cast<std::size_t>(at - heading.begin());
+    };
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        std::string line;
+        ASSERT_TRUE(std::getline(jsonl, line));
+        const json row = json::parse(line);
+        const std::vector<std::string>& cells = records[r];
+        SCOPED_TRACE(cells[0]);
+        ASSERT_EQ(cells.size(), heading.size());
+        EXPECT_EQ(cells[column("id")], row["id"]);
+        EXPECT_EQ(cells[column("status")], "ok");
+        EXPECT_EQ(cells[column("steps")], std::to_string(row["steps"].get<long>()));
+        EXPECT_EQ(number_cell(cells[column("sim_time")]), row["sim_time"].get<double>());
+        for (const auto& [prefix, field] : std::map<std::string, std::string>{
+                 {"T", "temperature"}, {"fp", "ferrite_pearlite"}, {"b", "bainite"}, {"m", "martensite"},
+                 {"hrc", "hardness"}}) {
+            for (std::size_t i = 0; i < 21; ++i) {
+                const std::string& cell = cells[column(prefix + std::to_string(i))];
+                if (row[field].is_null()) {
+                    EXPECT_EQ(cell, "") << prefix << i;
+                } else {
+                    EXPECT_EQ(number_cell(cell), row[field][i].get<double>()) << prefix << i;
+                }
+            }
+        }
+    }
+}
+
+// Rows that fail before their cells are read, and rows whose quoted cells
+// span lines: every CSV row has every column of the heading, its message
+// under status and the line where the row starts; JSON Lines give a failed
+// row the keys of every other failed row.
+TEST_F(StudyCli, EveryRowOfABadTableHasTheHeadingsColumns) {
+    fs::copy_file(examples + "/C45.gam", dir / "C45.gam");
+    fs::copy_file(examples + "/water.scm", dir / "water.scm");
+    const std::string table = write("cases.csv",
+                                    "id,grade,quenchant,radius\n"
+                                    "\"two\nlines\",C45.gam,water.scm,abc\n"
+                                    ",C45.gam,water.scm,12\n"
+                                    "short,C45.gam\n"
+                                    "long,C45.gam,water.scm,12,13\n"
+                                    "\"a, \"\"quoted\"\"\r\nid\",C45.gam,water.scm,12\r\n"
+                                    "ok,C45.gam,water.scm,12\n"
+                                    "ok,C45.gam,water.scm,14\n");
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"two\nlines", table + " line 2, column radius: 'abc' is not a number above zero"},
+        {"", table + " line 4, column id: empty"},
+        {"short", table + " line 5: 2 cells where the heading has 4"},
+        {"long", table + " line 6: 5 cells where the heading has 4"},
+        {"a, \"quoted\"\r\nid", "ok"},
+        {"ok", "ok"},
+        {"ok", table + " line 10, column id: 'ok' names an earlier row too"}};
+
+    EXPECT_EQ(cli({"batch", "--cases", table, "--out", (dir / "out.csv").string()}).status, 1);
+    const auto records = csv_records(read_all(dir / "out.csv"));
+    ASSERT_EQ(records.size(), expected.size() + 1);
+    EXPECT_EQ(records[0].size(), 121u);
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const std::vector<std::string>& cells = records[r];
+        SCOPED_TRACE(r);
+        ASSERT_EQ(cells.size(), records[0].size());
+        EXPECT_EQ(cells[0], expected[r - 1].first);
+        EXPECT_EQ(cells[13], expected[r - 1].second);
+        if (cells[13] != "ok") {
+            EXPECT_TRUE(std::all_of(cells.begin() + 14, cells.end(), [](const std::string& c) { return c.empty(); }));
+        }
+    }
+
+    const CliResult r = cli({"batch", "--cases", table, "--out", (dir / "out.jsonl").string()});
+    EXPECT_EQ(r.status, 1);
+    std::istringstream in(read_all(dir / "out.jsonl"));
+    std::size_t i = 0;
+    for (std::string line; std::getline(in, line); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_LT(i, expected.size());
+        const json row = json::parse(line);
+        EXPECT_EQ(row["id"], expected[i].first);
+        EXPECT_EQ(row["status"], expected[i].second);
+        EXPECT_EQ(row["inputs"].size(), 12u);
+        EXPECT_EQ(row.size(), expected[i].second == "ok" ? 16u : 3u);
+        if (expected[i].second != "ok") {
+            EXPECT_NE(r.err.find(expected[i].second), std::string::npos);
+        }
+    }
+    EXPECT_EQ(i, expected.size());
+}
+
+// A batch killed while a row of minutes runs: the rows before it are in the
+// output, whole and in table order; the rows after it, done or not, are not.
+TEST_F(StudyCli, AKilledBatchKeepsEveryRowBeforeTheRunningOneWholeAndInOrder) {
+    fs::copy_file(examples + "/C45.gam", dir / "C45.gam");
+    fs::copy_file(examples + "/water.scm", dir / "water.scm");
+    const std::string table = write("cases.csv",
+                                    "id,grade,quenchant,radius,stop,stop_at,conduction,nodes\n"
+                                    "a,C45.gam,water.scm,10,,,,\n"
+                                    "b,C45.gam,water.scm,12,,,,\n"
+                                    "c,C45.gam,water.scm,14,,,,\n"
+                                    "slow,C45.gam,water.scm,10,time,100,refined,2001\n"
+                                    "d,C45.gam,water.scm,10,,,,\n"
+                                    "e,C45.gam,water.scm,12,,,,\n");
+    for (const std::string extension : {".csv", ".jsonl"}) {
+        SCOPED_TRACE(extension);
+        const fs::path out = dir / ("out" + extension);
+        const std::size_t heading = extension == ".csv" ? 1 : 0;
+        const pid_t pid = varkon::test::start_program(
+            VARKON_CLI_PATH, {"batch", "--cases", table, "--out", out.string(), "--threads", "3"}, dir);
+        ASSERT_NE(pid, 0);
+        const auto lines_written = [&] {
+            const std::string text = read_all(out);
+            return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (lines_written() < heading + 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the slow row finished before the kill";
+
+        const std::string text = read_all(out);
+        ASSERT_TRUE(text.ends_with('\n'));
+        std::vector<std::string> ids;
+        if (heading) {
+            const auto records = csv_records(text);
+            for (std::size_t r = 1; r < records.size(); ++r) {
+                EXPECT_EQ(records[r].size(), records[0].size());
+                ids.push_back(records[r][0]);
+            }
+        } else {
+            std::istringstream in(text);
+            for (std::string line; std::getline(in, line);) ids.push_back(json::parse(line)["id"]);
+        }
+        EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
+    }
+}
+
+// A full disk, as a file size limit: the rows written before stay whole, and
+// the command fails naming the file.
+TEST_F(StudyCli, ABatchThatCannotWriteKeepsItsWholeRowsAndFails) {
+    const std::string table = examples + "/cases.csv";
+    ASSERT_EQ(cli({"batch", "--cases", table, "--out", (dir / "whole.csv").string()}).status, 0);
+    const std::string whole = read_all(dir / "whole.csv");
+    constexpr std::size_t limit_bytes = 8 * 512;  // ulimit -f counts blocks of 512 bytes
+    ASSERT_GT(whole.size(), limit_bytes) << "the limit would not be reached";
+    varkon::test::Launch limited;
+    limited.wrapper = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""};
+    const std::string out = (dir / "out.csv").string();
+    const CliResult r = varkon::test::run_program(VARKON_CLI_PATH, {"batch", "--cases", table, "--out", out}, dir, limited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "varkon-cli: File too large: " + out + "\n");
+    const std::string kept = read_all(out);
+    EXPECT_TRUE(whole.starts_with(kept));
+    EXPECT_TRUE(kept.ends_with('\n')) << "a row cut off";
+    EXPECT_GE(std::count(kept.begin(), kept.end(), '\n'), 2) << "the heading and a row fit within the limit";
 }
 
 TEST_F(StudyCli, SameBytesWhateverTheThreadCount) {

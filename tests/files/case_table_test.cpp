@@ -1,5 +1,5 @@
 // The number cells of a case table: one rule for every number column, a sign
-// at most once.
+// at most once; quoted cells over several lines.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,6 +62,46 @@ TEST(CaseTable, TheTableIsCheckedAsText) {
     ASSERT_EQ(marked.rows.size(), 1u);
     EXPECT_EQ(marked.rows[0].id(), "a");
     EXPECT_EQ(marked.rows[0].error, "");
+}
+
+// Quoted cells may hold commas, quotes and line breaks (CRLF ones too); the
+// rows after them keep the lines they start on.
+TEST(CaseTable, QuotedCellsSpanLinesAndRowsKeepTheLineTheyStartOn) {
+    const CaseTable table = parse_case_table(heading +
+                                                 "\"first\nrow, \"\"quoted\"\"\",g.gam,q.scm,12,850,ms,,\n"
+                                                 "\"second\r\n\r\nrow\",g.gam,q.scm,x,850,ms,,\r\n"
+                                                 "third,g.gam,q.scm,12,850,ms,,\n",
+                                             "cases.csv", "");
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows[0].id(), "first\nrow, \"quoted\"");
+    EXPECT_EQ(table.rows[0].line, 2);
+    EXPECT_EQ(table.rows[0].error, "");
+    EXPECT_EQ(table.rows[1].id(), "second\r\n\r\nrow");
+    EXPECT_EQ(table.rows[1].error, "cases.csv line 4, column radius: 'x' is not a number above zero");
+    EXPECT_EQ(table.rows[2].line, 7);
+    EXPECT_EQ(table.rows[2].error, "");
+}
+
+// A quote still open at the end of the file would take every row after it
+// into one cell: the table is refused, naming the line where the quote opened.
+TEST(CaseTable, AQuoteLeftOpenNamesTheLineWhereItOpened) {
+    const struct {
+        const char* name;
+        std::string table;
+        int line;
+    } cases[] = {
+        {"in a row", heading + "a,g.gam,q.scm,12,850,ms,,\nb,\"g.gam,q.scm,12\n\nc,g.gam,q.scm\n", 3},
+        {"after a quote within the cell", heading + "a,g.gam,q.scm,12,850,ms,,\n\"b\n\"\"c\"\",g.gam\n", 3},
+        {"after a closed one on the same row", heading + "\"a\",g.gam,\"q.scm\n,12\n", 2},
+        {"in the heading", "id,\"grade,quenchant\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_file_error([&] { parse_case_table(c.table, "cases.csv", ""); },
+                          "cases.csv line " + std::to_string(c.line) +
+                              ": a quote opens here and is not closed by the end of the file",
+                          c.line);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <stop_token>
 #include <vector>
@@ -189,6 +193,134 @@ TEST(RunCases, ACancelledStudySaysSoAndRunsNoMoreCases) {
         5, [&](std::size_t, Grade&) { return CaseInput{&c.grade, &c.quenchant, stop_at(300)}; }, outcomes, control));
     ASSERT_EQ(outcomes.size(), 5u);
     for (const CaseOutcome& o : outcomes) EXPECT_EQ(o.error, cancelled_message);
+
+    std::vector<std::size_t> handed;
+    EXPECT_FALSE(run_cases_in_order(
+        5, [&](std::size_t, Grade&) { return CaseInput{&c.grade, &c.quenchant, stop_at(300)}; },
+        [&](std::size_t i, const CaseOutcome& o) {
+            handed.push_back(i);
+            EXPECT_EQ(o.error, cancelled_message);
+        },
+        control, 2));
+    EXPECT_EQ(handed, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+// What a study in order handed to its sink, and when.
+struct Handed {
+    std::vector<std::size_t> order;
+    std::vector<CaseOutcome> outcomes;
+};
+
+TEST(RunCasesInOrder, TheSinkTakesTheOutcomesOfRunCasesInCaseOrder) {
+    const Case c = fixture_case();
+    const std::vector<double> radii{4, 6, 8, 10, 12, 14, 16, 18, 20, 25};
+    const CaseMaker make = [&](std::size_t i, Grade&) {
+        return CaseInput{&c.grade, &c.quenchant, stop_at(i == 3 ? 10 : 300, radii[i])};
+    };
+    std::vector<CaseOutcome> expected;
+    StudyControl control;
+    control.threads = 1;
+    ASSERT_TRUE(run_cases(radii.size(), make, expected, control));
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        for (const std::size_t window : {1u, 2u, 4u, 100u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, window " + std::to_string(window));
+            control.threads = threads;
+            Handed handed;
+            std::vector<std::size_t> progress;
+            control.on_progress = [&](std::size_t done, std::size_t total) {
+                EXPECT_EQ(total, radii.size());
+                EXPECT_EQ(done, handed.order.size()) << "progress counts the outcomes handed on";
+                progress.push_back(done);
+            };
+            const OutcomeSink sink = [&](std::size_t i, const CaseOutcome& outcome) {
+                handed.order.push_back(i);
+                handed.outcomes.push_back(outcome);
+            };
+            ASSERT_TRUE(run_cases_in_order(radii.size(), make, sink, control, window));
+            ASSERT_EQ(handed.order.size(), radii.size());
+            EXPECT_EQ(progress.size(), radii.size());
+            for (std::size_t i = 0; i < radii.size(); ++i) {
+                EXPECT_EQ(handed.order[i], i);
+                EXPECT_EQ(handed.outcomes[i].error, expected[i].error) << i;
+                expect_same_profile(handed.outcomes[i].profile, expected[i].profile);
+            }
+        }
+    }
+    EXPECT_EQ(expected[3].error, unreachable_stop_message);
+}
+
+// Case 0 is held until cases 1 and 2 are taken, which fail at once: they
+// finish first, wait for it, and case 3 may not start before case 0 is
+// handed on, since a window of 3 holds cases 0 to 2.
+TEST(RunCasesInOrder, CasesThatFinishEarlyWaitWithinTheWindow) {
+    const Case c = fixture_case();
+    constexpr std::size_t window = 3, count = 12;
+    std::mutex lock;
+    std::condition_variable taken_more;
+    std::size_t taken = 0, handed = 0, most_ahead = 0;
+    const CaseMaker make = [&](std::size_t i, Grade&) {
+        std::unique_lock held(lock);
+        ++taken;
+        most_ahead = std::max(most_ahead, i - handed);
+        taken_more.notify_all();
+        if (i == 0) {
+            EXPECT_TRUE(taken_more.wait_for(held, std::chrono::seconds(20), [&] { return taken >= window; }));
+        }
+        return CaseInput{&c.grade, &c.quenchant, stop_at(i == 1 || i == 2 ? 10 : 300)};
+    };
+    std::vector<std::size_t> order;
+    const OutcomeSink sink = [&](std::size_t i, const CaseOutcome& outcome) {
+        order.push_back(i);
+        EXPECT_EQ(outcome.ok(), i != 1 && i != 2) << i;
+        const std::lock_guard held(lock);
+        ++handed;
+    };
+    StudyControl control;
+    control.threads = 4;
+    ASSERT_TRUE(run_cases_in_order(count, make, sink, control, window));
+    EXPECT_EQ(most_ahead, window - 1) << "no case may be taken a whole window ahead of the sink";
+    ASSERT_EQ(order.size(), count);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(order[i], i);
+}
+
+// The sink fails at case 0 while case 1, a run of days of cooling, is under
+// way: the run is cancelled, no case starts after, the error leaves.
+TEST(RunCasesInOrder, ASinkThatFailsStopsTheStudyWithItsError) {
+    const Case c = fixture_case();
+    CaseSettings endless = stop_at(300);
+    endless.run.stop_quantity = StopQuantity::cooling_time;
+    endless.run.stop_field = 1e6;  // some ten seconds of steps, were it not cancelled
+    std::mutex lock;
+    std::condition_variable started;
+    bool long_run_started = false;
+    std::vector<std::size_t> made;
+    const CaseMaker make = [&](std::size_t i, Grade&) {
+        std::unique_lock held(lock);
+        made.push_back(i);
+        if (i == 1) {
+            long_run_started = true;
+            started.notify_all();
+            return CaseInput{&c.grade, &c.quenchant, endless};
+        }
+        if (i == 0) started.wait_for(held, std::chrono::seconds(20), [&] { return long_run_started; });
+        return CaseInput{&c.grade, &c.quenchant, stop_at(300)};
+    };
+    std::vector<std::size_t> handed;
+    const OutcomeSink sink = [&](std::size_t i, const CaseOutcome&) {
+        handed.push_back(i);
+        throw FileError("No space left on device: out.csv");
+    };
+    StudyControl control;
+    control.threads = 2;
+    try {
+        run_cases_in_order(20, make, sink, control, 2);
+        ADD_FAILURE() << "the sink's error did not leave";
+    } catch (const FileError& e) {
+        EXPECT_STREQ(e.what(), "No space left on device: out.csv");
+    }
+    EXPECT_EQ(handed, std::vector<std::size_t>{0});
+    const std::lock_guard held(lock);
+    for (const std::size_t i : made) EXPECT_LT(i, 2u) << "a window of 2 ahead of case 0 holds cases 0 and 1";
 }
 
 // A profile of a 20 mm bar whose hardness rises linearly from 30 HRC on the
