@@ -68,9 +68,9 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
     out << "Critical temperatures: A1 " << fixed_text(r.temps.a1, 3) << " °C, A3 " << fixed_text(r.temps.a3, 3)
         << " °C, Bs " << fixed_text(r.temps.bs, 3) << " °C, Ms " << fixed_text(r.temps.ms, 3) << " °C\n"
         << "Temperatures and phase fractions as the run stopped"
-        << (r.hardness_computed ? ", hardness after cooling on to 20 °C" : "") << ".\n\n";
+        << (r.hardness_computed ? "; martensite and hardness after cooling on to 20 °C" : "") << ".\n\n";
     out << "node    x [mm]       T [°C]  ferrite-pearlite [%]  bainite [%]  martensite [%]"
-        << (r.hardness_computed ? "  hardness [HRC]" : "") << '\n';
+        << (r.hardness_computed ? "  martensite at 20 °C [%]  hardness [HRC]" : "") << '\n';
     const auto cell = [&](const std::string& text, std::size_t width) { out << right_aligned(text, width); };
     for (std::size_t i = 0; i < r.nodes.size(); ++i) {
         const NodeState& n = r.nodes[i];
@@ -80,7 +80,10 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
         cell(fixed_text(100 * n.ferrite_pearlite, 3), 22);
         cell(fixed_text(100 * n.bainite, 3), 13);
         cell(fixed_text(100 * n.martensite, 3), 16);
-        if (r.hardness_computed) cell(fixed_text(n.hardness, 3), 16);
+        if (r.hardness_computed) {
+            cell(fixed_text(100 * r.room_nodes[i].martensite, 3), 25);
+            cell(fixed_text(r.room_nodes[i].hardness, 3), 16);
+        }
         out << '\n';
     }
 }
@@ -88,15 +91,21 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
 std::string refined_json(const RefinedResult& r, const RunOptions& run, const RunSettings& settings) {
     using nlohmann::json;
     json x = json::array(), temperature = json::array(), fp = json::array(), bainite = json::array(),
-         martensite = json::array(), hardness = json::array();
+         martensite = json::array();
     for (std::size_t i = 0; i < r.nodes.size(); ++i) {
         x.push_back(r.x[i]);
         temperature.push_back(r.end_temp[i]);
         fp.push_back(r.nodes[i].ferrite_pearlite);
         bainite.push_back(r.nodes[i].bainite);
         martensite.push_back(r.nodes[i].martensite);
-        hardness.push_back(r.nodes[i].hardness);
     }
+    // The cool-down's fractions under names of their own, null without it as the hardness.
+    const auto at_20 = [&](double NodeState::*field) {
+        if (!r.hardness_computed) return json(nullptr);
+        json values = json::array();
+        for (const NodeState& n : r.room_nodes) values.push_back(n.*field);
+        return values;
+    };
     const json result{{"steps", r.steps},
                       {"sim_time", r.sim_time},
                       {"a1_temp", r.temps.a1},
@@ -108,7 +117,10 @@ std::string refined_json(const RefinedResult& r, const RunOptions& run, const Ru
                       {"ferrite_pearlite", fp},
                       {"bainite", bainite},
                       {"martensite", martensite},
-                      {"hardness", r.hardness_computed ? hardness : json(nullptr)},
+                      {"hardness", at_20(&NodeState::hardness)},
+                      {"ferrite_pearlite_at_20C", at_20(&NodeState::ferrite_pearlite)},
+                      {"bainite_at_20C", at_20(&NodeState::bainite)},
+                      {"martensite_at_20C", at_20(&NodeState::martensite)},
                       {"smallest_step", r.smallest_step},
                       {"largest_step", r.largest_step},
                       {"inputs",

@@ -62,9 +62,9 @@ RunProfile run_refined_case(const Grade& grade, const Quenchant& quenchant, cons
     profile.sim_time = result.sim_time;
     profile.temps = result.temps;
     for (std::size_t i = 0; i < profile.nodes.size(); ++i) {
-        const NodeState& node = result.nodes[i * stride];
         profile.nodes[i].x = result.x[i * stride];
         if (result.hardness_computed) {
+            const NodeState& node = result.room_nodes[i * stride];
             profile.nodes[i].room_martensite = node.martensite;
             profile.nodes[i].hardness = node.hardness;
         }

@@ -334,13 +334,15 @@ void refined_hardness(RefinedResult& result) {
     const SimulationState& grade = *result.grade;
     const double hm = martensite_hardness(grade.composition[Element::C]);
     const double dt = result.cool_down_step;
-    for (std::size_t i = 0; i < result.nodes.size(); ++i) {
+    result.room_nodes = result.nodes;
+    for (std::size_t i = 0; i < result.room_nodes.size(); ++i) {
         const int index = static_cast<int>(i);
-        cool_down_node(grade, result.nodes[i], result.end_temp[i], dt, index);
-        result.nodes[i].hardness = hardness_of_node(grade, result.nodes[i], hm, index);
+        NodeState& node = result.room_nodes[i];
+        cool_down_node(grade, node, result.end_temp[i], dt, index);
+        node.hardness = hardness_of_node(grade, node, hm, index);
     }
     if (result.record) {
-        std::copy(result.nodes.begin(), result.nodes.end(), result.record->node_state.begin());
+        std::copy(result.room_nodes.begin(), result.room_nodes.end(), result.record->node_state.begin());
         result.record->hardness_pending = false;
     }
     result.hardness_computed = true;

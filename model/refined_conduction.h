@@ -122,7 +122,10 @@ struct RefinedResult {
     double cool_down_step = 0;
     std::vector<double> x;         // m
     std::vector<double> end_temp;  // °C when the run stopped
-    std::vector<NodeState> nodes;  // hardness: HRC after refined_hardness
+    std::vector<NodeState> nodes;  // as the run stopped
+    // Each node cooled on to 20 °C, with its hardness (HRC): filled by
+    // refined_hardness, empty before.
+    std::vector<NodeState> room_nodes;
     bool hardness_computed = false;
     CriticalTemps temps;
     // At 21 nodes, the state a specified run would leave (history by the
@@ -145,7 +148,8 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
                           const RefinedOptions& options, const RefinedCallbacks& callbacks = {});
 
 // The specified hardness step on every node: the cool-down to 20 °C one
-// degree per cool_down_step, then the hardness. Once per result.
+// degree per cool_down_step, then the hardness, into room_nodes (and the
+// record's node states); `nodes` stay as the run stopped. Once per result.
 void refined_hardness(RefinedResult& result);
 
 }  // namespace varkon

@@ -1,6 +1,6 @@
 // varkon-cli run with --conduction, --nodes, --latent-heat and --trace: the
-// usage errors, the mode in every output, the trace's rows and columns, and
-// a grade's .thermal side file.
+// usage errors, the mode in every output, the fractions as the run stopped, the
+// trace's rows and columns, and a grade's .thermal side file.
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
+#include "model/number_text.h"
 
 namespace {
 
@@ -283,6 +284,112 @@ TEST_F(ConductionCliTest, ATraceAtTheCoolingTimeStopEndsOnTheFieldTheRunStoppedW
     ASSERT_EQ(end.size() + 1, t.rows.back().size());
     for (std::size_t i = 0; i < end.size(); ++i) {
         EXPECT_NEAR(t.rows.back()[i + 1], end[i].get<double>(), 0.0005 + 1e-9) << "node " << i;
+    }
+}
+
+// The martensite law at T from what the diffusional products leave.
+double martensite_law(double ms, double T, double ferrite_pearlite, double bainite) {
+    return T < ms ? (1 - std::min(ferrite_pearlite + bainite, 1.0)) * (1 - std::exp(-0.011 * (ms - T))) : 0;
+}
+
+// The cells of a summary row, and the column of a heading, split at runs of blanks.
+std::vector<std::string> cells_of(const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; in >> cell;) cells.push_back(cell);
+    return cells;
+}
+
+std::ptrdiff_t column_of(const std::string& heading, const std::string& name) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < heading.size();) {
+        const std::size_t start = heading.find_first_not_of(' ', at);
+        if (start == std::string::npos) break;
+        const std::size_t end = std::min(heading.find("  ", start), heading.size());
+        names.push_back(heading.substr(start, end - start));
+        at = end;
+    }
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? -1 : found - names.begin();
+}
+
+// 42CrMo4 in the polymer, a 35 mm plate into 40 °C: both modes stop with the
+// centreline a few hundredths of a kelvin below Ms, where the martensite law
+// gives next to nothing; after the cool-down to 20 °C nearly half the centre
+// is martensite. `martensite` is the first in every mode, with or without the
+// hardness step; the refined run shows the second under names of its own.
+TEST_F(ConductionCliTest, TheFractionsAreThoseAsTheRunStoppedInBothModesAndThoseAt20CHaveTheirOwnNames) {
+    fs::copy_file(examples / "42CrMo4.gam", scratch("crmo.gam"));
+    fs::copy_file(examples / "polymer_5pct.scm", scratch("polymer.scm"));
+    const auto plate = [&](const std::vector<std::string>& args) {
+        return run_program(VARKON_CLI_PATH,
+                           with({"run", "--grade", "crmo.gam", "--quenchant", "polymer.scm", "--radius", "35",
+                                 "--quench-temp", "40", "--geometry", "plate"},
+                                args),
+                           dir, in_folder(dir));
+    };
+    const auto plate_json = [&](const std::vector<std::string>& args) {
+        const CliResult r = plate(with(args, {"--json"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.status == 0 ? json::parse(r.out) : json();
+    };
+    struct ModeCase {
+        const char* what;
+        std::vector<std::string> args;
+        bool at_20C;  // shows the fractions after the cool-down
+    };
+    const std::vector<ModeCase> cases{
+        {"specified", {}, false},
+        {"refined, 21 nodes", {"--conduction", "refined"}, true},
+        {"refined, 41 nodes", {"--conduction", "refined", "--nodes", "41"}, true},
+    };
+    const std::vector<std::string> fractions{"ferrite_pearlite", "bainite", "martensite"};
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const json hardened = plate_json(c.args), plain = plate_json(with(c.args, {"--no-hardness"}));
+        ASSERT_TRUE(hardened.is_object() && plain.is_object());
+        for (const std::string& f : fractions) EXPECT_EQ(hardened.at(f), plain.at(f)) << f;
+
+        const double ms = hardened.at("ms_temp").get<double>();
+        const json &T = hardened.at("temperature"), &fp = hardened.at("ferrite_pearlite"),
+                   &b = hardened.at("bainite"), &m = hardened.at("martensite");
+        EXPECT_LT(T[0].get<double>(), ms);
+        EXPECT_GT(T[0].get<double>(), ms - 0.1);
+        EXPECT_LT(m[0].get<double>(), 0.001);
+        // The specified law takes the temperature a step starts from, hence the margin.
+        for (std::size_t i = 0; i < T.size(); ++i) {
+            EXPECT_NEAR(m[i].get<double>(), martensite_law(ms, T[i], fp[i], b[i]), 0.002) << "node " << i;
+        }
+
+        const CliResult text = plate(c.args);
+        ASSERT_EQ(text.status, 0) << text.err;
+        const std::vector<std::string> lines = lines_of(text.out);
+        const auto heading =
+            std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("node "); });
+        ASSERT_TRUE(heading != lines.end() && heading + 1 != lines.end()) << text.out;
+        const std::vector<std::string> centre = cells_of(*(heading + 1));
+        const std::ptrdiff_t at_stop = column_of(*heading, "martensite [%]");
+        const std::ptrdiff_t at_20 = column_of(*heading, "martensite at 20 °C [%]");
+        ASSERT_GE(at_stop, 0) << *heading;
+        EXPECT_EQ(centre.at(static_cast<std::size_t>(at_stop)), varkon::fixed_text(100 * m[0].get<double>(), 3));
+
+        if (!c.at_20C) {
+            for (const std::string& f : fractions) EXPECT_FALSE(hardened.contains(f + "_at_20C")) << f;
+            EXPECT_EQ(at_20, -1);
+            continue;
+        }
+        for (const std::string& f : fractions) EXPECT_TRUE(plain.at(f + "_at_20C").is_null()) << f;
+        const json &fp20 = hardened.at("ferrite_pearlite_at_20C"), &b20 = hardened.at("bainite_at_20C"),
+                   &m20 = hardened.at("martensite_at_20C");
+        ASSERT_EQ(m20.size(), T.size());
+        EXPECT_GT(m20[0].get<double>(), 0.4);
+        for (std::size_t i = 0; i < T.size(); ++i) {
+            EXPECT_NEAR(m20[i].get<double>(), martensite_law(ms, 20, fp20[i], b20[i]), 1e-12) << "node " << i;
+            EXPECT_GE(fp20[i].get<double>(), fp[i].get<double>()) << "node " << i;
+            EXPECT_GE(b20[i].get<double>(), b[i].get<double>()) << "node " << i;
+        }
+        ASSERT_GE(at_20, 0) << *heading;
+        EXPECT_EQ(centre.at(static_cast<std::size_t>(at_20)), varkon::fixed_text(100 * m20[0].get<double>(), 3));
     }
 }
 

@@ -51,11 +51,12 @@ protected:
 
 const std::vector<std::string> refined41{"--conduction", "refined", "--nodes", "41"};
 
-// The study's fields of a run against every `stride`-th node of the refined run.
+// The study's fields of a run against every `stride`-th node of the refined
+// run: the fractions as the run stopped in both.
 void expect_run_nodes(const json& study_run, const json& run, std::size_t stride) {
     EXPECT_EQ(study_run.at("steps"), run.at("steps"));
     EXPECT_EQ(study_run.at("sim_time"), run.at("sim_time"));
-    for (const char* field : {"node_x", "temperature", "hardness"}) {
+    for (const char* field : {"node_x", "temperature", "ferrite_pearlite", "bainite", "martensite", "hardness"}) {
         SCOPED_TRACE(field);
         ASSERT_EQ(study_run.at(field).size(), 21u);
         for (std::size_t i = 0; i < 21; ++i) EXPECT_EQ(study_run.at(field)[i], run.at(field)[i * stride]) << i;

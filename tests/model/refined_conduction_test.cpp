@@ -229,7 +229,7 @@ TEST(RefinedConduction, TwentyOneNodesLeaveARecordForTheResultFile) {
     ASSERT_TRUE(hardness_step(copy));
     refined_hardness(r);
     for (int i = 0; i < node_count; ++i) {
-        EXPECT_EQ(r.nodes[static_cast<std::size_t>(i)].hardness, copy.node_state[i].hardness) << "node " << i;
+        EXPECT_EQ(r.room_nodes[static_cast<std::size_t>(i)], copy.node_state[i]) << "node " << i;
         EXPECT_EQ(r.record->node_state[i].hardness, copy.node_state[i].hardness) << "node " << i;
     }
     RefinedOptions options;

@@ -48,7 +48,8 @@ RefinedOptions options_of(const CaseSettings& c) {
 }
 
 // Profile node i against node i·stride of the refined result: the temperature
-// as the run stopped, and (with the hardness step) hardness and room martensite.
+// and fractions as the run stopped, and (with the hardness step) hardness and
+// room martensite.
 void expect_refined_nodes(const RunProfile& p, const RefinedResult& r, int stride) {
     EXPECT_EQ(p.steps, r.steps);
     EXPECT_EQ(p.sim_time, r.sim_time);
@@ -59,14 +60,13 @@ void expect_refined_nodes(const RunProfile& p, const RefinedResult& r, int strid
         const std::size_t at = i * static_cast<std::size_t>(stride);
         EXPECT_EQ(p.nodes[i].x, r.x[at]);
         EXPECT_EQ(p.nodes[i].end_temp, r.end_temp[at]);
+        // The fractions are those as the run stopped, with or without the cool-down.
+        EXPECT_EQ(p.nodes[i].martensite, r.nodes[at].martensite);
+        EXPECT_EQ(p.nodes[i].bainite, r.nodes[at].bainite);
+        EXPECT_EQ(p.nodes[i].ferrite_pearlite, r.nodes[at].ferrite_pearlite);
         if (r.hardness_computed) {
-            EXPECT_EQ(p.nodes[i].hardness, r.nodes[at].hardness);
-            EXPECT_EQ(p.nodes[i].room_martensite, r.nodes[at].martensite);
-        } else {
-            // Without the cool-down the fractions are those as the run stopped.
-            EXPECT_EQ(p.nodes[i].martensite, r.nodes[at].martensite);
-            EXPECT_EQ(p.nodes[i].bainite, r.nodes[at].bainite);
-            EXPECT_EQ(p.nodes[i].ferrite_pearlite, r.nodes[at].ferrite_pearlite);
+            EXPECT_EQ(p.nodes[i].hardness, r.room_nodes[at].hardness);
+            EXPECT_EQ(p.nodes[i].room_martensite, r.room_nodes[at].martensite);
         }
     }
 }
