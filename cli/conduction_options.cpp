@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -63,7 +64,8 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
     out << "Simulated time: " << fixed_text(r.sim_time, 3) << " s\n"
         << conduction_line(c, source) << '\n';
     if (r.steps > 0) {
-        out << "Time step: " << fixed_text(r.smallest_step, 5) << " to " << fixed_text(r.largest_step, 5) << " s (one for all nodes)\n";
+        out << "Time step: " << significant_text(r.smallest_step, 5) << " to " << significant_text(r.largest_step, 5)
+            << " s (one for all nodes)\n";
     }
     out << "Critical temperatures: A1 " << fixed_text(r.temps.a1, 3) << " °C, A3 " << fixed_text(r.temps.a3, 3)
         << " °C, Bs " << fixed_text(r.temps.bs, 3) << " °C, Ms " << fixed_text(r.temps.ms, 3) << " °C\n"
@@ -133,6 +135,24 @@ std::string refined_json(const RefinedResult& r, const RunOptions& run, const Ru
                         {"stop", run.stop},
                         {"stop_at", run.stop_at}}}};
     return result.dump(2) + '\n';
+}
+
+// The model's refusal of a run of too many steps, in the words of the options.
+[[noreturn]] void refuse_step_estimate(const RunOptions& o, const ConductionOptions& c, const SimulationState& s,
+                                       const StepLimit& limit, const RefinedStepsError& e) {
+    const std::string unit = o.stop == "time" ? " s" : o.stop_at == "ms" ? " (" + shortest_text(s.ms_temp) + " °C)"
+                                                                         : " °C";
+    const std::string needs = "--conduction refined --nodes " + c.nodes + " needs at least " +
+                              fixed_text(std::ceil(e.estimate().fewest_steps), 0) + " steps (each at most " +
+                              significant_text(e.estimate().longest_step, 3) + " s) to --stop " + o.stop +
+                              " --stop-at " + o.stop_at + unit + ", more than ";
+    if (!e.by_bound()) {
+        throw RunError(needs + "the " + fixed_text(e.allowed(), 0) +
+                       " steps a run may take whatever --max-steps: use fewer --nodes or an earlier --stop-at");
+    }
+    throw RunError(needs + "--max-steps " + std::to_string(limit.bound()) +
+                   (limit.by_default() ? " (the default bound)" : "") +
+                   ": use fewer --nodes, an earlier --stop-at or a larger --max-steps");
 }
 
 }  // namespace
@@ -280,11 +300,12 @@ int run_refined_command(const RunOptions& o, const ConductionOptions& c, bool no
     long steps_done = 0;
     RefinedCallbacks callbacks;
     callbacks.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
-    callbacks.cancel_requested = [&] { return limit.reached(steps_done); };
     if (trace) callbacks.on_step = [&](const RefinedStepView& v) { trace->record(v.time, v.temperatures); };
     RefinedResult r;
     try {
-        r = run_refined(s, settings, options, callbacks);
+        r = run_refined(s, settings, options, callbacks, limit.bound());
+    } catch (const RefinedStepsError& e) {
+        refuse_step_estimate(o, c, s, limit, e);
     } catch (const RunError& e) {
         refine_stop_refusal(o, settings, s, e);
         throw;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -391,6 +392,71 @@ TEST_F(ConductionCliTest, TheFractionsAreThoseAsTheRunStoppedInBothModesAndThose
         ASSERT_GE(at_20, 0) << *heading;
         EXPECT_EQ(centre.at(static_cast<std::size_t>(at_20)), varkon::fixed_text(100 * m20[0].get<double>(), 3));
     }
+}
+
+// The fewest steps the refusal names: the run starts with --max-steps at that
+// number, and as it needs more than that, ends at the bound; one fewer and it
+// is refused before the first step, writing nothing.
+TEST_F(ConductionCliTest, ARefinedRunIsRefusedUpFrontWhenItsFewestStepsExceedTheBound) {
+    const std::vector<std::string> fine{"--conduction", "refined", "--nodes", "401", "--stop", "time", "--stop-at", "1",
+                                        "--trace", "t.csv"};
+    const auto refusal = [](const std::string& fewest, const std::string& step, long bound) {
+        return "varkon-cli: --conduction refined --nodes 401 needs at least " + fewest + " steps (each at most " +
+               step + " s) to --stop time --stop-at 1 s, more than --max-steps " + std::to_string(bound) +
+               ": use fewer --nodes, an earlier --stop-at or a larger --max-steps\n";
+    };
+    const CliResult probe = run(with(fine, {"--max-steps", "1"}));
+    ASSERT_EQ(probe.status, 1);
+    std::smatch numbers;
+    ASSERT_TRUE(std::regex_search(probe.err, numbers, std::regex(R"(at least (\d+) steps \(each at most (\S+) s\))")))
+        << probe.err;
+    EXPECT_EQ(probe.err, refusal(numbers[1], numbers[2], 1));
+    const long fewest = std::stol(numbers[1]);
+    ASSERT_GT(fewest, 1000);
+
+    struct BoundCase {
+        long max_steps;
+        std::string message;
+    };
+    const std::vector<BoundCase> cases{
+        {fewest - 1, refusal(numbers[1], numbers[2], fewest - 1)},
+        {fewest,
+         "varkon-cli: --max-steps: the stop condition was not met within " + std::to_string(fewest) + " steps\n"},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.max_steps);
+        const CliResult r = run(with(fine, {"--max-steps", std::to_string(c.max_steps)}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(fs::exists(scratch("t.csv")));
+    }
+    // With room for the steps it takes, the same run ends at its stop.
+    const json done = run_json({"--conduction", "refined", "--nodes", "401", "--stop", "time", "--stop-at", "1"});
+    EXPECT_EQ(done.at("sim_time"), 1.0);
+    EXPECT_GE(done.at("steps").get<long>(), fewest);
+}
+
+// At 2001 nodes the step is a few microseconds: printed to five significant
+// digits, not as a fixed 0.00000.
+TEST_F(ConductionCliTest, TheRefinedTimeStepIsPrintedToSignificantDigits) {
+    const std::vector<std::string> args{"--conduction", "refined", "--nodes", "2001",
+                                        "--stop",       "time",    "--stop-at", "0.01"};
+    const json j = run_json(args);
+    const CliResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    const auto line =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Time step: "); });
+    ASSERT_NE(line, lines.end()) << r.out;
+    std::istringstream in(line->substr(11));
+    double smallest = 0, largest = 0;
+    std::string to;
+    in >> smallest >> to >> largest;
+    EXPECT_EQ(to, "to");
+    EXPECT_LT(j.at("largest_step").get<double>(), 1e-5);
+    EXPECT_NEAR(smallest, j.at("smallest_step").get<double>(), 1e-4 * j.at("smallest_step").get<double>());
+    EXPECT_NEAR(largest, j.at("largest_step").get<double>(), 1e-4 * j.at("largest_step").get<double>());
 }
 
 TEST_F(ConductionCliTest, TheRefinedRunAt21NodesWritesTheResultAndHistoryFiles) {

@@ -151,6 +151,31 @@ TEST_F(RefinedStudyCli, BatchRowsRunTheirConduction) {
                      2);
 }
 
+// A refined case whose fewest steps exceed --max-steps fails before its
+// first step, in batch rows and in studies alike.
+TEST_F(RefinedStudyCli, RefinedCasesOfTooManyStepsAreRefusedBeforeTheyStart) {
+    const auto refused = [](const std::string& text) {
+        return text.starts_with("A refined run on 2001 nodes needs at least ") &&
+               text.ends_with(" to reach the centreline at 326 °C, more than its bound of 1000 steps: use fewer nodes, "
+                              "an earlier stop or a larger bound.");
+    };
+    std::ofstream(dir / "cases.csv") << "id,grade,quenchant,radius,quench_temp,conduction,nodes\n"
+                                        "fine,42CrMo4.gam,water.scm,10,40,refined,2001\n";
+    const CliResult batch =
+        cli({"batch", "--cases", in_dir("cases.csv"), "--out", in_dir("out.jsonl"), "--max-steps", "1000"});
+    EXPECT_EQ(batch.status, 1);
+    const json row = json::parse(varkon::test::read_all(in_dir("out.jsonl")));
+    EXPECT_TRUE(refused(row.at("status").get<std::string>())) << row.at("status");
+
+    const CliResult study = cli({"study", "sizes", "--grade", in_dir("42CrMo4.gam"), "--quenchant", in_dir("water.scm"),
+                                 "--radii", "10", "--quench-temp", "40", "--conduction", "refined", "--nodes", "2001",
+                                 "--max-steps", "1000"});
+    EXPECT_EQ(study.status, 1);
+    const std::string line = "varkon-cli: radius 10 mm: ";
+    ASSERT_TRUE(study.err.starts_with(line)) << study.err;
+    EXPECT_TRUE(refused(study.err.substr(line.size(), study.err.size() - line.size() - 1))) << study.err;
+}
+
 TEST_F(RefinedStudyCli, UsageErrorsNameTheOption) {
     struct Case {
         std::vector<std::string> args;

@@ -133,11 +133,15 @@ TEST(RefinedStudy, RefusalsNameTheirReason) {
         CaseSettings settings;
         std::string message;
     };
+    // The 41-node run needs about 8000 steps; at least some 800 by the estimate.
     CaseSettings bounded = refined(41, 10);
-    bounded.max_steps = 10;
+    bounded.max_steps = 2000;
+    CaseSettings out_of_reach = refined(41, 10);
+    out_of_reach.max_steps = 10;
     for (const Row& row : {Row{refined(31, 10), "A case on 31 nodes does not hold the 21 nodes of the specified mesh"},
                            Row{refined(2021, 10), "A case on 2021 nodes does not hold the 21 nodes"},
-                           Row{bounded, "The stop condition was not met within 10 steps."}}) {
+                           Row{bounded, "The stop condition was not met within 2000 steps."},
+                           Row{out_of_reach, "A refined run on 41 nodes needs at least "}}) {
         SCOPED_TRACE(row.message);
         try {
             run_refined_case(c.grade, c.quenchant, row.settings);
