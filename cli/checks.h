@@ -24,6 +24,7 @@ public:
     explicit StepLimit(std::optional<long> max_steps);
 
     long bound() const { return bound_; }
+    bool by_default() const { return by_default_; }  // no --max-steps given
     bool reached(long steps_done) const { return steps_done >= bound_; }
     // Why the run was given up, naming the option that sets the bound.
     std::string message() const;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -63,14 +64,15 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
     out << "Simulated time: " << fixed_text(r.sim_time, 3) << " s\n"
         << conduction_line(c, source) << '\n';
     if (r.steps > 0) {
-        out << "Time step: " << fixed_text(r.smallest_step, 5) << " to " << fixed_text(r.largest_step, 5) << " s (one for all nodes)\n";
+        out << "Time step: " << significant_text(r.smallest_step, 5) << " to " << significant_text(r.largest_step, 5)
+            << " s (one for all nodes)\n";
     }
     out << "Critical temperatures: A1 " << fixed_text(r.temps.a1, 3) << " °C, A3 " << fixed_text(r.temps.a3, 3)
         << " °C, Bs " << fixed_text(r.temps.bs, 3) << " °C, Ms " << fixed_text(r.temps.ms, 3) << " °C\n"
         << "Temperatures and phase fractions as the run stopped"
-        << (r.hardness_computed ? ", hardness after cooling on to 20 °C" : "") << ".\n\n";
+        << (r.hardness_computed ? "; martensite and hardness after cooling on to 20 °C" : "") << ".\n\n";
     out << "node    x [mm]       T [°C]  ferrite-pearlite [%]  bainite [%]  martensite [%]"
-        << (r.hardness_computed ? "  hardness [HRC]" : "") << '\n';
+        << (r.hardness_computed ? "  martensite at 20 °C [%]  hardness [HRC]" : "") << '\n';
     const auto cell = [&](const std::string& text, std::size_t width) { out << right_aligned(text, width); };
     for (std::size_t i = 0; i < r.nodes.size(); ++i) {
         const NodeState& n = r.nodes[i];
@@ -80,7 +82,10 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
         cell(fixed_text(100 * n.ferrite_pearlite, 3), 22);
         cell(fixed_text(100 * n.bainite, 3), 13);
         cell(fixed_text(100 * n.martensite, 3), 16);
-        if (r.hardness_computed) cell(fixed_text(n.hardness, 3), 16);
+        if (r.hardness_computed) {
+            cell(fixed_text(100 * r.room_nodes[i].martensite, 3), 25);
+            cell(fixed_text(r.room_nodes[i].hardness, 3), 16);
+        }
         out << '\n';
     }
 }
@@ -88,15 +93,21 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
 std::string refined_json(const RefinedResult& r, const RunOptions& run, const RunSettings& settings) {
     using nlohmann::json;
     json x = json::array(), temperature = json::array(), fp = json::array(), bainite = json::array(),
-         martensite = json::array(), hardness = json::array();
+         martensite = json::array();
     for (std::size_t i = 0; i < r.nodes.size(); ++i) {
         x.push_back(r.x[i]);
         temperature.push_back(r.end_temp[i]);
         fp.push_back(r.nodes[i].ferrite_pearlite);
         bainite.push_back(r.nodes[i].bainite);
         martensite.push_back(r.nodes[i].martensite);
-        hardness.push_back(r.nodes[i].hardness);
     }
+    // The cool-down's fractions under names of their own, null without it as the hardness.
+    const auto at_20 = [&](double NodeState::*field) {
+        if (!r.hardness_computed) return json(nullptr);
+        json values = json::array();
+        for (const NodeState& n : r.room_nodes) values.push_back(n.*field);
+        return values;
+    };
     const json result{{"steps", r.steps},
                       {"sim_time", r.sim_time},
                       {"a1_temp", r.temps.a1},
@@ -108,7 +119,10 @@ std::string refined_json(const RefinedResult& r, const RunOptions& run, const Ru
                       {"ferrite_pearlite", fp},
                       {"bainite", bainite},
                       {"martensite", martensite},
-                      {"hardness", r.hardness_computed ? hardness : json(nullptr)},
+                      {"hardness", at_20(&NodeState::hardness)},
+                      {"ferrite_pearlite_at_20C", at_20(&NodeState::ferrite_pearlite)},
+                      {"bainite_at_20C", at_20(&NodeState::bainite)},
+                      {"martensite_at_20C", at_20(&NodeState::martensite)},
                       {"smallest_step", r.smallest_step},
                       {"largest_step", r.largest_step},
                       {"inputs",
@@ -121,6 +135,24 @@ std::string refined_json(const RefinedResult& r, const RunOptions& run, const Ru
                         {"stop", run.stop},
                         {"stop_at", run.stop_at}}}};
     return result.dump(2) + '\n';
+}
+
+// The model's refusal of a run of too many steps, in the words of the options.
+[[noreturn]] void refuse_step_estimate(const RunOptions& o, const ConductionOptions& c, const SimulationState& s,
+                                       const StepLimit& limit, const RefinedStepsError& e) {
+    const std::string unit = o.stop == "time" ? " s" : o.stop_at == "ms" ? " (" + shortest_text(s.ms_temp) + " °C)"
+                                                                         : " °C";
+    const std::string needs = "--conduction refined --nodes " + c.nodes + " needs at least " +
+                              fixed_text(std::ceil(e.estimate().fewest_steps), 0) + " steps (each at most " +
+                              significant_text(e.estimate().longest_step, 3) + " s) to --stop " + o.stop +
+                              " --stop-at " + o.stop_at + unit + ", more than ";
+    if (!e.by_bound()) {
+        throw RunError(needs + "the " + fixed_text(e.allowed(), 0) +
+                       " steps a run may take whatever --max-steps: use fewer --nodes or an earlier --stop-at");
+    }
+    throw RunError(needs + "--max-steps " + std::to_string(limit.bound()) +
+                   (limit.by_default() ? " (the default bound)" : "") +
+                   ": use fewer --nodes, an earlier --stop-at or a larger --max-steps");
 }
 
 }  // namespace
@@ -263,11 +295,12 @@ int run_refined_command(const RunOptions& o, const ConductionOptions& c, bool no
     long steps_done = 0;
     RefinedCallbacks callbacks;
     callbacks.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
-    callbacks.cancel_requested = [&] { return limit.reached(steps_done); };
     if (trace) callbacks.on_step = [&](const RefinedStepView& v) { trace->record(v.time, v.temperatures); };
     RefinedResult r;
     try {
-        r = run_refined(s, settings, options, callbacks);
+        r = run_refined(s, settings, options, callbacks, limit.bound());
+    } catch (const RefinedStepsError& e) {
+        refuse_step_estimate(o, c, s, limit, e);
     } catch (const RunError& e) {
         refine_stop_refusal(o, settings, s, e);
         throw;

@@ -30,6 +30,15 @@ inline std::string short_text(double value) {
     return std::string(buffer, result.ptr);
 }
 
+// A number to `digits` (1..17) significant digits, no trailing zeros,
+// exponent form only for very large or small values ("0.14031",
+// "2.2478e-05"): for values that a fixed number of decimals would show as 0.
+inline std::string significant_text(double value, int digits) {
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    return std::string(buffer, result.ptr);
+}
+
 // --- Reading -----------------------------------------------------------------
 //
 // Every rule below reads a real number written as

@@ -30,24 +30,14 @@ RunProfile run_refined_case(const Grade& grade, const Quenchant& quenchant, cons
     std::unique_ptr<StandardMeshRecord> mesh;
     if (settings.nodes != node_count) mesh = std::make_unique<StandardMeshRecord>(*inputs, settings.run, settings.nodes);
 
-    long steps = 0;
-    bool bound_reached = false;
     RefinedCallbacks inner;
-    inner.on_gauge = [&](int gauge) {
-        if (callbacks.on_gauge) callbacks.on_gauge(gauge);
-    };
-    inner.cancel_requested = [&] {
-        bound_reached = steps >= settings.max_steps;
-        return bound_reached || (callbacks.cancel_requested && callbacks.cancel_requested());
-    };
-    inner.on_step = [&](const RefinedStepView& step) {
-        ++steps;
-        if (mesh) mesh->add(step);
-    };
+    inner.on_gauge = callbacks.on_gauge;
+    inner.cancel_requested = callbacks.cancel_requested;
+    if (mesh) inner.on_step = [&](const RefinedStepView& step) { mesh->add(step); };
 
-    RefinedResult result = run_refined(*inputs, settings.run, options, inner);
+    RefinedResult result = run_refined(*inputs, settings.run, options, inner, settings.max_steps);
     if (result.cancelled) {
-        if (bound_reached) {
+        if (result.bound_reached) {
             throw RunError("The stop condition was not met within " + std::to_string(settings.max_steps) + " steps.");
         }
         throw RunError(cancelled_message);
@@ -63,9 +53,9 @@ RunProfile run_refined_case(const Grade& grade, const Quenchant& quenchant, cons
     profile.sim_time = result.sim_time;
     profile.temps = result.temps;
     for (std::size_t i = 0; i < profile.nodes.size(); ++i) {
-        const NodeState& node = result.nodes[i * stride];
         profile.nodes[i].x = result.x[i * stride];
         if (result.hardness_computed) {
+            const NodeState& node = result.room_nodes[i * stride];
             profile.nodes[i].room_martensite = node.martensite;
             profile.nodes[i].hardness = node.hardness;
         }

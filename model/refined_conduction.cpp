@@ -204,8 +204,91 @@ void RefinedBar::settle_martensite(std::size_t i) {
     temp_[i] = T;
 }
 
+namespace {
+
+struct PropertyRange {
+    double least_heat_capacity = INFINITY, most_heat_capacity = 0, least_conductivity = INFINITY;
+};
+
+// Every degree, as check_thermal_properties checks them.
+PropertyRange property_range(const ThermalProperties& p, double low, double high) {
+    PropertyRange range;
+    for (double T = std::floor(low); T <= std::ceil(high); T += 1) {
+        const double cp = p.heat_capacity(T);
+        range.least_heat_capacity = std::min(range.least_heat_capacity, cp);
+        range.most_heat_capacity = std::max(range.most_heat_capacity, cp);
+        range.least_conductivity = std::min(range.least_conductivity, p.conductivity(T));
+    }
+    return range;
+}
+
+}  // namespace
+
+RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const RunSettings& settings,
+                                          const RefinedOptions& options) {
+    const double low = settings.quench_temp, high = settings.heating_temp;
+    const PropertyRange range = property_range(options.properties, low, high);
+    const double rho = options.properties.density;
+    const double R = settings.radius * 0.001, spacing = R / (options.nodes - 1);
+    const bool cylinder = settings.geometry == Geometry::cylinder;
+    RefinedStepEstimate estimate;
+    // stable_step is no longer than the centreline node's own bound: its
+    // capacity over its one face's conductance, ρ·cp·Δr²/(4k) in a cylinder
+    // (Δr²/8 behind a face of Δr/2) and ρ·cp·Δr²/(2k) in a plate (Δr/2 behind 1).
+    estimate.longest_step = refined_step_margin * (cylinder ? 0.25 : 0.5) * spacing * spacing * rho *
+                            range.most_heat_capacity / range.least_conductivity;
+    if (settings.stop_quantity == StopQuantity::cooling_time) {
+        estimate.fewest_steps = grade.stop_value / estimate.longest_step;
+        return estimate;
+    }
+    const double stop = grade.stop_value;
+    if (settings.stop_quantity != StopQuantity::centerline_temperature || !(stop < high)) return estimate;
+    const double h_max = options.timed_quenchant ? options.timed_quenchant->largest_from(low, high, 0)
+                                                 : largest_htc(grade, low, high);
+    // With no coefficient ahead the run's own check ends it at its first step.
+    if (!(h_max > 0)) return estimate;
+    // The surface is the coldest node and the centreline the hottest, so the
+    // heat above the quenchant's, E, leaves no faster than h_max·A·E/(ρ·cp_min·V):
+    // E falls at most as exp(−t/τ), τ = ρ·cp_min·(V/A)/h_max. It starts at
+    // least at cp_min·(heating − quench) per kg and ends at most at
+    // cp_max·(stop − quench). Latent heat only slows it. Half of that time,
+    // as the specified estimate halves its own, for the nodes the rule misses.
+    const double volume_per_area = cylinder ? R / 2 : R;
+    const double tau = rho * range.least_heat_capacity * volume_per_area / h_max;
+    const double ratio = range.least_heat_capacity * (high - low) / (range.most_heat_capacity * (stop - low));
+    if (ratio > 1) estimate.fewest_steps = 0.5 * tau * std::log(ratio) / estimate.longest_step;
+    return estimate;
+}
+
+namespace {
+
+std::string stop_words(const RunSettings& settings, double stop) {
+    if (settings.stop_quantity == StopQuantity::cooling_time) return "a cooling time of " + short_text(stop) + " s";
+    return "the centreline at " + short_text(stop) + " °C";
+}
+
+void refuse_too_many_steps(const SimulationState& grade, const RunSettings& settings, const RefinedOptions& options,
+                           long max_steps) {
+    const RefinedStepEstimate estimate = refined_step_estimate(grade, settings, options);
+    // Beyond most_run_steps no bound helps, so that refusal comes first.
+    const bool by_bound = !(estimate.fewest_steps > most_run_steps);
+    const double allowed = by_bound ? static_cast<double>(max_steps) : most_run_steps;
+    if (!(estimate.fewest_steps > allowed)) return;
+    const std::string limit = by_bound ? "its bound of " + fixed_text(allowed, 0) + " steps"
+                                       : "the " + fixed_text(allowed, 0) + " steps a run may take";
+    throw RefinedStepsError("A refined run on " + std::to_string(options.nodes) + " nodes needs at least " +
+                                fixed_text(std::ceil(estimate.fewest_steps), 0) + " steps (each at most " +
+                                significant_text(estimate.longest_step, 3) + " s) to reach " +
+                                stop_words(settings, grade.stop_value) + ", more than " + limit +
+                                (by_bound ? ": use fewer nodes, an earlier stop or a larger bound."
+                                          : ": use fewer nodes or an earlier stop."),
+                            estimate, allowed, by_bound);
+}
+
+}  // namespace
+
 RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings& settings,
-                          const RefinedOptions& options, const RefinedCallbacks& callbacks) {
+                          const RefinedOptions& options, const RefinedCallbacks& callbacks, long max_steps) {
     if (!(options.nodes >= fewest_refined_nodes && options.nodes <= most_refined_nodes)) {
         throw RunError("The refined conduction takes " + std::to_string(fewest_refined_nodes) + " to " +
                        std::to_string(most_refined_nodes) + " nodes, not " + std::to_string(options.nodes) + ".");
@@ -221,6 +304,7 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
     run_quench(grade, settings, prepare);
     check_thermal_properties(options.properties, settings.quench_temp, settings.heating_temp);
     if (options.timed_quenchant) check_timed_quenchant(*options.timed_quenchant);
+    refuse_too_many_steps(grade, settings, options, max_steps);
     result.temps = {grade.a1_temp, grade.a3_temp, grade.bs_temp, grade.ms_temp};
 
     RefinedBar bar(grade, options, settings.radius, settings.geometry, settings.quench_temp);
@@ -256,7 +340,8 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
     const double tolerance = 1e-9 * (1 + std::fabs(settings.heating_temp) + std::fabs(settings.quench_temp));
 
     while (stop_not_met()) {
-        if (callbacks.cancel_requested && callbacks.cancel_requested()) {
+        result.bound_reached = result.steps >= max_steps;
+        if (result.bound_reached || (callbacks.cancel_requested && callbacks.cancel_requested())) {
             result.cancelled = true;
             break;
         }
@@ -328,13 +413,15 @@ void refined_hardness(RefinedResult& result) {
     const SimulationState& grade = *result.grade;
     const double hm = martensite_hardness(grade.composition[Element::C]);
     const double dt = result.cool_down_step;
-    for (std::size_t i = 0; i < result.nodes.size(); ++i) {
+    result.room_nodes = result.nodes;
+    for (std::size_t i = 0; i < result.room_nodes.size(); ++i) {
         const int index = static_cast<int>(i);
-        cool_down_node(grade, result.nodes[i], result.end_temp[i], dt, index);
-        result.nodes[i].hardness = hardness_of_node(grade, result.nodes[i], hm, index);
+        NodeState& node = result.room_nodes[i];
+        cool_down_node(grade, node, result.end_temp[i], dt, index);
+        node.hardness = hardness_of_node(grade, node, hm, index);
     }
     if (result.record) {
-        std::copy(result.nodes.begin(), result.nodes.end(), result.record->node_state.begin());
+        std::copy(result.room_nodes.begin(), result.room_nodes.end(), result.record->node_state.begin());
         result.record->hardness_pending = false;
     }
     result.hardness_computed = true;

@@ -17,8 +17,10 @@
 // specified scheme's anyway.
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "model/Vk_calc.h"
@@ -115,6 +117,7 @@ struct RefinedCallbacks {
 struct RefinedResult {
     long steps = 0;
     bool cancelled = false;
+    bool bound_reached = false;  // cancelled because max_steps steps were done
     double sim_time = 0;
     double smallest_step = 0, largest_step = 0;  // s
     // The step of the cool-down in the hardness step: the last one taken, or
@@ -122,7 +125,10 @@ struct RefinedResult {
     double cool_down_step = 0;
     std::vector<double> x;         // m
     std::vector<double> end_temp;  // °C when the run stopped
-    std::vector<NodeState> nodes;  // hardness: HRC after refined_hardness
+    std::vector<NodeState> nodes;  // as the run stopped
+    // Each node cooled on to 20 °C, with its hardness (HRC): filled by
+    // refined_hardness, empty before.
+    std::vector<NodeState> room_nodes;
     bool hardness_computed = false;
     CriticalTemps temps;
     // At 21 nodes, the state a specified run would leave (history by the
@@ -133,19 +139,59 @@ struct RefinedResult {
     std::unique_ptr<SimulationState> grade;
 };
 
+// A lower bound on the steps of a refined run, so that a run of years is
+// refused before it starts.
+struct RefinedStepEstimate {
+    double longest_step = 0;  // s: no step of the run is longer
+    double fewest_steps = 0;  // 0 when the stop sets no bound (a surface stop)
+};
+
+// The estimate for `settings` and `options` as run_refined accepts them,
+// from the largest heat capacity and the smallest conductivity between the
+// quenchant and heating temperatures; `grade` holds the quenchant and the
+// stop value as run_refined prepares them. A cooling-time stop takes its time
+// over the longest step; a centreline stop the shortest time the bar's heat
+// can leave through a surface at the largest coefficient ahead.
+RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const RunSettings& settings,
+                                          const RefinedOptions& options);
+
+// A refined run refused before its first step because its fewest steps
+// exceed what it may take: its bound (max_steps of run_refined) or
+// most_run_steps. Carries the numbers for front ends to restate in the words
+// of their own options.
+class RefinedStepsError : public RunError {
+public:
+    RefinedStepsError(const std::string& message, const RefinedStepEstimate& estimate, double allowed,
+                      bool by_bound)
+        : RunError(message), estimate_(estimate), allowed_(allowed), by_bound_(by_bound) {}
+    const RefinedStepEstimate& estimate() const { return estimate_; }
+    double allowed() const { return allowed_; }
+    bool by_bound() const { return by_bound_; }  // the run's bound rather than most_run_steps
+
+private:
+    RefinedStepEstimate estimate_;
+    double allowed_;
+    bool by_bound_;
+};
+
 // One refined run of the case in `case_inputs` (grade, quenchant, Ms field)
 // with `settings`. Refuses what run_quench refuses, in its words, and also a
-// node count outside fewest_refined_nodes..most_refined_nodes and properties
-// that check_thermal_properties refuses. A cooling-time stop ends exactly at
-// that time. Stops with RunError when a temperature leaves the range between
-// the quenchant and heating temperatures, when a value stops being finite,
-// and when a temperature stop can no longer be met because the coefficient
-// is 0 over the whole range the field spans.
+// node count outside fewest_refined_nodes..most_refined_nodes, properties
+// that check_thermal_properties refuses, and (RefinedStepsError) a run whose
+// refined_step_estimate needs more than max_steps or most_run_steps steps. A
+// cooling-time stop ends exactly at that time. Stops with RunError when a
+// temperature leaves the range between the quenchant and heating
+// temperatures, when a value stops being finite, and when a temperature stop
+// can no longer be met because the coefficient is 0 over the whole range the
+// field spans. A run that has done max_steps steps without meeting its stop
+// ends as cancelled, with bound_reached.
 RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings& settings,
-                          const RefinedOptions& options, const RefinedCallbacks& callbacks = {});
+                          const RefinedOptions& options, const RefinedCallbacks& callbacks = {},
+                          long max_steps = std::numeric_limits<long>::max());
 
 // The specified hardness step on every node: the cool-down to 20 °C one
-// degree per cool_down_step, then the hardness. Once per result.
+// degree per cool_down_step, then the hardness, into room_nodes (and the
+// record's node states); `nodes` stay as the run stopped. Once per result.
 void refined_hardness(RefinedResult& result);
 
 }  // namespace varkon

@@ -1,6 +1,6 @@
 // varkon-cli run with --conduction, --nodes, --latent-heat and --trace: the
-// usage errors, the mode in every output, the trace's rows and columns, and
-// a grade's .thermal side file.
+// usage errors, the mode in every output, the fractions as the run stopped, the
+// trace's rows and columns, and a grade's .thermal side file.
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
+#include "model/number_text.h"
 
 namespace {
 
@@ -284,6 +286,177 @@ TEST_F(ConductionCliTest, ATraceAtTheCoolingTimeStopEndsOnTheFieldTheRunStoppedW
     for (std::size_t i = 0; i < end.size(); ++i) {
         EXPECT_NEAR(t.rows.back()[i + 1], end[i].get<double>(), 0.0005 + 1e-9) << "node " << i;
     }
+}
+
+// The martensite law at T from what the diffusional products leave.
+double martensite_law(double ms, double T, double ferrite_pearlite, double bainite) {
+    return T < ms ? (1 - std::min(ferrite_pearlite + bainite, 1.0)) * (1 - std::exp(-0.011 * (ms - T))) : 0;
+}
+
+// The cells of a summary row, and the column of a heading, split at runs of blanks.
+std::vector<std::string> cells_of(const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; in >> cell;) cells.push_back(cell);
+    return cells;
+}
+
+std::ptrdiff_t column_of(const std::string& heading, const std::string& name) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < heading.size();) {
+        const std::size_t start = heading.find_first_not_of(' ', at);
+        if (start == std::string::npos) break;
+        const std::size_t end = std::min(heading.find("  ", start), heading.size());
+        names.push_back(heading.substr(start, end - start));
+        at = end;
+    }
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? -1 : found - names.begin();
+}
+
+// 42CrMo4 in the polymer, a 35 mm plate into 40 °C: both modes stop with the
+// centreline a few hundredths of a kelvin below Ms, where the martensite law
+// gives next to nothing; after the cool-down to 20 °C nearly half the centre
+// is martensite. `martensite` is the first in every mode, with or without the
+// hardness step; the refined run shows the second under names of its own.
+TEST_F(ConductionCliTest, TheFractionsAreThoseAsTheRunStoppedInBothModesAndThoseAt20CHaveTheirOwnNames) {
+    fs::copy_file(examples / "42CrMo4.gam", scratch("crmo.gam"));
+    fs::copy_file(examples / "polymer_5pct.scm", scratch("polymer.scm"));
+    const auto plate = [&](const std::vector<std::string>& args) {
+        return run_program(VARKON_CLI_PATH,
+                           with({"run", "--grade", "crmo.gam", "--quenchant", "polymer.scm", "--radius", "35",
+                                 "--quench-temp", "40", "--geometry", "plate"},
+                                args),
+                           dir, in_folder(dir));
+    };
+    const auto plate_json = [&](const std::vector<std::string>& args) {
+        const CliResult r = plate(with(args, {"--json"}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.status == 0 ? json::parse(r.out) : json();
+    };
+    struct ModeCase {
+        const char* what;
+        std::vector<std::string> args;
+        bool at_20C;  // shows the fractions after the cool-down
+    };
+    const std::vector<ModeCase> cases{
+        {"specified", {}, false},
+        {"refined, 21 nodes", {"--conduction", "refined"}, true},
+        {"refined, 41 nodes", {"--conduction", "refined", "--nodes", "41"}, true},
+    };
+    const std::vector<std::string> fractions{"ferrite_pearlite", "bainite", "martensite"};
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const json hardened = plate_json(c.args), plain = plate_json(with(c.args, {"--no-hardness"}));
+        ASSERT_TRUE(hardened.is_object() && plain.is_object());
+        for (const std::string& f : fractions) EXPECT_EQ(hardened.at(f), plain.at(f)) << f;
+
+        const double ms = hardened.at("ms_temp").get<double>();
+        const json &T = hardened.at("temperature"), &fp = hardened.at("ferrite_pearlite"),
+                   &b = hardened.at("bainite"), &m = hardened.at("martensite");
+        EXPECT_LT(T[0].get<double>(), ms);
+        EXPECT_GT(T[0].get<double>(), ms - 0.1);
+        EXPECT_LT(m[0].get<double>(), 0.001);
+        // The specified law takes the temperature a step starts from, hence the margin.
+        for (std::size_t i = 0; i < T.size(); ++i) {
+            EXPECT_NEAR(m[i].get<double>(), martensite_law(ms, T[i], fp[i], b[i]), 0.002) << "node " << i;
+        }
+
+        const CliResult text = plate(c.args);
+        ASSERT_EQ(text.status, 0) << text.err;
+        const std::vector<std::string> lines = lines_of(text.out);
+        const auto heading =
+            std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("node "); });
+        ASSERT_TRUE(heading != lines.end() && heading + 1 != lines.end()) << text.out;
+        const std::vector<std::string> centre = cells_of(*(heading + 1));
+        const std::ptrdiff_t at_stop = column_of(*heading, "martensite [%]");
+        const std::ptrdiff_t at_20 = column_of(*heading, "martensite at 20 °C [%]");
+        ASSERT_GE(at_stop, 0) << *heading;
+        EXPECT_EQ(centre.at(static_cast<std::size_t>(at_stop)), varkon::fixed_text(100 * m[0].get<double>(), 3));
+
+        if (!c.at_20C) {
+            for (const std::string& f : fractions) EXPECT_FALSE(hardened.contains(f + "_at_20C")) << f;
+            EXPECT_EQ(at_20, -1);
+            continue;
+        }
+        for (const std::string& f : fractions) EXPECT_TRUE(plain.at(f + "_at_20C").is_null()) << f;
+        const json &fp20 = hardened.at("ferrite_pearlite_at_20C"), &b20 = hardened.at("bainite_at_20C"),
+                   &m20 = hardened.at("martensite_at_20C");
+        ASSERT_EQ(m20.size(), T.size());
+        EXPECT_GT(m20[0].get<double>(), 0.4);
+        for (std::size_t i = 0; i < T.size(); ++i) {
+            EXPECT_NEAR(m20[i].get<double>(), martensite_law(ms, 20, fp20[i], b20[i]), 1e-12) << "node " << i;
+            EXPECT_GE(fp20[i].get<double>(), fp[i].get<double>()) << "node " << i;
+            EXPECT_GE(b20[i].get<double>(), b[i].get<double>()) << "node " << i;
+        }
+        ASSERT_GE(at_20, 0) << *heading;
+        EXPECT_EQ(centre.at(static_cast<std::size_t>(at_20)), varkon::fixed_text(100 * m20[0].get<double>(), 3));
+    }
+}
+
+// The fewest steps the refusal names: the run starts with --max-steps at that
+// number, and as it needs more than that, ends at the bound; one fewer and it
+// is refused before the first step, writing nothing.
+TEST_F(ConductionCliTest, ARefinedRunIsRefusedUpFrontWhenItsFewestStepsExceedTheBound) {
+    const std::vector<std::string> fine{"--conduction", "refined", "--nodes", "401", "--stop", "time", "--stop-at", "1",
+                                        "--trace", "t.csv"};
+    const auto refusal = [](const std::string& fewest, const std::string& step, long bound) {
+        return "varkon-cli: --conduction refined --nodes 401 needs at least " + fewest + " steps (each at most " +
+               step + " s) to --stop time --stop-at 1 s, more than --max-steps " + std::to_string(bound) +
+               ": use fewer --nodes, an earlier --stop-at or a larger --max-steps\n";
+    };
+    const CliResult probe = run(with(fine, {"--max-steps", "1"}));
+    ASSERT_EQ(probe.status, 1);
+    std::smatch numbers;
+    ASSERT_TRUE(std::regex_search(probe.err, numbers, std::regex(R"(at least (\d+) steps \(each at most (\S+) s\))")))
+        << probe.err;
+    EXPECT_EQ(probe.err, refusal(numbers[1], numbers[2], 1));
+    const long fewest = std::stol(numbers[1]);
+    ASSERT_GT(fewest, 1000);
+
+    struct BoundCase {
+        long max_steps;
+        std::string message;
+    };
+    const std::vector<BoundCase> cases{
+        {fewest - 1, refusal(numbers[1], numbers[2], fewest - 1)},
+        {fewest,
+         "varkon-cli: --max-steps: the stop condition was not met within " + std::to_string(fewest) + " steps\n"},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.max_steps);
+        const CliResult r = run(with(fine, {"--max-steps", std::to_string(c.max_steps)}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(fs::exists(scratch("t.csv")));
+    }
+    // With room for the steps it takes, the same run ends at its stop.
+    const json done = run_json({"--conduction", "refined", "--nodes", "401", "--stop", "time", "--stop-at", "1"});
+    EXPECT_EQ(done.at("sim_time"), 1.0);
+    EXPECT_GE(done.at("steps").get<long>(), fewest);
+}
+
+// At 2001 nodes the step is a few microseconds: printed to five significant
+// digits, not as a fixed 0.00000.
+TEST_F(ConductionCliTest, TheRefinedTimeStepIsPrintedToSignificantDigits) {
+    const std::vector<std::string> args{"--conduction", "refined", "--nodes", "2001",
+                                        "--stop",       "time",    "--stop-at", "0.01"};
+    const json j = run_json(args);
+    const CliResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    const auto line =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Time step: "); });
+    ASSERT_NE(line, lines.end()) << r.out;
+    std::istringstream in(line->substr(11));
+    double smallest = 0, largest = 0;
+    std::string to;
+    in >> smallest >> to >> largest;
+    EXPECT_EQ(to, "to");
+    EXPECT_LT(j.at("largest_step").get<double>(), 1e-5);
+    EXPECT_NEAR(smallest, j.at("smallest_step").get<double>(), 1e-4 * j.at("smallest_step").get<double>());
+    EXPECT_NEAR(largest, j.at("largest_step").get<double>(), 1e-4 * j.at("largest_step").get<double>());
 }
 
 TEST_F(ConductionCliTest, TheRefinedRunAt21NodesWritesTheResultAndHistoryFiles) {

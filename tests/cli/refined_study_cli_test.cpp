@@ -51,11 +51,12 @@ protected:
 
 const std::vector<std::string> refined41{"--conduction", "refined", "--nodes", "41"};
 
-// The study's fields of a run against every `stride`-th node of the refined run.
+// The study's fields of a run against every `stride`-th node of the refined
+// run: the fractions as the run stopped in both.
 void expect_run_nodes(const json& study_run, const json& run, std::size_t stride) {
     EXPECT_EQ(study_run.at("steps"), run.at("steps"));
     EXPECT_EQ(study_run.at("sim_time"), run.at("sim_time"));
-    for (const char* field : {"node_x", "temperature", "hardness"}) {
+    for (const char* field : {"node_x", "temperature", "ferrite_pearlite", "bainite", "martensite", "hardness"}) {
         SCOPED_TRACE(field);
         ASSERT_EQ(study_run.at(field).size(), 21u);
         for (std::size_t i = 0; i < 21; ++i) EXPECT_EQ(study_run.at(field)[i], run.at(field)[i * stride]) << i;
@@ -148,6 +149,31 @@ TEST_F(RefinedStudyCli, BatchRowsRunTheirConduction) {
     expect_run_nodes(rows[2], run_json("water.scm", "10", {"--conduction", "refined", "--nodes", "41",
                                                             "--latent-heat", "off"}),
                      2);
+}
+
+// A refined case whose fewest steps exceed --max-steps fails before its
+// first step, in batch rows and in studies alike.
+TEST_F(RefinedStudyCli, RefinedCasesOfTooManyStepsAreRefusedBeforeTheyStart) {
+    const auto refused = [](const std::string& text) {
+        return text.starts_with("A refined run on 2001 nodes needs at least ") &&
+               text.ends_with(" to reach the centreline at 326 °C, more than its bound of 1000 steps: use fewer nodes, "
+                              "an earlier stop or a larger bound.");
+    };
+    std::ofstream(dir / "cases.csv") << "id,grade,quenchant,radius,quench_temp,conduction,nodes\n"
+                                        "fine,42CrMo4.gam,water.scm,10,40,refined,2001\n";
+    const CliResult batch =
+        cli({"batch", "--cases", in_dir("cases.csv"), "--out", in_dir("out.jsonl"), "--max-steps", "1000"});
+    EXPECT_EQ(batch.status, 1);
+    const json row = json::parse(varkon::test::read_all(in_dir("out.jsonl")));
+    EXPECT_TRUE(refused(row.at("status").get<std::string>())) << row.at("status");
+
+    const CliResult study = cli({"study", "sizes", "--grade", in_dir("42CrMo4.gam"), "--quenchant", in_dir("water.scm"),
+                                 "--radii", "10", "--quench-temp", "40", "--conduction", "refined", "--nodes", "2001",
+                                 "--max-steps", "1000"});
+    EXPECT_EQ(study.status, 1);
+    const std::string line = "varkon-cli: radius 10 mm: ";
+    ASSERT_TRUE(study.err.starts_with(line)) << study.err;
+    EXPECT_TRUE(refused(study.err.substr(line.size(), study.err.size() - line.size() - 1))) << study.err;
 }
 
 TEST_F(RefinedStudyCli, UsageErrorsNameTheOption) {

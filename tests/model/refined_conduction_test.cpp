@@ -1,7 +1,8 @@
 // The refined conduction against numbers it does not compute itself: the
 // exact series of a cooling cylinder with constant properties, the heat
 // balance of the whole bar from the property fits integrated here by hand,
-// and a field that has nothing to exchange.
+// a field that has nothing to exchange, and the step estimate against the
+// runs it refuses or lets start.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "model/Vk_calc.h"
 #include "model_fixture.h"
 #include "model/quench_run.h"
+#include "model/number_text.h"
 #include "model/refined_conduction.h"
 
 namespace varkon {
@@ -182,6 +184,115 @@ TEST(RefinedConduction, StableStepFollowsTheSurfaceCell) {
     EXPECT_DOUBLE_EQ(bar.stable_step(), refined_step_margin * std::min(surface, interior));
 }
 
+// The estimate against the runs themselves: no step longer than its longest,
+// no run of fewer steps than its fewest; a cooling-time stop's within a small
+// factor of the run's, so that it refuses what is really out of reach.
+TEST(RefinedConduction, StepEstimateBoundsTheRunsSteps) {
+    struct Case {
+        const char* what;
+        RunSettings settings;
+        int nodes;
+        bool latent_heat;
+        double h;
+    };
+    RunSettings centreline;  // at 300 °C
+    centreline.stop_source = StopSource::certain_temperature;
+    centreline.stop_field = 300;
+    RunSettings plate_centreline = centreline;
+    plate_centreline.geometry = Geometry::plate;
+    plate_centreline.radius = 8;
+    const std::vector<Case> cases{
+        {"cylinder, 10 s, 21 nodes", test::cooling_time(10), 21, true, 3000},
+        {"plate, 10 s, 81 nodes", test::cooling_time(10, Geometry::plate), 81, false, 3000},
+        {"cylinder, 2 s, 201 nodes", test::cooling_time(2), 201, true, 10000},
+        {"cylinder, centreline at 300 °C, 21 nodes", centreline, 21, true, 3000},
+        {"plate, centreline at 300 °C, 41 nodes", plate_centreline, 41, false, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = test::make_run_state(c.h);
+        calc_critical_temps(*s);
+        RefinedOptions options;
+        options.nodes = c.nodes;
+        options.latent_heat = c.latent_heat;
+        const RefinedResult r = run_refined(*s, c.settings, options);
+        const RefinedStepEstimate e = refined_step_estimate(*r.grade, c.settings, options);
+        EXPECT_GE(e.longest_step, r.largest_step);
+        EXPECT_GT(e.fewest_steps, 0);
+        EXPECT_LE(e.fewest_steps, static_cast<double>(r.steps));
+        if (c.settings.stop_quantity == StopQuantity::cooling_time) {
+            EXPECT_GT(3 * e.fewest_steps, static_cast<double>(r.steps));
+        }
+    }
+}
+
+TEST(RefinedConduction, LongestStepIsTheCentrelineCellsBound) {
+    // Constant properties, 20 mm on 21 nodes: the centreline's cell allows
+    // ρ·cp·Δr²/(4k) in a cylinder (Δr²/8 behind a face of Δr/2), twice that
+    // in a plate (Δr/2 behind a face of 1).
+    auto s = test::make_run_state(1000);
+    RefinedOptions options;
+    options.properties = constant_properties();
+    const double cylinder = refined_step_margin * 7800 * 600 * 1e-6 / (4 * 25);
+    EXPECT_DOUBLE_EQ(refined_step_estimate(*s, test::cooling_time(10), options).longest_step, cylinder);
+    EXPECT_DOUBLE_EQ(refined_step_estimate(*s, test::cooling_time(10, Geometry::plate), options).longest_step,
+                     2 * cylinder);
+    // A surface stop sets no bound.
+    RunSettings surface;
+    surface.stop_quantity = StopQuantity::surface_temperature;
+    EXPECT_EQ(refined_step_estimate(*s, surface, options).fewest_steps, 0);
+}
+
+// Refused before the first step beyond the run's bound or most_run_steps,
+// whichever the estimate passes first. At the estimate itself the run
+// starts, and as it needs more steps than that, ends at its bound.
+TEST(RefinedConduction, RunsOfTooManyStepsAreRefusedBeforeTheyStart) {
+    auto s = test::make_run_state(3000);
+    calc_critical_temps(*s);
+    RefinedOptions options;
+    options.nodes = 201;
+    const RunSettings settings = test::cooling_time(2);
+    RefinedCallbacks cancel;
+    cancel.cancel_requested = [] { return true; };
+    const RefinedResult prepared = run_refined(*s, settings, options, cancel);
+    const double fewest = refined_step_estimate(*prepared.grade, settings, options).fewest_steps;
+    ASSERT_GT(fewest, 100);
+    const long at_estimate = static_cast<long>(std::ceil(fewest));
+
+    const RefinedResult borderline = run_refined(*s, settings, options, {}, at_estimate);
+    EXPECT_TRUE(borderline.cancelled);
+    EXPECT_TRUE(borderline.bound_reached);
+    EXPECT_EQ(borderline.steps, at_estimate);
+    EXPECT_LT(borderline.sim_time, 2);
+    try {
+        run_refined(*s, settings, options, {}, at_estimate - 1);
+        ADD_FAILURE() << "not refused";
+    } catch (const RefinedStepsError& e) {
+        EXPECT_TRUE(e.by_bound());
+        EXPECT_EQ(e.allowed(), static_cast<double>(at_estimate - 1));
+        EXPECT_EQ(e.estimate().fewest_steps, fewest);
+        EXPECT_EQ(std::string(e.what()), "A refined run on 201 nodes needs at least " + std::to_string(at_estimate) +
+                                             " steps (each at most " +
+                                             significant_text(e.estimate().longest_step, 3) +
+                                             " s) to reach a cooling time of 2 s, more than its bound of " +
+                                             std::to_string(at_estimate - 1) +
+                                             " steps: use fewer nodes, an earlier stop or a larger bound.");
+    }
+    // 2001 nodes for a day: beyond what any bound allows.
+    options.nodes = 2001;
+    try {
+        run_refined(*s, test::cooling_time(86400), options, {}, 1000);
+        ADD_FAILURE() << "not refused";
+    } catch (const RefinedStepsError& e) {
+        EXPECT_FALSE(e.by_bound());
+        EXPECT_EQ(e.allowed(), most_run_steps);
+        EXPECT_NE(std::string(e.what()).find("more than the 100000000 steps a run may take: use fewer nodes or an "
+                                             "earlier stop."),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(RefinedConduction, RefusesWhatNoRunCanDo) {
     auto s = test::make_run_state(1000);
     struct Case {
@@ -229,7 +340,7 @@ TEST(RefinedConduction, TwentyOneNodesLeaveARecordForTheResultFile) {
     ASSERT_TRUE(hardness_step(copy));
     refined_hardness(r);
     for (int i = 0; i < node_count; ++i) {
-        EXPECT_EQ(r.nodes[static_cast<std::size_t>(i)].hardness, copy.node_state[i].hardness) << "node " << i;
+        EXPECT_EQ(r.room_nodes[static_cast<std::size_t>(i)], copy.node_state[i]) << "node " << i;
         EXPECT_EQ(r.record->node_state[i].hardness, copy.node_state[i].hardness) << "node " << i;
     }
     RefinedOptions options;

@@ -48,7 +48,8 @@ RefinedOptions options_of(const CaseSettings& c) {
 }
 
 // Profile node i against node i·stride of the refined result: the temperature
-// as the run stopped, and (with the hardness step) hardness and room martensite.
+// and fractions as the run stopped, and (with the hardness step) hardness and
+// room martensite.
 void expect_refined_nodes(const RunProfile& p, const RefinedResult& r, int stride) {
     EXPECT_EQ(p.steps, r.steps);
     EXPECT_EQ(p.sim_time, r.sim_time);
@@ -59,14 +60,13 @@ void expect_refined_nodes(const RunProfile& p, const RefinedResult& r, int strid
         const std::size_t at = i * static_cast<std::size_t>(stride);
         EXPECT_EQ(p.nodes[i].x, r.x[at]);
         EXPECT_EQ(p.nodes[i].end_temp, r.end_temp[at]);
+        // The fractions are those as the run stopped, with or without the cool-down.
+        EXPECT_EQ(p.nodes[i].martensite, r.nodes[at].martensite);
+        EXPECT_EQ(p.nodes[i].bainite, r.nodes[at].bainite);
+        EXPECT_EQ(p.nodes[i].ferrite_pearlite, r.nodes[at].ferrite_pearlite);
         if (r.hardness_computed) {
-            EXPECT_EQ(p.nodes[i].hardness, r.nodes[at].hardness);
-            EXPECT_EQ(p.nodes[i].room_martensite, r.nodes[at].martensite);
-        } else {
-            // Without the cool-down the fractions are those as the run stopped.
-            EXPECT_EQ(p.nodes[i].martensite, r.nodes[at].martensite);
-            EXPECT_EQ(p.nodes[i].bainite, r.nodes[at].bainite);
-            EXPECT_EQ(p.nodes[i].ferrite_pearlite, r.nodes[at].ferrite_pearlite);
+            EXPECT_EQ(p.nodes[i].hardness, r.room_nodes[at].hardness);
+            EXPECT_EQ(p.nodes[i].room_martensite, r.room_nodes[at].martensite);
         }
     }
 }
@@ -133,11 +133,15 @@ TEST(RefinedStudy, RefusalsNameTheirReason) {
         CaseSettings settings;
         std::string message;
     };
+    // The 41-node run needs about 8000 steps; at least some 800 by the estimate.
     CaseSettings bounded = refined(41, 10);
-    bounded.max_steps = 10;
+    bounded.max_steps = 2000;
+    CaseSettings out_of_reach = refined(41, 10);
+    out_of_reach.max_steps = 10;
     for (const Row& row : {Row{refined(31, 10), "A case on 31 nodes does not hold the 21 nodes of the specified mesh"},
                            Row{refined(2021, 10), "A case on 2021 nodes does not hold the 21 nodes"},
-                           Row{bounded, "The stop condition was not met within 10 steps."}}) {
+                           Row{bounded, "The stop condition was not met within 2000 steps."},
+                           Row{out_of_reach, "A refined run on 41 nodes needs at least "}}) {
         SCOPED_TRACE(row.message);
         try {
             run_refined_case(c.grade, c.quenchant, row.settings);

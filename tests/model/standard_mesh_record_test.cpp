@@ -86,7 +86,7 @@ TEST(StandardMeshRecord, AtFinerCountsItHoldsTheFinerRunsOwnNodesAtTheSameDepths
         refined_hardness(r.result);
         for (int i = 0; i < node_count; ++i) {
             const std::size_t fine = static_cast<std::size_t>(i) * stride;
-            EXPECT_EQ(record.node_state[i].hardness, r.result.nodes[fine].hardness) << "node " << i;
+            EXPECT_EQ(record.node_state[i], r.result.room_nodes[fine]) << "node " << i;
         }
     }
 }

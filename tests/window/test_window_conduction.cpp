@@ -97,7 +97,7 @@ private slots:
         varkon::refined_hardness(core);
         QVERIFY(varkon::hardness_step(shown));
         for (int i = 0; i < varkon::node_count; ++i) {
-            QCOMPARE(shown.node_state[i].hardness, core.nodes[static_cast<std::size_t>(i) * stride].hardness);
+            QCOMPARE(shown.node_state[i].hardness, core.room_nodes[static_cast<std::size_t>(i) * stride].hardness);
         }
     }
 
