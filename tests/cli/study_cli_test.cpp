@@ -418,7 +418,7 @@ TEST_F(StudyCli, AKilledBatchKeepsEveryRowBeforeTheRunningOneWholeAndInOrder) {
                                     "a,C45.gam,water.scm,10,,,,\n"
                                     "b,C45.gam,water.scm,12,,,,\n"
                                     "c,C45.gam,water.scm,14,,,,\n"
-                                    "slow,C45.gam,water.scm,10,time,100,refined,2001\n"
+                                    "slow,C45.gam,water.scm,10,time,20,refined,2001\n"
                                     "d,C45.gam,water.scm,10,,,,\n"
                                     "e,C45.gam,water.scm,12,,,,\n");
     for (const std::string extension : {".csv", ".jsonl"}) {
