@@ -101,7 +101,7 @@ std::string figures_csv(const SimulationState& s, const RunFigures& f) {
                (h.to_limit.through_hardened ? ",through-hardened" : "") + "\n";
     }
     out += "# ideal_critical_diameter_mm," + (f.ideal.mm ? fixed_text(*f.ideal.mm, 1) : "," + f.ideal.outside) + "\n";
-    out += "node,x_mm,depth_mm,t8_5_s,t_500_s,rate_700_K_s,t_ms_s,t_min_C,hardness_HRC,martensite\n";
+    out += "node,x_mm,depth_mm,t8_5_s,t_500_s,rate_700_K_s,t_ms_s,t_min_C,hardness_HRC,martensite_at_20C\n";
     const auto depths = depth_from_surface(s);
     for (int i = 0; i < node_count; ++i) {
         const auto k = static_cast<std::size_t>(i);

@@ -98,6 +98,9 @@ TEST_F(FiguresCli, FiguresFileHoldsInputsHardeningAndOneRowPerNode) {
     EXPECT_NE(text.find("# depth_to_limit_mm,"), std::string::npos);
     const std::size_t header = text.find("node,x_mm,depth_mm,t8_5_s");
     ASSERT_NE(header, std::string::npos);
+    // "martensite" is the fraction as the run stopped in every output; this column is after the cool-down.
+    EXPECT_EQ(text.substr(header, text.find('\n', header) - header),
+              "node,x_mm,depth_mm,t8_5_s,t_500_s,rate_700_K_s,t_ms_s,t_min_C,hardness_HRC,martensite_at_20C");
     EXPECT_EQ(std::count(text.begin() + static_cast<long>(header), text.end(), '\n'), 22);
 }
 
