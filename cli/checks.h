@@ -1,18 +1,14 @@
 #pragma once
-// What the command line decides before and around a run: outputs that would
-// destroy an input, and how long a run may go on. Options are numbers by the
+// How long the command line lets a run go on. Options are numbers by the
 // rules of model/number_text (parse_decimal, parse_whole).
 
 #include <optional>
 #include <string>
 
+#include "files/safe_file.h"
 #include "model/number_text.h"
 
 namespace varkon::cli {
-
-// Whether the two names reach one file: the same path however it is written
-// (./a.dat and a.dat), a link and its target, two hard links.
-bool same_file(const std::string& a, const std::string& b);
 
 // The number of steps after which the command line gives up on a run.
 class StepLimit {

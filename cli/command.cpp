@@ -12,49 +12,6 @@
 
 namespace varkon::cli {
 
-const CLI::Validator finite_number(
-    [](std::string& text) { return parse_decimal(text) ? std::string() : "'" + text + "' is not a finite number"; },
-    "");
-
-const CLI::Validator positive_number(
-    [](std::string& text) {
-        const auto v = parse_decimal(text);
-        return v && *v > 0 ? std::string() : "'" + text + "' is not a number above zero";
-    },
-    "");
-
-const CLI::Validator stop_at_value(
-    [](std::string& text) {
-        return text == "ms" || parse_decimal(text) ? std::string() : "'" + text + "' is neither ms nor a number";
-    },
-    "");
-
-const CLI::Validator step_count(
-    [](std::string& text) {
-        const auto n = parse_whole(text);
-        return n && *n > 0 ? std::string() : "'" + text + "' is not a whole number above zero";
-    },
-    "");
-
-const CLI::Validator whole_number(
-    [](std::string& text) {
-        const auto n = parse_whole(text);
-        return n && *n >= 0 ? std::string() : "'" + text + "' is not a whole number of 0 or more";
-    },
-    "");
-
-const CLI::Validator radius_value(
-    [](std::string& text) {
-        const auto v = parse_decimal(text);
-        if (!v || !(*v > 0)) return "'" + text + "' is not a number above zero";
-        return *v <= largest_radius ? std::string()
-                                    : "'" + text + "' lies above the largest radius, " + shortest_text(largest_radius) + " mm";
-    },
-    "");
-
-const CLI::Validator file_name(
-    [](std::string& text) { return text.empty() ? std::string("the file name is empty") : std::string(); }, "");
-
 void add_run_options(CLI::App& command, RunOptions& options, bool with_files) {
     if (with_files) {
         command.add_option("--grade", options.grade, "Steel grade file (.gam)")
@@ -66,30 +23,7 @@ void add_run_options(CLI::App& command, RunOptions& options, bool with_files) {
             ->check(file_name)
             ->type_name("FILE");
     }
-    command.add_option("--radius", options.radius,
-                       "Radius (half-thickness of a plate) in mm, at most " + shortest_text(largest_radius))
-        ->check(radius_value)
-        ->type_name("MM")
-        ->capture_default_str();
-    command.add_option("--heating", options.heating, "Heating temperature in °C")
-        ->check(finite_number)
-        ->type_name("C")
-        ->capture_default_str();
-    command.add_option("--quench-temp", options.quench_temp, "Quenchant temperature in °C")
-        ->check(finite_number)
-        ->type_name("C")
-        ->capture_default_str();
-    command.add_option("--geometry", options.geometry, "Shape of the cross-section")
-        ->check(CLI::IsMember({"cylinder", "plate"}))
-        ->capture_default_str();
-    command.add_option("--stop", options.stop, "What stops the run: a temperature of the centreline or surface, or time")
-        ->check(CLI::IsMember({"centerline", "surface", "time"}))
-        ->capture_default_str();
-    command.add_option("--stop-at", options.stop_at,
-                       "Stop value: ms (the grade's Ms), a temperature in °C, or s for --stop time")
-        ->check(stop_at_value)
-        ->type_name("ms|NUMBER")
-        ->capture_default_str();
+    command_line::add_case_options(command, options);
     command.add_option("--max-steps", options.max_steps,
                        "Give up when the stop condition is not met after N steps (default " +
                            std::to_string(StepLimit::default_bound) + ")")
@@ -97,38 +31,17 @@ void add_run_options(CLI::App& command, RunOptions& options, bool with_files) {
         ->type_name("N");
 }
 
-RunSettings settings_from(const RunOptions& o) {
-    RunSettings settings;
-    settings.stop_quantity = o.stop == "surface" ? StopQuantity::surface_temperature
-                             : o.stop == "time"  ? StopQuantity::cooling_time
-                                                 : StopQuantity::centerline_temperature;
-    if (o.stop_at == "ms") {
-        if (settings.stop_quantity == StopQuantity::cooling_time) {
-            throw CLI::ValidationError("--stop-at", "--stop time needs a time in seconds, not ms");
-        }
-        settings.stop_source = StopSource::ms_temperature;
-    } else {
-        settings.stop_source = StopSource::certain_temperature;
-        settings.stop_field = *parse_decimal(o.stop_at);
-    }
-    settings.radius = *parse_decimal(o.radius);
-    settings.heating_temp = *parse_decimal(o.heating);
-    settings.quench_temp = *parse_decimal(o.quench_temp);
-    settings.geometry = o.geometry == "plate" ? Geometry::plate : Geometry::cylinder;
-    return settings;
-}
-
 void refuse_same_files(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs) {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const NamedFile& out = outputs[i];
         if (out.name.empty()) continue;
         for (const NamedFile& in : inputs) {
-            if (!in.name.empty() && cli::same_file(out.name, in.name)) {
+            if (!in.name.empty() && same_file(out.name, in.name)) {
                 throw UsageError(out.option + " and " + in.option + " name the same file: " + out.name);
             }
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (!outputs[j].name.empty() && cli::same_file(outputs[j].name, out.name)) {
+            if (!outputs[j].name.empty() && same_file(outputs[j].name, out.name)) {
                 throw UsageError(outputs[j].option + " and " + out.option + " name the same file: " + outputs[j].name);
             }
         }
@@ -138,11 +51,6 @@ void refuse_same_files(const std::vector<NamedFile>& outputs, const std::vector<
 std::vector<NamedFile> grade_inputs(const std::string& option, const std::string& grade) {
     if (grade.empty()) return {};
     return {{option, grade}, {"the thermal side file of " + option, thermal_file_for(grade)}};
-}
-
-std::string shortest_text(double value) {
-    char buffer[32];
-    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
 void print_line(std::string message) {

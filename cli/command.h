@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "command_line/run_options.h"
 #include "model/quench_run.h"
 #include "files/text_reader.h"
 
@@ -44,26 +45,17 @@ std::string cannot_write_stdout(int error);
 
 // --- Options ------------------------------------------------------------------
 
-// Numbers are taken as text and read by one decimal reader: CLI11 would read
-// "010" as octal and hexadecimal where a user means decimal.
-extern const CLI::Validator finite_number;
-extern const CLI::Validator positive_number;
-extern const CLI::Validator stop_at_value;
-extern const CLI::Validator step_count;
-// A whole number of 0 or more.
-extern const CLI::Validator whole_number;
-// A radius above zero and at most largest_radius mm.
-extern const CLI::Validator radius_value;
-// An empty name would otherwise read as "not given" and be passed over in silence.
-extern const CLI::Validator file_name;
-
-// The options of a single run, shared by every command that runs bars.
-struct RunOptions {
-    std::string grade, quenchant;
-    std::string radius = "20", heating = "850", quench_temp = "20";
-    std::string geometry = "cylinder", stop = "centerline", stop_at = "ms";
-    std::string max_steps;  // empty: not given
-};
+// The run options and their checks, as varkon --report takes them too.
+using command_line::file_name;
+using command_line::finite_number;
+using command_line::positive_number;
+using command_line::radius_value;
+using command_line::RunOptions;
+using command_line::settings_from;
+using command_line::shortest_text;
+using command_line::step_count;
+using command_line::stop_at_value;
+using command_line::whole_number;
 
 // --grade and --quenchant (when `with_files`), --radius, --heating,
 // --quench-temp, --geometry, --stop, --stop-at and --max-steps.
@@ -71,8 +63,6 @@ void add_run_options(CLI::App& command, RunOptions& options, bool with_files = t
 // A fresh state with the grade and quenchant of `o` opened as the window opens
 // them, their read warnings and the heating warning of `settings` printed.
 std::unique_ptr<SimulationState> open_run_case(const RunOptions& o, const RunSettings& settings);
-// The run the options describe; throws CLI::ValidationError for a stop that makes no sense.
-RunSettings settings_from(const RunOptions& o);
 
 struct NamedFile {
     std::string option;
@@ -86,8 +76,6 @@ void refuse_same_files(const std::vector<NamedFile>& outputs, const std::vector<
 // it would lose its properties to an output written over it.
 std::vector<NamedFile> grade_inputs(const std::string& option, const std::string& grade);
 
-// The shortest text that reads back as `value`, as a user would type it.
-std::string shortest_text(double value);
 
 // --- Commands -----------------------------------------------------------------
 

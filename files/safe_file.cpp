@@ -105,7 +105,22 @@ private:
     bool created_ = false;  // the file exists and is this save's own
 };
 
+// The path the system would open, as far as it exists; the rest as written.
+fs::path resolved_path(const std::string& name) {
+    std::error_code ec;
+    fs::path path = fs::absolute(name, ec);
+    if (ec) path = name;
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal() : canonical;
+}
+
 }  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec) && !ec) return true;
+    return resolved_path(a) == resolved_path(b);
+}
 
 [[noreturn]] void throw_system_error(int error, const std::string& file_name) {
     throw FileError(system_reason(error) + ": " + file_name);

@@ -18,6 +18,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // "File access denied: …", or the system's own wording.
 [[noreturn]] void throw_system_error(int error, const std::string& file_name);
 
+// Whether the two names reach one file: the same path however it is written
+// (./a.dat and a.dat), a link and its target, two hard links.
+bool same_file(const std::string& a, const std::string& b);
+
 // Replaces `file_name` with `content` through a temporary file beside it,
 // renamed over the target only when complete, so a failed or interrupted save
 // leaves the old file as it was and two writers never mix their contents.

@@ -16,7 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "command_line/run_options.h"
 #include "model/cct.h"
 #include "model/number_text.h"
 #include "window/cct_diagram.h"
@@ -291,12 +294,6 @@ struct UsageError {
     QString message;
 };
 
-double number_option(const QString& option, const QString& text) {
-    const auto value = varkon::parse_decimal(varkon::number_text_of(text), varkon::DecimalMark::point_or_comma);
-    if (!value) throw UsageError{option + QStringLiteral(": '") + text + QStringLiteral("' is not a finite number")};
-    return *value;
-}
-
 void print_error(const QString& message) {
     std::fprintf(stderr, "varkon: %s\n", message.simplified().toLocal8Bit().constData());
 }
@@ -309,56 +306,40 @@ int report_command(const QStringList& arguments) {
         if (type == QtCriticalMsg || type == QtFatalMsg) print_error(message);
     });
     ReportCase c;
-    QString output;
+    std::string output;
+    std::vector<std::string> files;
+    varkon::command_line::RunOptions options;
+    // The run options as varkon-cli run takes them, from the one parser both use.
+    CLI::App app{"Writes the PDF report of one run without a window.", "varkon"};
+    app.add_option("--report", output, "The PDF to write")
+        ->required()
+        ->check(varkon::command_line::file_name)
+        ->type_name("OUT.pdf");
+    app.add_option("files", files, "The steel grade (.gam) and the quenchant (.scm)")->type_name("FILE");
+    varkon::command_line::add_case_options(app, options);
     auto opened = std::make_unique<SimulationState>();
     try {
-        QStringList positional;
-        QString stop = QStringLiteral("centerline"), stop_at = QStringLiteral("ms");
-        for (qsizetype k = 0; k < arguments.size(); ++k) {
-            const QString& a = arguments[k];
-            if (!a.startsWith(QLatin1String("--"))) {
-                positional << a;
-                continue;
-            }
-            if (k + 1 >= arguments.size()) throw UsageError{a + QStringLiteral(" needs a value")};
-            const QString value = arguments[++k];
-            if (a == QLatin1String("--report")) output = value;
-            else if (a == QLatin1String("--radius")) c.settings.radius = number_option(a, value);
-            else if (a == QLatin1String("--heating")) c.settings.heating_temp = number_option(a, value);
-            else if (a == QLatin1String("--quench-temp")) c.settings.quench_temp = number_option(a, value);
-            else if (a == QLatin1String("--geometry") && (value == QLatin1String("cylinder") || value == QLatin1String("plate")))
-                c.settings.geometry = value == QLatin1String("plate") ? varkon::Geometry::plate : varkon::Geometry::cylinder;
-            else if (a == QLatin1String("--stop") && (value == QLatin1String("centerline") || value == QLatin1String("surface") ||
-                                                      value == QLatin1String("time")))
-                stop = value;
-            else if (a == QLatin1String("--stop-at")) stop_at = value;
-            else throw UsageError{QStringLiteral("unknown option or value: ") + a + QLatin1Char(' ') + value};
-        }
-        if (output.isEmpty()) throw UsageError{QStringLiteral("--report needs the name of the PDF to write")};
-        if (positional.size() != 2) {
+        std::vector<std::string> words;
+        for (const QString& a : arguments) words.push_back(a.toLocal8Bit().toStdString());
+        std::reverse(words.begin(), words.end());  // CLI11 takes the words last first
+        app.parse(words);
+        if (files.size() != 2) {
             throw UsageError{QStringLiteral("--report needs a grade and a quenchant file: varkon --report OUT.pdf GRADE.gam "
                                             "QUENCHANT.scm [run options]")};
         }
-        c.settings.stop_quantity = stop == QLatin1String("surface") ? varkon::StopQuantity::surface_temperature
-                                   : stop == QLatin1String("time")  ? varkon::StopQuantity::cooling_time
-                                                                    : varkon::StopQuantity::centerline_temperature;
-        if (stop_at == QLatin1String("ms")) {
-            if (stop == QLatin1String("time")) throw UsageError{QStringLiteral("--stop time needs --stop-at in seconds, not ms")};
-            c.settings.stop_source = varkon::StopSource::ms_temperature;
-        } else {
-            c.settings.stop_source = varkon::StopSource::certain_temperature;
-            c.settings.stop_field = number_option(QStringLiteral("--stop-at"), stop_at);
+        c.settings = varkon::command_line::settings_from(options);
+        c.grade_file = QString::fromLocal8Bit(files[0].c_str());
+        c.quenchant_file = QString::fromLocal8Bit(files[1].c_str());
+        if (varkon::same_file(output, files[0]) || varkon::same_file(output, files[1])) {
+            throw UsageError{QStringLiteral("--report and an input name the same file: ") +
+                             QString::fromLocal8Bit(output.c_str())};
         }
-        c.grade_file = positional[0];
-        c.quenchant_file = positional[1];
-        const auto same = [](const QString& a, const QString& b) {
-            const QFileInfo fa(a), fb(b);
-            return fa.absoluteFilePath() == fb.absoluteFilePath() ||
-                   (fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath());
-        };
-        if (same(output, c.grade_file) || same(output, c.quenchant_file)) {
-            throw UsageError{QStringLiteral("--report and an input name the same file: ") + output};
-        }
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    } catch (const CLI::ParseError& e) {
+        print_error(QString::fromLocal8Bit(e.what()));
+        return 2;
     } catch (const UsageError& e) {
         print_error(e.message);
         return 2;
@@ -372,7 +353,7 @@ int report_command(const QStringList& arguments) {
         if (const auto warning = varkon::heating_warning(*opened, c.settings))
             print_error(QStringLiteral("warning: ") + QString::fromStdString(*warning));
         c.opened = opened.get();
-        write_report(output, c);
+        write_report(QString::fromLocal8Bit(output.c_str()), c);
     } catch (const std::exception& e) {
         print_error(QString::fromStdString(e.what()));
         return 1;

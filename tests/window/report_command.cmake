@@ -1,6 +1,7 @@
 # varkon --report without a window, as the README's example writes it: the PDF
-# is written with its pages, and a wrong command line or a missing file fails
-# with one line that says what, writing nothing.
+# is written with its pages, and a wrong command line (refused as varkon-cli
+# run refuses it) or a missing file fails with one line that says what,
+# writing nothing.
 #   cmake -DPROGRAM=… -DSOURCE=… -DWORK=… -DPAGES=… -P report_command.cmake
 file(STRINGS ${SOURCE}/README.md example REGEX "^\\./build/release/window/varkon --report ")
 list(LENGTH example found)
@@ -24,8 +25,12 @@ if(NOT count EQUAL ${PAGES})
 endif()
 
 foreach(case "2;needs a grade and a quenchant;examples/C45.gam"
-             "2;--radius: 'wide' is not a finite number;examples/C45.gam;examples/water.scm;--radius;wide"
-             "2;--report and an input name the same file;examples/C45.gam;examples/water.scm;--report;examples/C45.gam"
+             "2;--radius: 'wide' is not a number above zero;examples/C45.gam;examples/water.scm;--radius;wide"
+             "2;--radius: '12,5' is not a number above zero;examples/C45.gam;examples/water.scm;--radius;12,5"
+             "2;--radius: '1e300' lies above the largest radius, 1000 mm;examples/C45.gam;examples/water.scm;--radius;1e300"
+             "2;--stop time needs a time in seconds, not ms;examples/C45.gam;examples/water.scm;--stop;time"
+             "2;--frobnicate;examples/C45.gam;examples/water.scm;--frobnicate;1"
+             "2;--report: At Most 1 required but received 2;examples/C45.gam;examples/water.scm;--report;other.pdf"
              "1;File not found;examples/none.gam;examples/water.scm")
   list(POP_FRONT case want_status want_text)
   execute_process(COMMAND ${PROGRAM} --report bad.pdf ${case} WORKING_DIRECTORY ${WORK}
@@ -35,4 +40,14 @@ foreach(case "2;needs a grade and a quenchant;examples/C45.gam"
     message(FATAL_ERROR "varkon --report bad.pdf ${case}: status ${status}, wanted ${want_status} and '${want_text}': ${errors}")
   endif()
 endforeach()
+
+# A report named as an input, however written, is refused before the input is read.
+file(SHA256 ${WORK}/examples/water.scm before)
+execute_process(COMMAND ${PROGRAM} --report examples/../examples/water.scm examples/C45.gam ./examples/water.scm
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status ERROR_VARIABLE errors)
+file(SHA256 ${WORK}/examples/water.scm after)
+string(FIND "${errors}" "--report and an input name the same file: examples/../examples/water.scm" at)
+if(NOT status EQUAL 2 OR at EQUAL -1 OR NOT before STREQUAL after)
+  message(FATAL_ERROR "varkon --report over its quenchant: status ${status}, wanted 2 and the same-file refusal: ${errors}")
+endif()
 file(REMOVE_RECURSE ${WORK})

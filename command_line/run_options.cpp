@@ -1,0 +1,105 @@
+#include "command_line/run_options.h"
+
+#include <charconv>
+
+#include "model/number_text.h"
+
+namespace varkon::command_line {
+
+const CLI::Validator finite_number(
+    [](std::string& text) { return parse_decimal(text) ? std::string() : "'" + text + "' is not a finite number"; },
+    "");
+
+const CLI::Validator positive_number(
+    [](std::string& text) {
+        const auto v = parse_decimal(text);
+        return v && *v > 0 ? std::string() : "'" + text + "' is not a number above zero";
+    },
+    "");
+
+const CLI::Validator stop_at_value(
+    [](std::string& text) {
+        return text == "ms" || parse_decimal(text) ? std::string() : "'" + text + "' is neither ms nor a number";
+    },
+    "");
+
+const CLI::Validator step_count(
+    [](std::string& text) {
+        const auto n = parse_whole(text);
+        return n && *n > 0 ? std::string() : "'" + text + "' is not a whole number above zero";
+    },
+    "");
+
+const CLI::Validator whole_number(
+    [](std::string& text) {
+        const auto n = parse_whole(text);
+        return n && *n >= 0 ? std::string() : "'" + text + "' is not a whole number of 0 or more";
+    },
+    "");
+
+const CLI::Validator radius_value(
+    [](std::string& text) {
+        const auto v = parse_decimal(text);
+        if (!v || !(*v > 0)) return "'" + text + "' is not a number above zero";
+        return *v <= largest_radius ? std::string()
+                                    : "'" + text + "' lies above the largest radius, " + shortest_text(largest_radius) + " mm";
+    },
+    "");
+
+const CLI::Validator file_name(
+    [](std::string& text) { return text.empty() ? std::string("the file name is empty") : std::string(); }, "");
+
+std::string shortest_text(double value) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+void add_case_options(CLI::App& command, RunOptions& options) {
+    command.add_option("--radius", options.radius,
+                       "Radius (half-thickness of a plate) in mm, at most " + shortest_text(largest_radius))
+        ->check(radius_value)
+        ->type_name("MM")
+        ->capture_default_str();
+    command.add_option("--heating", options.heating, "Heating temperature in °C")
+        ->check(finite_number)
+        ->type_name("C")
+        ->capture_default_str();
+    command.add_option("--quench-temp", options.quench_temp, "Quenchant temperature in °C")
+        ->check(finite_number)
+        ->type_name("C")
+        ->capture_default_str();
+    command.add_option("--geometry", options.geometry, "Shape of the cross-section")
+        ->check(CLI::IsMember({"cylinder", "plate"}))
+        ->capture_default_str();
+    command.add_option("--stop", options.stop, "What stops the run: a temperature of the centreline or surface, or time")
+        ->check(CLI::IsMember({"centerline", "surface", "time"}))
+        ->capture_default_str();
+    command.add_option("--stop-at", options.stop_at,
+                       "Stop value: ms (the grade's Ms), a temperature in °C, or s for --stop time")
+        ->check(stop_at_value)
+        ->type_name("ms|NUMBER")
+        ->capture_default_str();
+}
+
+RunSettings settings_from(const RunOptions& o) {
+    RunSettings settings;
+    settings.stop_quantity = o.stop == "surface" ? StopQuantity::surface_temperature
+                             : o.stop == "time"  ? StopQuantity::cooling_time
+                                                 : StopQuantity::centerline_temperature;
+    if (o.stop_at == "ms") {
+        if (settings.stop_quantity == StopQuantity::cooling_time) {
+            throw CLI::ValidationError("--stop-at", "--stop time needs a time in seconds, not ms");
+        }
+        settings.stop_source = StopSource::ms_temperature;
+    } else {
+        settings.stop_source = StopSource::certain_temperature;
+        settings.stop_field = *parse_decimal(o.stop_at);
+    }
+    settings.radius = *parse_decimal(o.radius);
+    settings.heating_temp = *parse_decimal(o.heating);
+    settings.quench_temp = *parse_decimal(o.quench_temp);
+    settings.geometry = o.geometry == "plate" ? Geometry::plate : Geometry::cylinder;
+    return settings;
+}
+
+}  // namespace varkon::command_line

@@ -1,0 +1,42 @@
+#pragma once
+// The options of one run as both front ends take them, varkon-cli's commands
+// and varkon --report, so that the two accept and refuse the same text.
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "model/quench_run.h"
+
+namespace varkon::command_line {
+
+// Numbers are taken as text and read by one decimal reader: CLI11 would read
+// "010" as octal and hexadecimal where a user means decimal.
+extern const CLI::Validator finite_number;
+extern const CLI::Validator positive_number;
+extern const CLI::Validator stop_at_value;
+extern const CLI::Validator step_count;
+// A whole number of 0 or more.
+extern const CLI::Validator whole_number;
+// A radius above zero and at most largest_radius mm.
+extern const CLI::Validator radius_value;
+// An empty name would otherwise read as "not given" and be passed over in silence.
+extern const CLI::Validator file_name;
+
+// The shortest text that reads back as `value`, as a user would type it.
+std::string shortest_text(double value);
+
+// The options of a single run, as typed.
+struct RunOptions {
+    std::string grade, quenchant;
+    std::string radius = "20", heating = "850", quench_temp = "20";
+    std::string geometry = "cylinder", stop = "centerline", stop_at = "ms";
+    std::string max_steps;  // empty: not given
+};
+
+// --radius, --heating, --quench-temp, --geometry, --stop and --stop-at.
+void add_case_options(CLI::App& command, RunOptions& options);
+// The run the options describe; throws CLI::ValidationError for a stop that makes no sense.
+RunSettings settings_from(const RunOptions& o);
+
+}  // namespace varkon::command_line
