@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "model/cross_section.h"
 #include "model/glob_var.h"
 
 namespace varkon {
@@ -18,25 +19,13 @@ void node_properties(SimulationState& s, int i);
 // Every node's update uses a·dt = surface_fourier · Δr², Δr the surface interval.
 inline constexpr double surface_fourier = 0.05;
 
-// Largest cell Biot number h·Δr/λ at which the explicit surface update keeps
-// every temperature between the quenchant's and the hottest node's. The
-// surface node's new excess over the quenchant is
-//   (1 − 2·Fo − Fo·Bi·(2 + c)) · its own + 2·Fo · node 19's,
-// with c = Δr/x₂₀ = 1/20 for the cylinder's radial term and 0 for a plate;
-// a negative first weight makes the surface overshoot and oscillate, so
-//   Bi ≤ (1 − 2·Fo) / (Fo·(2 + c)):  8.78 for a cylinder, 9.0 for a plate.
-inline double surface_biot_limit(Geometry g) {
-    const double radial_term = g == Geometry::cylinder ? 1.0 / last_node : 0.0;
-    return (1 - 2 * surface_fourier) / (surface_fourier * (2 + radial_term));
-}
-
 // One explicit step: nodes 0, 20, then 1..19. Neighbour values come from
 // node_temp_old; transform_node runs for each node before its update. Leaves
-// node 19's step length in time_step. Cylinder (radial) or plate (Cartesian)
-// by s.geometry. Throws RunError, before the surface update, when the
-// coefficient at the surface temperature exceeds surface_biot_limit. The law
-// runs batched across the nodes (batched_kinetics.h), with vector exp and log
-// unless s.exact_math.
+// node 19's step length in time_step. The cross-section of s.geometry on
+// s.node_x (cross_section.h). Throws RunError, before the surface update, when
+// the coefficient at the surface temperature exceeds surface_biot_limit. The
+// law runs batched across the nodes (batched_kinetics.h), with vector exp and
+// log unless s.exact_math.
 void conduction_step(SimulationState& s);
 
 // --- Critical temperatures -------------------------------------------------

@@ -155,8 +155,8 @@ struct NodeWork {
 #undef VARKON_EACH_LANE
 }
 
-void refuse_unstable_surface(const SimulationState& s, double biot) {
-    const double limit = surface_biot_limit(s.geometry);
+void refuse_unstable_surface(const SimulationState& s, const ConvectiveSurface& surface, double biot) {
+    const double limit = surface.biot_limit;
     if (biot > limit) {
         throw RunError("The calculation is unstable for this radius and quenchant (h·Δr/k = " + fixed_text(biot, 1) +
                        " at " + fixed_text(std::nearbyint(s.node_temp_old[last_node]), 0) + " °C exceeds " +
@@ -185,13 +185,11 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
 
 // Everything but the side effects is computed first, across the nodes, in
 // loops the compiler can vectorise; the side effects follow in step order.
-[[gnu::always_inline]] inline void conduction_step_body(SimulationState& s, const BatchMath& math) {
+[[gnu::always_inline]] inline void conduction_step_body(SimulationState& s, const CrossSection& section,
+                                                        const BatchMath& math) {
     const auto& T = s.node_temp_old;
-    const auto& x = s.node_x;
-    const bool plate = s.geometry == Geometry::plate;
     const double ms = s.ms_temp;
-    const double surface_interval = x[last_node] - x[last_node - 1];
-    const double fourier_area = surface_fourier * (surface_interval * surface_interval);
+    const double fourier_area = section.fourier_area;
     // Nodes 0 and 20 see the surface before its update, the others after it.
     const double htc_before = s.quench_htc.at_unchecked(checked_table_degree(s.node_temp[last_node]));
 
@@ -242,25 +240,16 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
         }
     }
 
-    W.new_temp[0] = centreline_update(T[0], T[1], W.diffusivity[0], W.time_step[0], x[1], plate);
+    W.new_temp[0] = centreline_update(T[0], T[1], W.diffusivity[0], W.time_step[0], section.centre);
     const double surface_lambda = bar_conductivity;
-    const double surface_delta = x[20] - x[19];
+    const double surface_delta = section.surface.interval;
     W.new_temp[20] = surface_update(T[19], T[20], s.quench_temp, W.diffusivity[last_node], W.time_step[last_node],
-                                    htc_before, surface_delta, x[20], plate);
-    if (plate) {
-        for (int i = 1; i < last_node; ++i) {
-            const double a = W.diffusivity[i], dt = W.time_step[i];
-            const double second = 2 / (x[i + 1] - x[i - 1]) *
-                                  ((T[i + 1] - T[i]) / (x[i + 1] - x[i]) - (T[i] - T[i - 1]) / (x[i] - x[i - 1]));
-            W.new_temp[i] = T[i] + a * dt * second;
-        }
-    } else {
-        for (int i = 1; i < last_node; ++i) {
-            const double a = W.diffusivity[i], dt = W.time_step[i];
-            const double second = 2 / (x[i + 1] - x[i - 1]) *
-                                  ((T[i + 1] - T[i]) / (x[i + 1] - x[i]) - (T[i] - T[i - 1]) / (x[i] - x[i - 1]));
-            W.new_temp[i] = T[i] + a * dt * (second + (T[i + 1] - T[i - 1]) / (x[i] * (x[i + 1] - x[i - 1])));
-        }
+                                    htc_before, section.surface);
+    for (int i = 1; i < last_node; ++i) {
+        const double a = W.diffusivity[i], dt = W.time_step[i];
+        const double second = section.two_over_span[i] * ((T[i + 1] - T[i]) / section.interval_above[i] -
+                                                          (T[i] - T[i - 1]) / section.interval_above[i - 1]);
+        W.new_temp[i] = T[i] + a * dt * (second + (T[i + 1] - T[i - 1]) / section.radial_divisor[i]);
     }
 
     // Where nothing can fail, the nodes' side effects do not depend on one
@@ -268,7 +257,7 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
     bool every_lane_usable = true;
     for (int k = 0; k < law.count; ++k) every_lane_usable = every_lane_usable && law.usable[k];
     const double surface_biot = htc_before * surface_delta / surface_lambda;
-    if (every_lane_usable && !(surface_biot > surface_biot_limit(s.geometry)) &&
+    if (every_lane_usable && !(surface_biot > section.surface.biot_limit) &&
         !std::isnan(W.new_temp[last_node])) {
         for (int i = 0; i < node_count; ++i) {
             if (!W.transforming[i]) continue;
@@ -304,7 +293,7 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
     commit(0);
     s.node_temp[0] = W.new_temp[0];
     commit(last_node);
-    refuse_unstable_surface(s, htc_before * surface_delta / surface_lambda);
+    refuse_unstable_surface(s, section.surface, htc_before * surface_delta / surface_lambda);
     s.node_temp[last_node] = W.new_temp[last_node];
     s.surface_htc = s.quench_htc.at_unchecked(checked_table_degree(s.node_temp[last_node]));
     for (int i = 1; i < last_node; ++i) {
@@ -330,7 +319,6 @@ StepRange range_of(const SimulationState& s) {
 }  // namespace
 
 void load_step_lanes(const SimulationState& s, StepLanes& lanes) {
-    const auto& x = s.node_x;
     for (int i = 0; i < batch_capacity; ++i) {
         const bool node = i < node_count;
         const int held = std::min(i, last_node);
@@ -344,19 +332,7 @@ void load_step_lanes(const SimulationState& s, StepLanes& lanes) {
         lanes.martensite[i] = n.martensite;
         lanes.martensite_level[i] = n.martensite_level;
         lanes.product_hardness_sum[i] = n.product_hardness_sum;
-        const bool interior = 0 < i && i < last_node;
-        // Node 0's interval is node 1's below.
-        lanes.interval_above[i] = i < last_node ? x[i + 1] - x[i] : 1;
-        lanes.two_over_span[i] = interior ? 2 / (x[i + 1] - x[i - 1]) : 1;
-        lanes.radial_span[i] = interior ? x[i] * (x[i + 1] - x[i - 1]) : 1;
-        lanes.inverse_interval_above[i] = 1 / lanes.interval_above[i];
-        lanes.inverse_radial_span[i] = 1 / lanes.radial_span[i];
     }
-    const double surface_delta = x[last_node] - x[last_node - 1];
-    lanes.inverse_centre_square = 1 / (x[1] * x[1]);
-    lanes.surface_gradient = 2 * surface_delta / bar_conductivity;
-    lanes.inverse_surface_square = 1 / (surface_delta * surface_delta);
-    lanes.inverse_surface_radial = 1 / (2 * x[last_node] * surface_delta);
     lanes.lane_row.fill(-1);
     for (int row = 0; row < static_cast<int>(lanes.table_rows.size()); ++row) {
         const int upper = start_time_column + 3 * row;
@@ -382,17 +358,20 @@ void store_node_lanes(const StepLanes& lanes, SimulationState& s) {
 }
 
 BatchedSteps::BatchedSteps(SimulationState& s, const BatchMath& math, StepBuild build)
-    : s_(s), math_(math), avx2_step_(build == StepBuild::automatic ? avx2_step_for(math) : nullptr) {}
+    : s_(s),
+      section_(cross_section_of(s)),
+      math_(math),
+      avx2_step_(build == StepBuild::automatic ? avx2_step_for(math) : nullptr) {}
 
 StepRange BatchedSteps::first_step(bool carried) {
     if (!avx2_step_) {
-        conduction_step_body(s_, math_);
+        conduction_step_body(s_, section_, math_);
         return range_of(s_);
     }
     load_step_lanes(s_, lanes_);
     lanes_loaded_ = true;
     StepRange range;
-    if (avx2_step_(s_, math_, lanes_, range, carried)) {
+    if (avx2_step_(s_, section_, math_, lanes_, range, carried)) {
         lanes_ahead_ = true;
         return range;
     }
@@ -402,7 +381,7 @@ StepRange BatchedSteps::first_step(bool carried) {
 StepRange BatchedSteps::portable_step() {
     write_back();
     lanes_loaded_ = false;
-    conduction_step_body(s_, math_);
+    conduction_step_body(s_, section_, math_);
     return range_of(s_);
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <utility>
 
+#include "model/cross_section.h"
 #include "model/glob_var.h"
 #include "model/vector_math.h"
 
@@ -40,16 +41,6 @@ struct StepLanes {
     alignas(32) Lanes temp, temp_old;  // °C: node_temp, node_temp_old
     alignas(32) Lanes diffusional, ferrite_pearlite, transition, bainite, martensite, martensite_level,
         product_hardness_sum;
-    // The mesh's terms of the conduction step for each interior node i, as it
-    // computes them: x[i+1] − x[i], 2 / (x[i+1] − x[i−1]), x[i]·(x[i+1] − x[i−1]);
-    // 1 where the step does not use them (node 0 has the first interval).
-    alignas(32) Lanes interval_above, two_over_span, radial_span;
-    // Their reciprocals 1 / (x[i+1] − x[i]) and 1 / (x[i]·(x[i+1] − x[i−1])),
-    // for the vector path, which multiplies by them instead of dividing.
-    alignas(32) Lanes inverse_interval_above, inverse_radial_span;
-    // The same for the centre and surface updates: 1 / x[1]², 2·Δ / conductivity,
-    // 1 / Δ² and 1 / (2·x[20]·Δ), Δ = x[20] − x[19].
-    double inverse_centre_square = 1, surface_gradient = 0, inverse_surface_square = 1, inverse_surface_radial = 1;
     // Per row r = 0..18 of the transformation table, where the interpolation
     // from row r + 1 up to row r starts, as the law computes its terms: the
     // start time at row r + 1, (start(r) − start(r + 1))·0.04, and the same
@@ -63,11 +54,12 @@ struct StepLanes {
 };
 
 // The AVX2 step (model/batched_step_avx2.h): false where it leaves the step to the portable one.
-using Avx2Step = bool (*)(SimulationState& s, const BatchMath& math, StepLanes& lanes, StepRange& range,
-                          bool carried);
+using Avx2Step = bool (*)(SimulationState& s, const CrossSection& section, const BatchMath& math, StepLanes& lanes,
+                          StepRange& range, bool carried);
 
 // A run's conduction steps, each conduction_step with exp and log taken from
-// `math` (scalar_math() gives the per-node results bit for bit). Where the
+// `math` (scalar_math() gives the per-node results bit for bit), on the
+// cross-section of s's geometry and mesh as they stand when the stepper is made. Where the
 // AVX2 step runs, the microstructure stays in lanes from one step to the next
 // and node_state is brought up to date only by write_back and at the end of
 // the stepper's life, also when a step throws. Temperatures and the rest of
@@ -86,7 +78,7 @@ public:
         const bool carried = std::exchange(temps_carried_, false);
         if (!lanes_loaded_) return first_step(carried);
         StepRange range;
-        if (avx2_step_(s_, math_, lanes_, range, carried)) {
+        if (avx2_step_(s_, section_, math_, lanes_, range, carried)) {
             lanes_ahead_ = true;
             return range;
         }
@@ -107,6 +99,7 @@ private:
     StepRange portable_step();
 
     SimulationState& s_;
+    const CrossSection section_;  // of s's geometry and mesh, for the stepper's life
     const BatchMath& math_;
     Avx2Step avx2_step_;          // null: portable only; the lanes are loaded only where it runs
     bool lanes_loaded_ = false;   // the lanes hold the latest microstructure

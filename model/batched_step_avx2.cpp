@@ -388,17 +388,16 @@ VARKON_LANES BainiteLanes bainite_within_austenite(Vec X, Vec pearlite_delta, Ve
 }
 
 template <class Math>
-[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const Math& math, StepLanes& nodes, StepRange& range,
-                                       bool carried) {
+[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const CrossSection& section, const Math& math,
+                                       StepLanes& nodes, StepRange& range, bool carried) {
     const Lanes& T = nodes.temp;
     const Lanes& T_old = carried ? nodes.temp : nodes.temp_old;
-    const auto& x = s.node_x;
     const double ms = s.ms_temp, bs = s.bs_temp, top = s.transition_top, bainite_top = bainite_band_top(s);
     // Nodes 0 and 20 see the surface before its update, the others after it.
     if (std::isnan(T[last_node])) return false;
     const double htc_before = s.quench_htc.at_unchecked(table_degree(T[last_node]));
-    const double surface_delta = x[last_node] - x[last_node - 1];
-    const double fourier_area = surface_fourier * (surface_delta * surface_delta);
+    const double surface_delta = section.surface.interval;
+    const double fourier_area = section.fourier_area;
 
     alignas(32) Lanes diffusivity, time_step;
     // Each band's transforming nodes, as lane masks for the update and as bits.
@@ -473,7 +472,6 @@ template <class Math>
     // them). Each interval's gradient is shared by the nodes on either side
     // of it: the same division as each of them makes (on the vector path a
     // multiplication by the mesh's reciprocal).
-    const bool plate = s.geometry == Geometry::plate;
     Vec T_new[node_vectors];
     Vec gradient_below_first = _mm256_setzero_pd();  // the gradient above the last node of the previous vector
     for (int v = 0; v < node_vectors; ++v) {
@@ -481,40 +479,37 @@ template <class Math>
         const Vec here = load(&T_old[k]);
         const Vec above = neighbours_above(here, v + 1 < node_vectors ? load(&T_old[k + vector_lanes]) : here);
         const Vec below = neighbours_below(here, v > 0 ? load(&T_old[k - vector_lanes]) : here);
-        const Vec gradient_above = Math::regrouped ? (above - here) * load(&nodes.inverse_interval_above[k])
-                                                   : (above - here) / load(&nodes.interval_above[k]);
+        const Vec gradient_above = Math::regrouped ? (above - here) * load(&section.inverse_interval_above[k])
+                                                   : (above - here) / load(&section.interval_above[k]);
         const Vec gradient_below = neighbours_below(gradient_above, gradient_below_first);
         gradient_below_first = gradient_above;
-        const Vec second = load(&nodes.two_over_span[k]) * (gradient_above - gradient_below);
+        const Vec second = load(&section.two_over_span[k]) * (gradient_above - gradient_below);
         // a·Δt = a·(Fourier area / a): the area itself on the vector path.
         const Vec a_dt = Math::regrouped ? broadcast(fourier_area) : load(&diffusivity[k]) * load(&time_step[k]);
-        if (plate) {
-            T_new[v] = here + a_dt * second;
-        } else {
-            const Vec radial = Math::regrouped ? (above - below) * load(&nodes.inverse_radial_span[k])
-                                               : (above - below) / load(&nodes.radial_span[k]);
-            T_new[v] = here + a_dt * (second + radial);
-        }
+        // 0 where the section is flat (its divisor +∞, its reciprocal 0).
+        const Vec radial = Math::regrouped ? (above - below) * load(&section.inverse_radial_divisor[k])
+                                           : (above - below) / load(&section.radial_divisor[k]);
+        T_new[v] = here + a_dt * (second + radial);
     }
     double centre, surface;
-    // Symmetry on the centreline: the radial operator's limit is twice the plate's.
-    const double centre_factor = plate ? 2 : 4;
     const double Tq = s.quench_temp;
-    // A fictitious node G outside the surface carries the convective condition.
     if constexpr (Math::regrouped) {
-        centre = T_old[0] + fourier_area * centre_factor * (T_old[1] - T_old[0]) * nodes.inverse_centre_square;
-        const double G = T_old[19] - nodes.surface_gradient * htc_before * (T_old[20] - Tq);
-        const double second = (T_old[19] - 2 * T_old[20] + G) * nodes.inverse_surface_square;
-        surface = T_old[20] + fourier_area * (plate ? second : second + (G - T_old[19]) * nodes.inverse_surface_radial);
+        const SymmetryBoundary& axis = section.centre;
+        const ConvectiveSurface& face = section.surface;
+        centre = T_old[0] + fourier_area * axis.factor * (T_old[1] - T_old[0]) * axis.inverse_interval_square;
+        // A fictitious node G outside the surface carries the convective condition.
+        const double G = T_old[19] - face.gradient_factor * htc_before * (T_old[20] - Tq);
+        const double second = (T_old[19] - 2 * T_old[20] + G) * face.inverse_interval_square;
+        surface = T_old[20] + fourier_area * (second + (G - T_old[19]) * face.inverse_radial_divisor);
     } else {
-        centre = centreline_update(T_old[0], T_old[1], diffusivity[0], time_step[0], x[1], plate);
+        centre = centreline_update(T_old[0], T_old[1], diffusivity[0], time_step[0], section.centre);
         surface = surface_update(T_old[19], T_old[20], Tq, diffusivity[last_node], time_step[last_node], htc_before,
-                                 surface_delta, x[20], plate);
+                                 section.surface);
     }
     // Node 20 leads the last vector; the lanes past it copy it.
     T_new[0] = _mm256_blend_pd(T_new[0], broadcast(centre), 0b0001);
     T_new[node_vectors - 1] = broadcast(surface);
-    if (htc_before * surface_delta / bar_conductivity > surface_biot_limit(s.geometry)) return false;
+    if (htc_before * surface_delta / bar_conductivity > section.surface.biot_limit) return false;
     if (std::isnan(surface)) return false;
 
     // Nothing can fail from here. write_increments for four nodes at a time:
@@ -590,12 +585,12 @@ template <class Math>
 }
 
 template <class Math>
-[[gnu::target("avx2")]] bool avx2_step_with(SimulationState& s, const BatchMath& math, StepLanes& lanes,
-                                            StepRange& range, bool carried) {
+[[gnu::target("avx2")]] bool avx2_step_with(SimulationState& s, const CrossSection& section, const BatchMath& math,
+                                            StepLanes& lanes, StepRange& range, bool carried) {
     if constexpr (std::is_same_v<Math, VectorRoutines>) {
-        return avx2_step(s, VectorRoutines{}, lanes, range, carried);
+        return avx2_step(s, section, VectorRoutines{}, lanes, range, carried);
     } else {
-        return avx2_step(s, Math{math}, lanes, range, carried);
+        return avx2_step(s, section, Math{math}, lanes, range, carried);
     }
 }
 

@@ -20,8 +20,8 @@ namespace varkon {
 // Whether this CPU runs the AVX2 step.
 bool cpu_has_avx2();
 
-// Temperatures, node records and mesh to lanes, and node records back
-// (node_state's hardness is left as it is).
+// Temperatures and node records to lanes, and node records back (node_state's
+// hardness is left as it is). The mesh's terms the step reads from its CrossSection.
 void load_step_lanes(const SimulationState& s, StepLanes& lanes);
 void store_node_lanes(const StepLanes& lanes, SimulationState& s);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/cross_section.h"
 #include "model/errors.h"
 #include "model/glob_var.h"
 
@@ -24,22 +25,23 @@ namespace varkon {
     return table_degree(T);
 }
 
-// The explicit update of the centreline node over one step a·Δt, by symmetry:
-// the radial operator's limit there is twice the plate's.
-[[gnu::always_inline]] inline double centreline_update(double T0, double T1, double a, double dt, double x1,
-                                                       bool plate) {
-    const double factor = plate ? 2 : 4;
-    return T0 + a * dt * factor * (T1 - T0) / (x1 * x1);
+// The explicit update of the centreline node over one step a·Δt, by symmetry.
+[[gnu::always_inline]] inline double centreline_update(double T0, double T1, double a, double dt,
+                                                       const SymmetryBoundary& centre) {
+    return T0 + a * dt * centre.factor * (T1 - T0) / centre.interval_square;
 }
 
-// The explicit update of the surface node (interval delta to its neighbour,
-// radius x_surface) in a quenchant at Tq with coefficient h: a fictitious
-// node G outside the surface carries the convective condition.
+// The explicit update of the surface node in a quenchant at Tq with
+// coefficient h: a fictitious node G outside the surface carries the
+// convective condition. A flat face takes a·Δt·(…)/Δ² as one product, a
+// curved one adds its radial term inside: each in the order its results have
+// always had.
 [[gnu::always_inline]] inline double surface_update(double T_inner, double T_surface, double Tq, double a, double dt,
-                                                    double h, double delta, double x_surface, bool plate) {
-    const double G = T_inner - 2 * delta * h * (T_surface - Tq) / bar_conductivity;
-    if (plate) return T_surface + a * dt * (T_inner - 2 * T_surface + G) / (delta * delta);
-    return T_surface + a * dt * ((T_inner - 2 * T_surface + G) / (delta * delta) + (G - T_inner) / (2 * x_surface * delta));
+                                                    double h, const ConvectiveSurface& face) {
+    const double G = T_inner - 2 * face.interval * h * (T_surface - Tq) / bar_conductivity;
+    if (!face.curved) return T_surface + a * dt * (T_inner - 2 * T_surface + G) / face.interval_square;
+    return T_surface +
+           a * dt * ((T_inner - 2 * T_surface + G) / face.interval_square + (G - T_inner) / face.radial_divisor);
 }
 
 #define VARKON_NODE_FORMULA [[gnu::always_inline]] inline

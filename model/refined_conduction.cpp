@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/Vk_calc.h"
+#include "model/cross_section.h"
 #include "model/node_formulas.h"
 #include "model/number_text.h"
 
@@ -47,7 +48,7 @@ RefinedBar::RefinedBar(const SimulationState& grade, const RefinedOptions& optio
     const int n = options.nodes;
     const double R = radius_mm * 0.001;
     spacing_ = R / (n - 1);
-    const bool cylinder = geometry == Geometry::cylinder;
+    const SectionShape& shape = section_shape(geometry);
     x_.resize(static_cast<std::size_t>(n));
     volume_.resize(x_.size());
     face_area_.resize(x_.size());
@@ -56,9 +57,8 @@ RefinedBar::RefinedBar(const SimulationState& grade, const RefinedOptions& optio
         x_[u] = i == n - 1 ? R : i * spacing_;
         const double inner = i == 0 ? 0.0 : x_[u] - spacing_ / 2;
         const double outer = i == n - 1 ? R : x_[u] + spacing_ / 2;
-        // Per radian and unit length for the cylinder, per unit face for the plate.
-        volume_[u] = cylinder ? (outer * outer - inner * inner) / 2 : outer - inner;
-        face_area_[u] = cylinder ? outer : 1.0;
+        volume_[u] = shape.cell_volume(inner, outer);
+        face_area_[u] = shape.face_area(outer);
     }
     temp_.resize(x_.size());
     enthalpy_.resize(x_.size());
@@ -230,12 +230,11 @@ RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const Ru
     const PropertyRange range = property_range(options.properties, low, high);
     const double rho = options.properties.density;
     const double R = settings.radius * 0.001, spacing = R / (options.nodes - 1);
-    const bool cylinder = settings.geometry == Geometry::cylinder;
+    const SectionShape& shape = section_shape(settings.geometry);
     RefinedStepEstimate estimate;
     // stable_step is no longer than the centreline node's own bound: its
-    // capacity over its one face's conductance, ρ·cp·Δr²/(4k) in a cylinder
-    // (Δr²/8 behind a face of Δr/2) and ρ·cp·Δr²/(2k) in a plate (Δr/2 behind 1).
-    estimate.longest_step = refined_step_margin * (cylinder ? 0.25 : 0.5) * spacing * spacing * rho *
+    // capacity over its one face's conductance, the shape's share of ρ·cp·Δr²/k.
+    estimate.longest_step = refined_step_margin * shape.centre_step_share * spacing * spacing * rho *
                             range.most_heat_capacity / range.least_conductivity;
     if (settings.stop_quantity == StopQuantity::cooling_time) {
         estimate.fewest_steps = grade.stop_value / estimate.longest_step;
@@ -253,7 +252,7 @@ RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const Ru
     // least at cp_min·(heating − quench) per kg and ends at most at
     // cp_max·(stop − quench). Latent heat only slows it. Half of that time,
     // as the specified estimate halves its own, for the nodes the rule misses.
-    const double volume_per_area = cylinder ? R / 2 : R;
+    const double volume_per_area = shape.volume_per_surface_share * R;
     const double tau = rho * range.least_heat_capacity * volume_per_area / h_max;
     const double ratio = range.least_heat_capacity * (high - low) / (range.most_heat_capacity * (stop - low));
     if (ratio > 1) estimate.fewest_steps = 0.5 * tau * std::log(ratio) / estimate.longest_step;
