@@ -108,7 +108,7 @@ CaseSettings case_from(const StudyCommon& o, const RunSettings& settings, const 
 }
 
 // A specified study's text and CSV stay as they were; a refined one names its
-// conduction on a line of its own (after "# " in CSV).
+// conduction on a line of its own (after "# " in CSV): the line, empty for a specified study.
 std::string refined_conduction(const StudyCommon& o, const CaseSettings& c) {
     return o.conduction.refined() ? conduction_line(o.conduction, c.properties->source) : "";
 }
@@ -424,10 +424,10 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     if (o.common.json) {
         json in = inputs_json(inputs);
         in.update(json{{"samples", request.samples},
-                           {"seed", request.seed},
-                           {"requirement", requirement_json(request.requirement)},
-                           {"transformation_table", o.ttt_from_composition ? "generated from each sample's composition"
-                                                                           : "the grade's own"}});
+                       {"seed", request.seed},
+                       {"requirement", requirement_json(request.requirement)},
+                       {"transformation_table", o.ttt_from_composition ? "generated from each sample's composition"
+                                                                       : "the grade's own"}});
         report = with_array(json{{"inputs", in},
                                  {"failed", study.failed},
                                  {"share_meeting", study.share_meeting ? json(*study.share_meeting) : json(nullptr)},
