@@ -19,16 +19,20 @@ ThermalProperties grade_properties(const std::string& grade_file) {
     return read_side_thermal_file(grade_file).value_or(default_thermal_properties());
 }
 
-void apply_conduction(const ConductionOptions& o, const ThermalProperties& properties, CaseSettings& settings) {
+void apply_conduction(const ConductionOptions& o, const ThermalProperties* properties, CaseSettings& settings) {
     settings.conduction = o.refined() ? Conduction::refined : Conduction::specified;
     settings.nodes = static_cast<int>(*parse_whole(o.nodes));
     settings.latent_heat = o.latent_heat == "on";
-    settings.properties = &properties;
+    settings.properties = properties;
 }
 
-nlohmann::json with_case_conduction(const nlohmann::json& object, const ConductionOptions& o,
-                                    const ThermalProperties& properties) {
-    return nlohmann::json::parse(with_conduction(object.dump(), o, properties.source));
+CaseInputs single_run_inputs(const RunOptions& o, const RunSettings& settings, const ConductionOptions& c,
+                             const ThermalProperties* properties, long max_steps) {
+    CaseInputs in{o.grade, o.quenchant, {}, std::nullopt, c.timed_quenchant};
+    in.settings.run = settings;
+    in.settings.max_steps = max_steps;
+    apply_conduction(c, properties, in.settings);
+    return in;
 }
 
 }  // namespace varkon::cli

@@ -5,11 +5,10 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "model/case_run.h"
 #include "cli/command.h"
 #include "cli/conduction_options.h"
+#include "outputs/case_inputs.h"
 
 namespace varkon::cli {
 
@@ -21,11 +20,13 @@ void check_case_conduction(const ConductionOptions& o);
 // The grade's thermal side file, else the defaults, as `run` takes them.
 ThermalProperties grade_properties(const std::string& grade_file);
 
-// The conduction of `o` into `settings`; `properties` must outlive the runs.
-void apply_conduction(const ConductionOptions& o, const ThermalProperties& properties, CaseSettings& settings);
+// The conduction of `o` into `settings`; `properties` (null: none read) must
+// outlive the runs and the outputs.
+void apply_conduction(const ConductionOptions& o, const ThermalProperties* properties, CaseSettings& settings);
 
-// The JSON object with "conduction" added as `run --json` adds it.
-nlohmann::json with_case_conduction(const nlohmann::json& object, const ConductionOptions& o,
-                                    const ThermalProperties& properties);
+// The inputs of one run of `run` or `ttt` as its JSON records them, bounded
+// by `max_steps`, with the hardness step and no stop value yet.
+CaseInputs single_run_inputs(const RunOptions& o, const RunSettings& settings, const ConductionOptions& c,
+                             const ThermalProperties* properties, long max_steps);
 
 }  // namespace varkon::cli

@@ -19,6 +19,7 @@
 #include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/progress.h"
+#include "outputs/case_inputs.h"
 #include "outputs/run_json.h"
 #include "files/safe_file.h"
 
@@ -72,9 +73,14 @@ std::string csv_row(const CaseRow& row, const CaseOutcome& outcome) {
     return line + '\n';
 }
 
-std::string json_line(const CaseRow& row, const CaseOutcome& outcome) {
-    json inputs = json::object();
-    for (std::size_t c = 1; c < case_columns.size(); ++c) inputs[case_columns[c]] = row.cells[c];
+// A row whose values could not be read (no `settings`) has null inputs: its status names the cell.
+std::string json_line(const CaseRow& row, const CaseOutcome& outcome, const CaseSettings* settings) {
+    json inputs = nullptr;
+    if (settings) {
+        const std::optional<double> stop_value =
+            outcome.ok() ? std::optional<double>(outcome.profile.stop_value) : std::nullopt;
+        inputs = inputs_json({row.grade(), row.quenchant(), *settings, stop_value, ""});
+    }
     json object = outcome.ok() ? run_fields(outcome.profile) : json::object();
     object["id"] = row.id();
     object["inputs"] = inputs;
@@ -112,16 +118,17 @@ int batch_command(const BatchOptions& o) {
     const StudyControl control = study_control(o.threads, bar);
     ReadWarnings warnings;
     int status = 0;
-    run_case_table(table, rows, control, max_steps, warnings, [&](std::size_t i, const CaseOutcome& outcome) {
+    const CaseRowSink write_row = [&](std::size_t i, const CaseOutcome& outcome, const CaseSettings* settings) {
         const CaseRow& row = table.rows[rows[i]];
-        output.write(as_json ? json_line(row, outcome) : csv_row(row, outcome));
+        output.write(as_json ? json_line(row, outcome, settings) : csv_row(row, outcome));
         if (!outcome.ok()) {
             bar.finish();  // the message on a line of its own; the bar comes back at its next update
             print_line("case " + (row.id().empty() ? "on line " + std::to_string(row.line) : row.id()) + ": " +
                        outcome.error);
             status = 1;
         }
-    });
+    };
+    run_case_table(table, rows, control, max_steps, warnings, write_row);
     bar.finish();
     print_warnings(warnings);
     output.close();

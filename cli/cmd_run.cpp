@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/case_conduction.h"
 #include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/conduction_options.h"
@@ -80,7 +81,9 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
     report.end_temp = s.node_temp;
     if (!out.no_hardness) hardness_step(s);
     RunFigures figures{recorder.metrics(), std::nullopt, ideal_critical_diameter(s.composition),
-                       {o.grade, o.quenchant, settings, s.stop_value}};
+                       single_run_inputs(o, settings, conduction, nullptr, limit.bound())};
+    figures.inputs.settings.hardness = !out.no_hardness;
+    figures.inputs.stop_value = s.stop_value;
     if (hardness_computed(s)) {
         figures.hardening = hardening_figures(s, out.limit_hrc.empty() ? std::nullopt : parse_decimal(out.limit_hrc));
     }
@@ -98,7 +101,7 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
     std::ostringstream text;
     if (out.json) {
         print_json(text, s, report);
-        emit(with_conduction(text.str(), conduction, ""));
+        emit(text.str());
         return 0;
     }
     print_summary(text, s, report);

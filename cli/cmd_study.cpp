@@ -22,7 +22,9 @@
 #include "model/number_text.h"
 #include "files/open_case.h"
 #include "cli/progress.h"
+#include "outputs/case_inputs.h"
 #include "outputs/run_json.h"
+#include "outputs/study_csv.h"
 #include "files/safe_file.h"
 #include "model/study.h"
 
@@ -101,14 +103,18 @@ CaseSettings case_from(const StudyCommon& o, const RunSettings& settings, const 
     CaseSettings c;
     c.run = settings;
     if (!o.run.max_steps.empty()) c.max_steps = *parse_whole(o.run.max_steps);
-    apply_conduction(o.conduction, properties, c);
+    apply_conduction(o.conduction, &properties, c);
     return c;
 }
 
 // A specified study's text and CSV stay as they were; a refined one names its
-// conduction on a line of its own (after "# " in CSV).
+// conduction on a line of its own (after "# " in CSV): the line, empty for a specified study.
+std::string refined_conduction(const StudyCommon& o, const CaseSettings& c) {
+    return o.conduction.refined() ? conduction_line(o.conduction, c.properties->source) : "";
+}
+
 std::string refined_note(const StudyCommon& o, const CaseSettings& c, const std::string& prefix = "") {
-    return o.conduction.refined() ? prefix + conduction_line(o.conduction, c.properties->source) + '\n' : "";
+    return o.conduction.refined() ? prefix + refined_conduction(o, c) + '\n' : "";
 }
 
 Grade open_grade_value(const std::string& file, const RunSettings& settings) {
@@ -128,12 +134,13 @@ Quenchant open_quenchant_value(const std::string& file) {
     return q;
 }
 
-json inputs_json(const StudyCommon& common, const CaseSettings& c) {
-    const RunOptions& o = common.run;
-    return with_case_conduction(json{{"grade", o.grade},         {"quenchant", o.quenchant}, {"radius", c.run.radius},
-                {"heating", c.run.heating_temp}, {"quench_temp", c.run.quench_temp},
-                {"geometry", o.geometry},   {"stop", o.stop},           {"stop_at", o.stop_at},
-                {"max_steps", c.max_steps}}, common.conduction, *c.properties);
+CaseInputs study_inputs(const StudyCommon& common, const CaseSettings& c) {
+    return {common.run.grade, common.run.quenchant, c, std::nullopt, ""};
+}
+
+// Every run of one grade resolves the same stop value; a run that failed may not have got that far.
+void take_stop_value(CaseInputs& in, const CaseOutcome& outcome) {
+    if (!in.stop_value && outcome.ok()) in.stop_value = outcome.profile.stop_value;
 }
 
 json requirement_json(const std::optional<Requirement>& r) {
@@ -206,13 +213,7 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
 
     std::vector<std::pair<std::string, std::string>> failed;
     std::ostringstream text;
-    std::string csv = refined_note(o.common, request.base, "# ") +
-                      "grade,quenchant,geometry,heating,quench_temp,stop,stop_at,radius,status,centre_hrc,"
-                      "half_radius_hrc,surface_hrc,martensite50_depth_mm,limit_hrc,limit_depth_mm,meets\n";
-    const std::string csv_inputs = csv_cell(o.common.run.grade) + ',' + csv_cell(o.common.run.quenchant) + ',' +
-                                   o.common.run.geometry + ',' + number(request.base.run.heating_temp) + ',' +
-                                   number(request.base.run.quench_temp) + ',' + o.common.run.stop + ',' +
-                                   o.common.run.stop_at + ',';
+    CaseInputs inputs = study_inputs(o.common, request.base);
     json rows = json::array();
     std::vector<std::string> headings{"radius [mm]",          "centre [HRC]", "half radius [HRC]", "surface [HRC]",
                                       "50 % martensite [mm]", "limit [HRC]",  "to limit [mm]"};
@@ -223,6 +224,7 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
     for (const SizeRow& row : study.rows) {
         const bool ok = row.outcome.ok();
         if (!ok) failed.emplace_back("radius " + shortest_text(row.radius) + " mm", row.outcome.error);
+        take_stop_value(inputs, row.outcome);
         json r{{"radius", row.radius}, {"status", ok ? std::string("ok") : row.outcome.error}};
         if (ok) {
             r.update(json{{"centre_hrc", row.centre},
@@ -242,13 +244,8 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
                                            fixed_text(row.limit_depth, 2)};
             if (request.requirement) cells.emplace_back(meets_cell(row));
             text << aligned(headings, cells);
-            csv += csv_inputs + number(row.radius) + ",ok," + number(row.centre) + ',' + number(row.half_radius) +
-                   ',' + number(row.surface) + ',' + number(row.martensite_depth) + ',' +
-                   number(row.limit_hardness) + ',' + number(row.limit_depth) + ',' +
-                   (request.requirement ? row.meets ? "yes" : "no" : "") + '\n';
         } else {
             text << aligned(headings, {fixed_text(row.radius, 3), row.outcome.error});
-            csv += csv_inputs + number(row.radius) + ',' + csv_cell(row.outcome.error) + ",,,,,,,\n";
         }
         rows.push_back(std::move(r));
     }
@@ -276,15 +273,16 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
     }
     if (study.cancelled) text << "Cancelled.\n";
     if (o.common.json) {
-        json inputs = inputs_json(o.common, request.base);
-        inputs.erase("radius");
-        inputs["radii"] = request.radii;
-        inputs["requirement"] = requirement_json(request.requirement);
-        inputs["limit_hrc"] = request.limit_hardness ? json(*request.limit_hardness) : json(nullptr);
+        json in = inputs_json(inputs);
+        in.erase("radius_mm");
+        in["radii_mm"] = request.radii;
+        in["requirement"] = requirement_json(request.requirement);
+        in["limit_hrc"] = request.limit_hardness ? json(*request.limit_hardness) : json(nullptr);
         text.str("");
-        text << json{{"inputs", inputs}, {"rows", rows}, {"ruling_section", ruling}}.dump(2) << '\n';
+        text << json{{"inputs", in}, {"rows", rows}, {"ruling_section", ruling}}.dump(2) << '\n';
     }
-    write_output(o.common, text.str(), csv);
+    write_output(o.common, text.str(),
+                 size_study_csv(inputs, study, request.requirement, refined_conduction(o.common, request.base)));
     return report_failures(failed, study.cancelled);
 }
 
@@ -389,8 +387,6 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     if (!o.samples_csv.empty()) write_file_safely(o.samples_csv, samples_csv);
 
     std::ostringstream text;
-    std::string csv = refined_note(o.common, request.base, "# ") +
-                      "node,x_mm,p5_hrc,p50_hrc,p95_hrc,min_hrc,max_hrc,nominal_hrc\n";
     json spread = json::array();
     text << "Composition band: " << request.samples << " samples (seed " << request.seed << ") of "
          << inputs_line(o.common.run, request.base, o.common.run.quenchant) << "radius "
@@ -412,8 +408,6 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
         text << aligned(headings, {std::to_string(i), fixed_text(x, 3), fixed_text(s.p5, 2), fixed_text(s.p50, 2),
                                    fixed_text(s.p95, 2), fixed_text(s.min, 2), fixed_text(s.max, 2),
                                    fixed_text(nominal, 2)});
-        csv += std::to_string(i) + ',' + number(x) + ',' + number(s.p5) + ',' + number(s.p50) + ',' + number(s.p95) +
-               ',' + number(s.min) + ',' + number(s.max) + ',' + number(nominal) + '\n';
         const auto finite_or_null = [](double v) { return std::isfinite(v) ? json(v) : json(nullptr); };
         spread.push_back(json{{"node", i},
                               {"x_mm", x},
@@ -425,21 +419,23 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     }
     if (study.cancelled) text << "Cancelled.\n";
     std::string report = text.str();
+    CaseInputs inputs = study_inputs(o.common, request.base);
+    take_stop_value(inputs, study.nominal);
     if (o.common.json) {
-        json inputs = inputs_json(o.common, request.base);
-        inputs.update(json{{"samples", request.samples},
-                           {"seed", request.seed},
-                           {"requirement", requirement_json(request.requirement)},
-                           {"transformation_table", o.ttt_from_composition ? "generated from each sample's composition"
-                                                                           : "the grade's own"}});
-        report = with_array(json{{"inputs", inputs},
+        json in = inputs_json(inputs);
+        in.update(json{{"samples", request.samples},
+                       {"seed", request.seed},
+                       {"requirement", requirement_json(request.requirement)},
+                       {"transformation_table", o.ttt_from_composition ? "generated from each sample's composition"
+                                                                       : "the grade's own"}});
+        report = with_array(json{{"inputs", in},
                                  {"failed", study.failed},
                                  {"share_meeting", study.share_meeting ? json(*study.share_meeting) : json(nullptr)},
                                  {"spread", spread},
                                  {"nominal", study.nominal.ok() ? run_fields(study.nominal.profile) : json(nullptr)}},
                             "samples", std::move(samples));
     }
-    write_output(o.common, report, csv);
+    write_output(o.common, report, composition_study_csv(inputs, study, refined_conduction(o.common, request.base)));
     return report_failures(failed, study.cancelled);
 }
 
@@ -466,9 +462,7 @@ int quenchants_command(const QuenchantsOptions& o, const RunSettings& settings) 
     bar.finish();
 
     std::vector<std::pair<std::string, std::string>> failed;
-    std::string csv = refined_note(o.common, base, "# ") +
-                      "grade,quenchant,radius,geometry,heating,quench_temp,stop,stop_at,status,node,x_mm,"
-                      "temperature_C,ferrite_pearlite,bainite,martensite,hardness_hrc\n";
+    CaseInputs inputs = study_inputs(o.common, base);
     json runs = json::array();
     std::ostringstream text;
     std::string list;
@@ -491,33 +485,21 @@ int quenchants_command(const QuenchantsOptions& o, const RunSettings& settings) 
         const CaseOutcome& outcome = outcomes[q];
         const std::string status = outcome.ok() ? std::string("ok") : outcome.error;
         if (!outcome.ok()) failed.emplace_back(o.quenchants[q], outcome.error);
+        take_stop_value(inputs, outcome);
         runs.push_back(json{{"quenchant", o.quenchants[q]},
                             {"status", status},
                             {"run", outcome.ok() ? run_fields(outcome.profile) : json(nullptr)}});
-        const std::string inputs = csv_cell(o.common.run.grade) + ',' + csv_cell(o.quenchants[q]) + ',' +
-                                   number(base.run.radius) + ',' + o.common.run.geometry + ',' +
-                                   number(base.run.heating_temp) + ',' + number(base.run.quench_temp) + ',' +
-                                   o.common.run.stop + ',' + o.common.run.stop_at + ',' + csv_cell(status) + ',';
-        if (!outcome.ok()) {
-            csv += inputs + ",,,,,,\n";
-            continue;
-        }
-        for (int i = 0; i < node_count; ++i) {
-            const NodeProfile& n = outcome.profile.nodes[static_cast<std::size_t>(i)];
-            csv += inputs + std::to_string(i) + ',' + number(n.x * 1000) + ',' + number(n.end_temp) + ',' +
-                   number(n.ferrite_pearlite) + ',' + number(n.bainite) + ',' + number(n.martensite) + ',' +
-                   number(n.hardness) + '\n';
-        }
     }
     if (cancelled) text << "Cancelled.\n";
     if (o.common.json) {
-        json inputs = inputs_json(o.common, base);
-        inputs.erase("quenchant");
-        inputs["quenchants"] = o.quenchants;
+        json in = inputs_json(inputs);
+        in.erase("quenchant");
+        in["quenchants"] = o.quenchants;
         text.str("");
-        text << json{{"inputs", inputs}, {"runs", runs}}.dump(2) << '\n';
+        text << json{{"inputs", in}, {"runs", runs}}.dump(2) << '\n';
     }
-    write_output(o.common, text.str(), csv);
+    write_output(o.common, text.str(),
+                 quenchant_study_csv(inputs, o.quenchants, outcomes, refined_conduction(o.common, base)));
     return report_failures(failed, cancelled);
 }
 

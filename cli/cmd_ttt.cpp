@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/case_conduction.h"
 #include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/figures_report.h"
@@ -31,7 +32,7 @@ int ttt_command(const RunOptions& o, const TttOutputs& out, const RunSettings& s
     const TransformationDiagram diagram = transformation_diagram(s);
 
     std::optional<QuenchStudy> study;
-    std::optional<InputsRecord> inputs;
+    std::optional<CaseInputs> inputs;
     if (!o.quenchant.empty()) {
         print_warnings(open_quenchant(s, o.quenchant));
         if (const auto warning = heating_warning(s, settings)) print_line("warning: " + *warning);
@@ -42,7 +43,10 @@ int ttt_command(const RunOptions& o, const TttOutputs& out, const RunSettings& s
         callbacks.cancel_requested = [&] { return limit.reached(steps_done); };
         study = study_quench(s, settings, {false, std::nullopt}, callbacks);
         if (study->outcome.cancelled) throw RunError(limit.message());
-        inputs = InputsRecord{o.grade, o.quenchant, settings, study->state->stop_value};
+        // The curves come from a run of the specified conduction without the hardness step.
+        inputs = single_run_inputs(o, settings, ConductionOptions{}, nullptr, limit.bound());
+        inputs->settings.hardness = false;
+        inputs->stop_value = study->state->stop_value;
     }
     const DiagramCurves* curves = study ? &study->curves : nullptr;
     if (out.csv == standard_output) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/case_conduction.h"
 #include "cli/checks.h"
 #include "model/number_text.h"
 #include "files/open_case.h"
@@ -17,6 +18,8 @@
 #include "files/timed_quenchant_file.h"
 #include "files/result_file.h"
 #include "cli/text_table.h"
+#include "outputs/case_inputs.h"
+#include "outputs/run_json.h"
 
 namespace varkon::cli {
 
@@ -90,58 +93,12 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
     }
 }
 
-std::string refined_json(const RefinedResult& r, const RunOptions& run, const RunSettings& settings) {
-    using nlohmann::json;
-    json x = json::array(), temperature = json::array(), fp = json::array(), bainite = json::array(),
-         martensite = json::array();
-    for (std::size_t i = 0; i < r.nodes.size(); ++i) {
-        x.push_back(r.x[i]);
-        temperature.push_back(r.end_temp[i]);
-        fp.push_back(r.nodes[i].ferrite_pearlite);
-        bainite.push_back(r.nodes[i].bainite);
-        martensite.push_back(r.nodes[i].martensite);
-    }
-    // The cool-down's fractions under names of their own, null without it as the hardness.
-    const auto at_20 = [&](double NodeState::*field) {
-        if (!r.hardness_computed) return json(nullptr);
-        json values = json::array();
-        for (const NodeState& n : r.room_nodes) values.push_back(n.*field);
-        return values;
-    };
-    const json result{{"steps", r.steps},
-                      {"sim_time", r.sim_time},
-                      {"a1_temp", r.temps.a1},
-                      {"a3_temp", r.temps.a3},
-                      {"bs_temp", r.temps.bs},
-                      {"ms_temp", r.temps.ms},
-                      {"node_x", x},
-                      {"temperature", temperature},
-                      {"ferrite_pearlite", fp},
-                      {"bainite", bainite},
-                      {"martensite", martensite},
-                      {"hardness", at_20(&NodeState::hardness)},
-                      {"ferrite_pearlite_at_20C", at_20(&NodeState::ferrite_pearlite)},
-                      {"bainite_at_20C", at_20(&NodeState::bainite)},
-                      {"martensite_at_20C", at_20(&NodeState::martensite)},
-                      {"smallest_step", r.smallest_step},
-                      {"largest_step", r.largest_step},
-                      {"inputs",
-                       {{"grade", run.grade},
-                        {"quenchant", run.quenchant},
-                        {"radius", settings.radius},
-                        {"heating_temp", settings.heating_temp},
-                        {"quench_temp", settings.quench_temp},
-                        {"geometry", run.geometry},
-                        {"stop", run.stop},
-                        {"stop_at", run.stop_at}}}};
-    return result.dump(2) + '\n';
-}
-
 // The model's refusal of a run of too many steps, in the words of the options.
 [[noreturn]] void refuse_step_estimate(const RunOptions& o, const ConductionOptions& c, const SimulationState& s,
                                        const StepLimit& limit, const RefinedStepsError& e) {
-    const std::string unit = o.stop == "time" ? " s" : o.stop_at == "ms" ? " (" + shortest_text(s.ms_temp) + " °C)"
-                                                                         : " °C";
+    const std::string unit = stop_named(o.stop) == StopQuantity::cooling_time ? " s"
+                             : o.stop_at == ms_stop_name ? " (" + shortest_text(s.ms_temp) + " °C)"
+                                                         : " °C";
     const std::string needs = "--conduction refined --nodes " + c.nodes + " needs at least " +
                               fixed_text(std::ceil(e.estimate().fewest_steps), 0) + " steps (each at most " +
                               significant_text(e.estimate().longest_step, 3) + " s) to --stop " + o.stop +
@@ -170,7 +127,7 @@ void add_conduction_options(CLI::App& command, ConductionOptions& options) {
     command.add_option("--conduction", options.conduction,
                        "specified: the 21-node scheme of the model; refined: one global stable step, k(T), cp(T), "
                        "latent heat, any node count")
-        ->check(CLI::IsMember({"specified", "refined"}))
+        ->check(CLI::IsMember(name_list(conduction_names)))
         ->capture_default_str();
     command.add_option("--nodes", options.nodes, "Nodes from the centreline to the surface (refined conduction)")
         ->check(node_count_option)
@@ -243,18 +200,6 @@ std::string conduction_line(const ConductionOptions& o, const std::string& prope
     return line;
 }
 
-std::string with_conduction(const std::string& json_text, const ConductionOptions& o,
-                            const std::string& properties_source) {
-    using nlohmann::json;
-    json j = json::parse(json_text);
-    j["conduction"] = {{"mode", o.conduction},
-                       {"nodes", nodes_of(o)},
-                       {"latent_heat", o.refined() ? json(o.latent_heat == "on") : json(false)},
-                       {"properties", o.refined() ? json(properties_source) : json(nullptr)}};
-    if (!o.timed_quenchant.empty()) j["conduction"]["timed_quenchant"] = o.timed_quenchant;
-    return j.dump(2) + '\n';
-}
-
 SpecifiedTrace::SpecifiedTrace(const ConductionOptions& o, const RunSettings& settings) : options_(o) {
     if (o.trace.empty()) return;
     trace_ = std::make_unique<TemperatureTrace>(*parse_decimal(o.trace_every));
@@ -321,7 +266,12 @@ int run_refined_command(const RunOptions& o, const ConductionOptions& c, bool no
     if (!csv.empty()) write_file_safely(csv, history);
     std::ostringstream text;
     if (json) {
-        text << with_conduction(refined_json(r, o, settings), c, source);
+        CaseInputs inputs = single_run_inputs(o, settings, c, &options.properties, limit.bound());
+        inputs.settings.hardness = !no_hardness;
+        inputs.stop_value = r.grade->stop_value;
+        nlohmann::json fields = refined_run_fields(r);
+        fields["inputs"] = inputs_json(inputs);
+        text << fields.dump(2) << '\n';
     } else {
         print_refined_summary(text, r, c, source);
     }

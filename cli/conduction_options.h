@@ -10,19 +10,20 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/command.h"
+#include "model/choice_names.h"
 #include "model/refined_conduction.h"
 #include "model/trace.h"
 
 namespace varkon::cli {
 
 struct ConductionOptions {
-    std::string conduction = "specified";
+    std::string conduction = conduction_name(Conduction::specified);
     std::string nodes = "21";
     std::string latent_heat = "on";
     std::string trace;  // empty: not given
     std::string trace_every = "0.5";
     std::string timed_quenchant;  // .sct; empty: the .scm curve
-    bool refined() const { return conduction == "refined"; }
+    bool refined() const { return conduction_named(conduction) == Conduction::refined; }
 };
 
 void add_conduction_options(CLI::App& command, ConductionOptions& options);
@@ -42,10 +43,6 @@ void check_conduction_options(const ConductionOptions& o, const std::vector<Name
 
 // "Conduction: specified, 21 nodes" and so on, for the summary.
 std::string conduction_line(const ConductionOptions& o, const std::string& properties_source);
-
-// The JSON text with "conduction" (mode, nodes, latent heat, properties) added.
-std::string with_conduction(const std::string& json_text, const ConductionOptions& o,
-                            const std::string& properties_source);
 
 // The trace of a specified run, fed from RunCallbacks::on_step; does nothing
 // without --trace.

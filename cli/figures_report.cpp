@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model/choice_names.h"
 #include "model/number_text.h"
 #include "cli/text_table.h"
 
@@ -23,33 +24,6 @@ std::string optional_text(const std::optional<double>& value, int decimals) {
 std::string rate_text(double rate) {
     char buffer[32];
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::general, 4).ptr);
-}
-
-const char* geometry_name(Geometry g) { return g == Geometry::plate ? "plate" : "cylinder"; }
-
-const char* stop_name(const RunSettings& r) {
-    if (!r.stop_quantity) return "none";
-    switch (*r.stop_quantity) {
-        case StopQuantity::centerline_temperature: return "centerline";
-        case StopQuantity::surface_temperature: return "surface";
-        case StopQuantity::cooling_time: return "time";
-    }
-    return "none";
-}
-
-json inputs_json(const InputsRecord& in) {
-    const RunSettings& r = in.settings;
-    const bool at_ms = r.stop_quantity != StopQuantity::cooling_time && r.stop_source == StopSource::ms_temperature;
-    return {{"grade", in.grade},
-            {"quenchant", in.quenchant},
-            {"radius_mm", r.radius},
-            {"geometry", geometry_name(r.geometry)},
-            {"heating_temp", r.heating_temp},
-            {"quench_temp", r.quench_temp},
-            {"stop", stop_name(r)},
-            {"stop_at", at_ms ? json("ms") : json(r.stop_field)},
-            {"stop_value", in.stop_value},
-            {"exact_math", r.exact_math}};
 }
 
 const char* curve_names[] = {"centre", "half_radius", "surface"};
@@ -87,11 +61,12 @@ void add_figures_json(json& object, const SimulationState& s, const RunFigures& 
 }
 
 std::string figures_csv(const SimulationState& s, const RunFigures& f) {
-    const RunSettings& r = f.inputs.settings;
+    const RunSettings& r = f.inputs.settings.run;
     std::string out = "# grade," + f.inputs.grade + "\n# quenchant," + f.inputs.quenchant + "\n# radius_mm," +
                       short_text(r.radius) + "\n# geometry," + geometry_name(r.geometry) + "\n# heating_temp_C," +
                       short_text(r.heating_temp) + "\n# quench_temp_C," + short_text(r.quench_temp) + "\n# stop," +
-                      stop_name(r) + "\n# stop_value," + short_text(f.inputs.stop_value) + "\n";
+                      (r.stop_quantity ? stop_name(*r.stop_quantity) : "") + "\n# stop_value," +
+                      (f.inputs.stop_value ? short_text(*f.inputs.stop_value) : "") + "\n";
     if (f.hardening) {
         const HardeningFigures& h = *f.hardening;
         out += "# surface_hrc," + fixed_text(h.surface_hrc, 3) + "\n# core_hrc," + fixed_text(h.core_hrc, 3) +
@@ -161,7 +136,7 @@ std::string ttt_csv(const TransformationDiagram& d, const DiagramCurves* curves)
     return out;
 }
 
-std::string ttt_json(const TransformationDiagram& d, const DiagramCurves* curves, const InputsRecord* inputs,
+std::string ttt_json(const TransformationDiagram& d, const DiagramCurves* curves, const CaseInputs* inputs,
                      const std::string& grade) {
     json rows = json::array();
     for (const TransformationRow& r : d.rows) {

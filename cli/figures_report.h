@@ -12,21 +12,15 @@
 #include "model/hardening.h"
 #include "model/quench_study.h"
 #include "model/transformation_diagram.h"
+#include "outputs/case_inputs.h"
 
 namespace varkon::cli {
-
-// What a run was started from, as the command line named it.
-struct InputsRecord {
-    std::string grade, quenchant;
-    RunSettings settings;
-    double stop_value = 0;  // °C or s, as the run used it (the grade's Ms for --stop-at ms)
-};
 
 struct RunFigures {
     CoolingMetricsTable metrics;
     std::optional<HardeningFigures> hardening;  // with the hardness step
     IdealDiameter ideal;
-    InputsRecord inputs;
+    CaseInputs inputs;
 };
 
 // Adds the members "metrics", "depth_mm", "hardening" and "inputs" to a run's object.
@@ -40,7 +34,7 @@ std::string figures_csv(const SimulationState& s, const RunFigures& f);
 using DiagramCurves = std::array<std::vector<CurvePoint>, 3>;
 std::string ttt_text(const TransformationDiagram& d, const DiagramCurves* curves);
 std::string ttt_csv(const TransformationDiagram& d, const DiagramCurves* curves);
-std::string ttt_json(const TransformationDiagram& d, const DiagramCurves* curves, const InputsRecord* inputs,
+std::string ttt_json(const TransformationDiagram& d, const DiagramCurves* curves, const CaseInputs* inputs,
                      const std::string& grade);
 
 std::string cct_text(const std::vector<CctPathResult>& paths);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "model/choice_names.h"
 #include "model/number_text.h"
 
 namespace varkon::command_line {
@@ -19,7 +20,7 @@ const CLI::Validator positive_number(
 
 const CLI::Validator stop_at_value(
     [](std::string& text) {
-        return text == "ms" || parse_decimal(text) ? std::string() : "'" + text + "' is neither ms nor a number";
+        return text == ms_stop_name || parse_decimal(text) ? std::string() : "'" + text + "' is neither ms nor a number";
     },
     "");
 
@@ -69,10 +70,10 @@ void add_case_options(CLI::App& command, RunOptions& options) {
         ->type_name("C")
         ->capture_default_str();
     command.add_option("--geometry", options.geometry, "Shape of the cross-section")
-        ->check(CLI::IsMember({"cylinder", "plate"}))
+        ->check(CLI::IsMember(name_list(geometry_names)))
         ->capture_default_str();
     command.add_option("--stop", options.stop, "What stops the run: a temperature of the centreline or surface, or time")
-        ->check(CLI::IsMember({"centerline", "surface", "time"}))
+        ->check(CLI::IsMember(name_list(stop_names)))
         ->capture_default_str();
     command.add_option("--stop-at", options.stop_at,
                        "Stop value: ms (the grade's Ms), a temperature in °C, or s for --stop time")
@@ -83,10 +84,8 @@ void add_case_options(CLI::App& command, RunOptions& options) {
 
 RunSettings settings_from(const RunOptions& o) {
     RunSettings settings;
-    settings.stop_quantity = o.stop == "surface" ? StopQuantity::surface_temperature
-                             : o.stop == "time"  ? StopQuantity::cooling_time
-                                                 : StopQuantity::centerline_temperature;
-    if (o.stop_at == "ms") {
+    settings.stop_quantity = stop_named(o.stop).value_or(StopQuantity::centerline_temperature);
+    if (o.stop_at == ms_stop_name) {
         if (settings.stop_quantity == StopQuantity::cooling_time) {
             throw CLI::ValidationError("--stop-at", "--stop time needs a time in seconds, not ms");
         }
@@ -98,7 +97,7 @@ RunSettings settings_from(const RunOptions& o) {
     settings.radius = *parse_decimal(o.radius);
     settings.heating_temp = *parse_decimal(o.heating);
     settings.quench_temp = *parse_decimal(o.quench_temp);
-    settings.geometry = o.geometry == "plate" ? Geometry::plate : Geometry::cylinder;
+    settings.geometry = geometry_named(o.geometry).value_or(Geometry::cylinder);
     return settings;
 }
 

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "model/choice_names.h"
 #include "model/quench_run.h"
 
 namespace varkon::command_line {
@@ -30,7 +31,8 @@ std::string shortest_text(double value);
 struct RunOptions {
     std::string grade, quenchant;
     std::string radius = "20", heating = "850", quench_temp = "20";
-    std::string geometry = "cylinder", stop = "centerline", stop_at = "ms";
+    std::string geometry = geometry_name(Geometry::cylinder), stop = stop_name(StopQuantity::centerline_temperature),
+                stop_at = ms_stop_name;
     std::string max_steps;  // empty: not given
 };
 

@@ -9,6 +9,7 @@
 
 #include "files/csv_cells.h"
 #include "files/open_case.h"
+#include "model/choice_names.h"
 #include "model/number_text.h"
 #include "model/quench_run.h"
 #include "model/standard_mesh_record.h"
@@ -20,8 +21,8 @@ namespace {
 
 // Defaults of the optional columns, as varkon-cli run takes them.
 // The conduction columns take CaseConduction instead.
-constexpr std::array<const char*, case_columns.size()> defaults{"",   "",   "", "20", "850", "20", "cylinder",
-                                                                "centerline", "ms", "yes", "",   "",   ""};
+constexpr std::array<const char*, case_columns.size()> defaults{
+    "", "", "", "20", "850", "20", geometry_names[0], stop_names[0], ms_stop_name, "yes", "", "", ""};
 // Rows a batch may run ahead of the first unfinished one, per thread: enough
 // that a slow row does not idle the other threads at once, few enough that
 // the finished rows held back stay a few hundred kilobytes.
@@ -50,20 +51,18 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
     for (const Column c : {heating, quench_temp}) {
         if (!parse_decimal(v[c])) return bad(c, "is not a finite number");
     }
-    if (v[geometry] != "cylinder" && v[geometry] != "plate") return bad(geometry, "is neither cylinder nor plate");
-    if (v[stop] != "centerline" && v[stop] != "surface" && v[stop] != "time") {
-        return bad(stop, "is none of centerline, surface, time");
-    }
-    if (v[stop_at] == "ms") {
-        if (v[stop] == "time") return bad(stop_at, "is no time: a stop of time needs seconds");
+    if (!geometry_named(v[geometry])) return bad(geometry, "is neither cylinder nor plate");
+    if (!stop_named(v[stop])) return bad(stop, "is none of centerline, surface, time");
+    if (v[stop_at] == ms_stop_name) {
+        if (stop_named(v[stop]) == StopQuantity::cooling_time) {
+            return bad(stop_at, "is no time: a stop of time needs seconds");
+        }
     } else if (!parse_decimal(v[stop_at])) {
         return bad(stop_at, "is neither ms nor a number");
     }
     if (v[hardness] != "yes" && v[hardness] != "no") return bad(hardness, "is neither yes nor no");
-    if (v[conduction] != "specified" && v[conduction] != "refined") {
-        return bad(conduction, "is neither specified nor refined");
-    }
-    const bool refined = v[conduction] == "refined";
+    if (!conduction_named(v[conduction])) return bad(conduction, "is neither specified nor refined");
+    const bool refined = conduction_named(v[conduction]) == Conduction::refined;
     const auto whole = parse_whole(v[nodes]);
     if (!whole) return bad(nodes, "is not a whole number");
     const long n = *whole;
@@ -139,7 +138,7 @@ CaseTable parse_case_table(std::string_view contents, const std::string& file_na
         }
         std::string* const cell = row.cells.data();
         if (cell[conduction].empty()) cell[conduction] = conduction_default.conduction;
-        const bool refined = cell[conduction] == "refined";
+        const bool refined = conduction_named(cell[conduction]) == Conduction::refined;
         if (cell[nodes].empty()) cell[nodes] = refined ? conduction_default.nodes : std::to_string(node_count);
         if (cell[latent_heat].empty()) cell[latent_heat] = refined ? conduction_default.latent_heat : "off";
         row.error = check_row(table, row);
@@ -169,11 +168,9 @@ CaseSettings case_settings(const CaseRow& row, long max_steps) {
     run.radius = *parse_decimal(v[radius]);
     run.heating_temp = *parse_decimal(v[heating]);
     run.quench_temp = *parse_decimal(v[quench_temp]);
-    run.geometry = v[geometry] == "plate" ? Geometry::plate : Geometry::cylinder;
-    run.stop_quantity = v[stop] == "surface" ? StopQuantity::surface_temperature
-                        : v[stop] == "time"  ? StopQuantity::cooling_time
-                                             : StopQuantity::centerline_temperature;
-    if (v[stop_at] == "ms") {
+    run.geometry = *geometry_named(v[geometry]);
+    run.stop_quantity = *stop_named(v[stop]);
+    if (v[stop_at] == ms_stop_name) {
         run.stop_source = StopSource::ms_temperature;
     } else {
         run.stop_source = StopSource::certain_temperature;
@@ -181,7 +178,7 @@ CaseSettings case_settings(const CaseRow& row, long max_steps) {
     }
     settings.hardness = v[hardness] == "yes";
     settings.max_steps = max_steps;
-    settings.conduction = v[conduction] == "refined" ? Conduction::refined : Conduction::specified;
+    settings.conduction = *conduction_named(v[conduction]);
     settings.nodes = static_cast<int>(*parse_whole(v[nodes]));
     settings.latent_heat = v[latent_heat] == "on";
     return settings;
@@ -194,7 +191,7 @@ std::vector<std::size_t> shard_rows(std::size_t count, std::size_t k, std::size_
 }
 
 void run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows, const StudyControl& control,
-                    long max_steps, ReadWarnings& warnings, const OutcomeSink& sink) {
+                    long max_steps, ReadWarnings& warnings, const CaseRowSink& sink) {
     // Every file once, in the order the rows first name it, so warnings come in a fixed order.
     std::map<std::string, std::variant<Grade, std::string>> grades;
     std::map<std::string, std::variant<Quenchant, std::string>> quenchants;
@@ -202,7 +199,7 @@ void run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows
     struct Prepared {
         const Grade* grade = nullptr;
         const Quenchant* quenchant = nullptr;
-        CaseSettings settings;
+        std::optional<CaseSettings> settings;  // of a row whose values could be read
         std::string error;
     };
     std::vector<Prepared> prepared(rows.size());
@@ -213,6 +210,7 @@ void run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows
             p.error = row.error;
             continue;
         }
+        p.settings = case_settings(row, max_steps);
         const std::string grade_file = case_file(table, row.cells[grade]),
                           quenchant_file = case_file(table, row.cells[quenchant]);
         if (!grades.contains(grade_file)) {
@@ -238,9 +236,8 @@ void run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows
         } else {
             p.grade = &std::get<Grade>(g);
             p.quenchant = &std::get<Quenchant>(q);
-            p.settings = case_settings(row, max_steps);
         }
-        if (p.error.empty() && p.settings.conduction == Conduction::refined) {
+        if (p.error.empty() && p.settings->conduction == Conduction::refined) {
             if (!properties.contains(grade_file)) {
                 try {
                     properties.emplace(grade_file,
@@ -253,7 +250,7 @@ void run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows
             if (const auto* message = std::get_if<std::string>(&t)) {
                 p.error = *message;
             } else {
-                p.settings.properties = &std::get<ThermalProperties>(t);
+                p.settings->properties = &std::get<ThermalProperties>(t);
             }
         }
     }
@@ -262,9 +259,13 @@ void run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows
         [&](std::size_t i, Grade&) {
             const Prepared& p = prepared[i];
             if (!p.error.empty()) throw Error(p.error);
-            return CaseInput{p.grade, p.quenchant, p.settings};
+            return CaseInput{p.grade, p.quenchant, *p.settings};
         },
-        sink, control, rows_ahead_per_thread * study_threads(control.threads));
+        [&](std::size_t i, const CaseOutcome& outcome) {
+            const auto& settings = prepared[i].settings;
+            sink(i, outcome, settings ? &*settings : nullptr);
+        },
+        control, rows_ahead_per_thread * study_threads(control.threads));
 }
 
 }  // namespace varkon

@@ -9,10 +9,12 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/choice_names.h"
 #include "model/study.h"
 #include "files/text_reader.h"
 
@@ -27,7 +29,7 @@ inline constexpr std::array<const char*, 13> case_columns{
 // --latent-heat). nodes and latent_heat apply to refined rows; a specified
 // row takes 21 nodes and no latent heat.
 struct CaseConduction {
-    std::string conduction = "specified";
+    std::string conduction = conduction_name(Conduction::specified);
     std::string nodes = "21";
     std::string latent_heat = "on";
 };
@@ -66,6 +68,10 @@ CaseSettings case_settings(const CaseRow& row, long max_steps);
 // Rows k, k + n, k + 2n, … of `count` rows (k from 0): shard k of n.
 std::vector<std::size_t> shard_rows(std::size_t count, std::size_t k, std::size_t n);
 
+// Outcome i of the rows run and the settings its row ran with; null for a row
+// whose values could not be read.
+using CaseRowSink = std::function<void(std::size_t index, const CaseOutcome& outcome, const CaseSettings* settings)>;
+
 // Runs the given rows and hands outcome i for rows[i] to `sink`, in the order
 // of `rows`, as soon as it and every earlier one are finished: the outcomes
 // held back at any time are bounded by the thread count, whatever the number
@@ -75,6 +81,6 @@ std::vector<std::size_t> shard_rows(std::size_t count, std::size_t k, std::size_
 // once; a side file that cannot be read fails them. Reader warnings are added
 // to `warnings`. A sink that throws stops the runs (run_cases_in_order).
 void run_case_table(const CaseTable& table, const std::vector<std::size_t>& rows, const StudyControl& control,
-                    long max_steps, ReadWarnings& warnings, const OutcomeSink& sink);
+                    long max_steps, ReadWarnings& warnings, const CaseRowSink& sink);
 
 }  // namespace varkon

@@ -83,6 +83,7 @@ RunProfile profile_of(const SimulationState& s, const std::array<double, node_co
                       bool hardness_computed) {
     RunProfile p;
     p.radius = s.radius;
+    p.stop_value = s.stop_value;
     p.steps = steps;
     p.sim_time = s.sim_time;
     p.history_count = s.history_count;

@@ -11,8 +11,6 @@
 
 namespace varkon {
 
-const char* conduction_name(Conduction c) { return c == Conduction::refined ? "refined" : "specified"; }
-
 namespace {
 
 double largest_htc(const SimulationState& s, double low, double high) {

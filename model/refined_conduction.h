@@ -32,8 +32,6 @@
 namespace varkon {
 
 enum class Conduction { specified, refined };
-// "specified" or "refined", as the options and every output name them.
-const char* conduction_name(Conduction c);
 
 inline constexpr int fewest_refined_nodes = 3;
 inline constexpr int most_refined_nodes = 2001;

@@ -33,6 +33,44 @@ nlohmann::json run_fields(const RunProfile& p) {
     };
 }
 
+nlohmann::json refined_run_fields(const RefinedResult& r) {
+    using nlohmann::json;
+    json x = json::array(), temperature = json::array(), fp = json::array(), bainite = json::array(),
+         martensite = json::array();
+    for (std::size_t i = 0; i < r.nodes.size(); ++i) {
+        x.push_back(r.x[i]);
+        temperature.push_back(r.end_temp[i]);
+        fp.push_back(r.nodes[i].ferrite_pearlite);
+        bainite.push_back(r.nodes[i].bainite);
+        martensite.push_back(r.nodes[i].martensite);
+    }
+    // The cool-down's fractions under names of their own, null without it as the hardness.
+    const auto at_20 = [&](double NodeState::*field) {
+        if (!r.hardness_computed) return json(nullptr);
+        json values = json::array();
+        for (const NodeState& n : r.room_nodes) values.push_back(n.*field);
+        return values;
+    };
+    return json{{"steps", r.steps},
+                {"sim_time", r.sim_time},
+                {"history_count", r.record ? json(r.record->history_count) : json(nullptr)},
+                {"a1_temp", r.temps.a1},
+                {"a3_temp", r.temps.a3},
+                {"bs_temp", r.temps.bs},
+                {"ms_temp", r.temps.ms},
+                {"node_x", x},
+                {"temperature", temperature},
+                {"ferrite_pearlite", fp},
+                {"bainite", bainite},
+                {"martensite", martensite},
+                {"hardness", at_20(&NodeState::hardness)},
+                {"ferrite_pearlite_at_20C", at_20(&NodeState::ferrite_pearlite)},
+                {"bainite_at_20C", at_20(&NodeState::bainite)},
+                {"martensite_at_20C", at_20(&NodeState::martensite)},
+                {"smallest_step", r.smallest_step},
+                {"largest_step", r.largest_step}};
+}
+
 std::string csv_cell(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";

@@ -1,7 +1,8 @@
 #pragma once
 // What a run's outputs share between the command line and the window: the
-// fields `varkon-cli run --json` prints, from a run's profile; the cells of
-// CSV tables; and the history of stored snapshots as CSV.
+// fields `varkon-cli run --json` prints, from a run's profile or a refined
+// run's result; the cells of CSV tables; and the history of stored snapshots
+// as CSV. The inputs of a run: outputs/case_inputs.h.
 
 #include <string>
 
@@ -14,6 +15,12 @@ namespace varkon {
 // steps, sim_time, history_count, a1_temp … ms_temp, node_x, temperature,
 // ferrite_pearlite, bainite, martensite, hardness (null without the hardness step).
 nlohmann::json run_fields(const RunProfile& p);
+
+// The same fields of a refined run on any number of nodes (history_count null
+// where it keeps no history), and: ferrite_pearlite_at_20C, bainite_at_20C,
+// martensite_at_20C (null, as the hardness, without the hardness step),
+// smallest_step and largest_step.
+nlohmann::json refined_run_fields(const RefinedResult& r);
 
 // A CSV cell: quoted when it holds a comma, a quote or a line end.
 std::string csv_cell(const std::string& text);

@@ -21,6 +21,7 @@
 
 #include "command_line/run_options.h"
 #include "model/cct.h"
+#include "model/choice_names.h"
 #include "model/number_text.h"
 #include "window/cct_diagram.h"
 #include "window/diagrams.h"
@@ -104,7 +105,7 @@ QString first_page(const ReportCase& c, const varkon::QuenchStudy& study) {
     row(QStringLiteral("Steel grade"), c.grade_file);
     row(QStringLiteral("Quenchant"), c.quenchant_file);
     row(QStringLiteral("Geometry"), QStringLiteral("%1, %2 %3 mm")
-                                        .arg(r.geometry == varkon::Geometry::plate ? "plate" : "cylinder",
+                                        .arg(varkon::geometry_name(r.geometry),
                                              r.geometry == varkon::Geometry::plate ? "half-thickness" : "radius")
                                         .arg(r.radius));
     row(QStringLiteral("Heating temperature"), QStringLiteral("%1 °C").arg(r.heating_temp));

@@ -9,9 +9,8 @@
 
 // One JSON object: steps, sim_time, history_count, the critical temperatures,
 // node_x, temperature (as the run stopped), the three fractions, hardness
-// (null until the hardness step has run), `inputs` naming the files and
-// the settings the run started from, and `conduction` (mode, nodes, latent
-// heat, properties and any timed quenchant's file).
+// (null until the hardness step has run) and `inputs` naming the files, the
+// settings and the conduction the run started from (outputs/case_inputs.h).
 std::string run_json_text(const RunRecord& record, const std::string& grade_file, const std::string& quenchant_file);
 
 // Every stored snapshot of the run, one row per snapshot and node; a refined

@@ -28,6 +28,7 @@
 #include "model/number_text.h"
 #include "files/open_case.h"
 #include "files/safe_file.h"
+#include "outputs/study_csv.h"
 #include "window/conduction_choice.h"
 #include "window/numeric_field.h"
 #include "window/vkwin01.h"
@@ -57,16 +58,6 @@ std::optional<double> field_number(const QLineEdit* field, const QString& what) 
     const std::optional<double> v = parse_decimal(number_text_of(text), DecimalMark::point_or_comma);
     if (!v) throw Error(what.toStdString() + ": '" + text.toStdString() + "' is not a number");
     return v;
-}
-
-std::string number(double v) { return std::isfinite(v) ? short_text(v) : std::string(); }
-
-std::string csv_text(const QString& text) {
-    std::string s = text.toStdString();
-    if (s.find_first_of(",\"\n") == std::string::npos) return s;
-    std::string quoted = "\"";
-    for (const char c : s) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + '"';
 }
 
 QLineSeries* line(QChart& chart, const QString& name, const QColor& colour) {
@@ -476,50 +467,21 @@ void StudiesPage::draw() {
 
 std::string StudiesPage::chart_csv() const {
     if (!result_) return {};
-    const std::string grade = csv_text(form_.Edit16->text());
-    std::string csv =
-        result_->conduction.mode == Conduction::refined ? "# " + conduction_text(result_->conduction) + '\n' : "";
+    const CaseInputs inputs{form_.Edit16->text().toStdString(), form_.Edit15->text().toStdString(), result_->settings,
+                            std::nullopt, ""};
+    // A specified study's CSV stays as it was; a refined one names its conduction first.
+    const std::string note =
+        result_->conduction.mode == Conduction::refined ? conduction_text(result_->conduction) : std::string();
     if (const auto* sizes = std::get_if<SizeStudy>(&result_->value)) {
-        const std::string quenchant = csv_text(form_.Edit15->text());
-        csv += "grade,quenchant,radius_mm,status,centre_hrc,half_radius_hrc,surface_hrc,martensite50_depth_mm,"
-              "limit_hrc,limit_depth_mm\n";
-        for (const SizeRow& row : sizes->rows) {
-            csv += grade + ',' + quenchant + ',' + number(row.radius) + ',';
-            if (!row.outcome.ok()) {
-                csv += csv_text(QString::fromStdString(row.outcome.error)) + ",,,,,,\n";
-                continue;
-            }
-            csv += "ok," + number(row.centre) + ',' + number(row.half_radius) + ',' + number(row.surface) + ',' +
-                   number(row.martensite_depth) + ',' + number(row.limit_hardness) + ',' + number(row.limit_depth) +
-                   '\n';
-        }
-    } else if (const auto* band = std::get_if<CompositionStudy>(&result_->value)) {
-        const std::string quenchant = csv_text(form_.Edit15->text());
-        csv += "grade,quenchant,samples,node,x_mm,p5_hrc,p50_hrc,p95_hrc,min_hrc,max_hrc,nominal_hrc\n";
-        for (int i = 0; i < node_count; ++i) {
-            const auto n = static_cast<std::size_t>(i);
-            const NodeSpread& s = band->spread[n];
-            csv += grade + ',' + quenchant + ',' + std::to_string(band->outcomes.size()) + ',' + std::to_string(i) +
-                   ',' + number(band->nominal.profile.nodes[n].x * 1000) + ',' + number(s.p5) + ',' + number(s.p50) +
-                   ',' + number(s.p95) + ',' + number(s.min) + ',' + number(s.max) + ',' +
-                   (band->nominal.ok() ? number(band->nominal.profile.nodes[n].hardness) : std::string()) + '\n';
-        }
-    } else {
-        const auto& q = std::get<QuenchantStudyResult>(result_->value);
-        csv += "grade,quenchant,status,node,x_mm,hardness_hrc\n";
-        for (std::size_t k = 0; k < q.outcomes.size(); ++k) {
-            const std::string head = grade + ',' + csv_text(q.files[static_cast<int>(k)]) + ',';
-            if (!q.outcomes[k].ok()) {
-                csv += head + csv_text(QString::fromStdString(q.outcomes[k].error)) + ",,,\n";
-                continue;
-            }
-            for (int i = 0; i < node_count; ++i) {
-                const NodeProfile& n = q.outcomes[k].profile.nodes[static_cast<std::size_t>(i)];
-                csv += head + "ok," + std::to_string(i) + ',' + number(n.x * 1000) + ',' + number(n.hardness) + '\n';
-            }
-        }
+        return size_study_csv(inputs, *sizes, result_->requirement, note);
     }
-    return csv;
+    if (const auto* band = std::get_if<CompositionStudy>(&result_->value)) {
+        return composition_study_csv(inputs, *band, note);
+    }
+    const auto& q = std::get<QuenchantStudyResult>(result_->value);
+    std::vector<std::string> files;
+    for (const QString& file : q.files) files.push_back(file.toStdString());
+    return quenchant_study_csv(inputs, files, q.outcomes, note);
 }
 
 void StudiesPage::save_picture(const QString& file_name) const {

@@ -204,18 +204,20 @@ TEST_F(ConductionCliTest, TheJsonNamesTheModeAndTheRefinedRunHasItsNodeCount) {
         std::size_t nodes;
     };
     const std::vector<JsonCase> cases{
-        {{}, {{"mode", "specified"}, {"nodes", 21}, {"latent_heat", false}, {"properties", nullptr}}, 21},
+        {{}, {{"mode", "specified"}, {"nodes", 21}, {"latent_heat", false}, {"properties", nullptr}, {"timed_quenchant", nullptr}}, 21},
         {{"--conduction", "refined", "--nodes", "41"},
-         {{"mode", "refined"}, {"nodes", 41}, {"latent_heat", true}, {"properties", default_properties}},
+         {{"mode", "refined"}, {"nodes", 41}, {"latent_heat", true}, {"properties", default_properties},
+          {"timed_quenchant", nullptr}},
          41},
         {{"--conduction", "refined", "--nodes", "3", "--latent-heat", "off"},
-         {{"mode", "refined"}, {"nodes", 3}, {"latent_heat", false}, {"properties", default_properties}},
+         {{"mode", "refined"}, {"nodes", 3}, {"latent_heat", false}, {"properties", default_properties},
+          {"timed_quenchant", nullptr}},
          3},
     };
     for (const JsonCase& c : cases) {
         SCOPED_TRACE(c.conduction.dump());
         const json j = run_json(with(c.args, {"--stop", "time", "--stop-at", "2"}));
-        EXPECT_EQ(j.at("conduction"), c.conduction);
+        EXPECT_EQ(j.at("inputs").at("conduction"), c.conduction);
         EXPECT_EQ(j.at("temperature").size(), c.nodes);
         EXPECT_EQ(j.at("hardness").size(), c.nodes);
         // Nodes evenly spaced from the centreline to the 20 mm surface.
@@ -248,7 +250,7 @@ TEST_F(ConductionCliTest, TheTraceHasARowEveryIntervalAndAColumnPerNodeInBothMod
         const Trace t = read_trace(scratch("trace.csv"));
         ASSERT_EQ(t.comments.size(), 3u);
         EXPECT_TRUE(t.comments[0].starts_with("varkon-cli run --grade steel.gam --quenchant bath.scm ")) << t.comments[0];
-        EXPECT_NE(t.comments[0].find(" --conduction " + j.at("conduction").at("mode").get<std::string>()),
+        EXPECT_NE(t.comments[0].find(" --conduction " + j.at("inputs").at("conduction").at("mode").get<std::string>()),
                   std::string::npos);
         EXPECT_EQ(t.comments[1], c.conduction_line);
         EXPECT_EQ(t.heading, node_heading(c.nodes));
@@ -477,7 +479,7 @@ TEST_F(ConductionCliTest, TheRefinedRunReadsTheGradesSideFileAndTheSpecifiedRunD
     // A denser steel holds more heat, so it is hotter at the same time.
     std::ofstream(scratch("steel.thermal")) << "# heavier than the default 7850\ndensity 9000\n";
     const json side = run_json(refined);
-    EXPECT_EQ(side.at("conduction").at("properties"), "steel.thermal");
+    EXPECT_EQ(side.at("inputs").at("conduction").at("properties"), "steel.thermal");
     EXPECT_GT(mean_temperature(side), mean_temperature(defaults));
     EXPECT_EQ(run_json({}), specified);
 

@@ -69,7 +69,7 @@ TEST_F(FiguresCli, RunJsonCarriesMetricsDepthHardeningAndInputs) {
     EXPECT_EQ(in["grade"], example("42CrMo4.gam"));
     EXPECT_EQ(in["quenchant"], example("quench_oil.scm"));
     EXPECT_EQ(in["radius_mm"], 25);
-    EXPECT_EQ(in["quench_temp"], 40);
+    EXPECT_EQ(in["quench_temp_C"], 40);
     EXPECT_EQ(in["stop"], "centerline");
     EXPECT_EQ(in["stop_value"], j["ms_temp"]);
 }

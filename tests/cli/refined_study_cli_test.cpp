@@ -72,12 +72,12 @@ TEST_F(RefinedStudyCli, EveryStudyCaseIsTheRefinedRunBitForBit) {
     const json run10 = run_json("quench_oil.scm", "10", refined41);
     const json run14 = run_json("quench_oil.scm", "14", refined41);
     const json water10 = run_json("water.scm", "10", refined41);
-    EXPECT_EQ(run10.at("conduction").at("properties"), in_dir("42CrMo4.thermal"));
+    EXPECT_EQ(run10.at("inputs").at("conduction").at("properties"), in_dir("42CrMo4.thermal"));
 
     const json sizes = cli_json(with(with({"study", "sizes", "--quenchant", in_dir("quench_oil.scm"), "--radii", "10,14"},
                                           common),
                                      refined41));
-    EXPECT_EQ(sizes.at("inputs").at("conduction"), run10.at("conduction"));
+    EXPECT_EQ(sizes.at("inputs").at("conduction"), run10.at("inputs").at("conduction"));
     expect_run_nodes(sizes.at("rows")[0].at("run"), run10, 2);
     expect_run_nodes(sizes.at("rows")[1].at("run"), run14, 2);
 
@@ -139,13 +139,13 @@ TEST_F(RefinedStudyCli, BatchRowsRunTheirConduction) {
         table + " line 8, column conduction: 'fast' is neither specified nor refined"};
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].at("status"), status[i]) << i;
 
-    EXPECT_EQ(rows[0].at("inputs").at("latent_heat"), "off");  // from the option
+    EXPECT_EQ(rows[0].at("inputs").at("conduction").at("latent_heat"), false);  // from the option
     expect_run_nodes(rows[0], run_json("quench_oil.scm", "10", {"--conduction", "refined", "--nodes", "41",
                                                                  "--latent-heat", "off"}),
                      2);
-    EXPECT_EQ(rows[1].at("inputs").at("nodes"), "21");
+    EXPECT_EQ(rows[1].at("inputs").at("conduction").at("nodes"), 21);
     expect_run_nodes(rows[1], run_json("quench_oil.scm", "10", {}), 1);
-    EXPECT_EQ(rows[2].at("inputs").at("conduction"), "refined");
+    EXPECT_EQ(rows[2].at("inputs").at("conduction").at("mode"), "refined");
     expect_run_nodes(rows[2], run_json("water.scm", "10", {"--conduction", "refined", "--nodes", "41",
                                                             "--latent-heat", "off"}),
                      2);

@@ -76,7 +76,7 @@ TEST_F(StudyCli, SizeStudyRowsAreTheRunsOfEachRadiusBitForBit) {
     ASSERT_EQ(r.status, 0) << r.err;
     const json study = json::parse(r.out);
     ASSERT_EQ(study["rows"].size(), 2u);
-    EXPECT_EQ(study["inputs"]["radii"], json({8.0, 30.0}));
+    EXPECT_EQ(study["inputs"]["radii_mm"], json({8.0, 30.0}));
     for (const json& row : study["rows"]) {
         const std::string radius = varkon::short_text(row["radius"].get<double>());
         SCOPED_TRACE(radius);
@@ -163,13 +163,20 @@ TEST_F(StudyCli, SamplesWithGeneratedTablesAreTheRunsOfTheirGeneratedGrades) {
 std::vector<std::string> run_options(const json& inputs) {
     std::vector<std::string> args{"--grade",  examples + "/" + inputs["grade"].get<std::string>(),
                                   "--quenchant", examples + "/" + inputs["quenchant"].get<std::string>()};
-    for (const char* column : {"radius", "heating", "quench_temp", "geometry", "stop", "stop_at"}) {
-        std::string option = std::string("--") + column;
-        for (char& c : option) c = c == '_' ? '-' : c;
-        args.push_back(option);
-        args.push_back(inputs[column].get<std::string>());
+    // Numbers as the shortest text that reads back as the same double.
+    const auto text = [](const json& value) {
+        if (value.is_string()) return value.get<std::string>();
+        char buffer[32];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value.get<double>()).ptr);
+    };
+    const std::pair<const char*, const char*> options[] = {
+        {"--radius", "radius_mm"}, {"--heating", "heating_temp_C"}, {"--quench-temp", "quench_temp_C"},
+        {"--geometry", "geometry"}, {"--stop", "stop"},              {"--stop-at", "stop_at"}};
+    for (const auto& [option, key] : options) {
+        args.emplace_back(option);
+        args.push_back(text(inputs[key]));
     }
-    if (inputs["hardness"] == "no") args.emplace_back("--no-hardness");
+    if (inputs["hardness"] == false) args.emplace_back("--no-hardness");
     return args;
 }
 
@@ -399,7 +406,11 @@ TEST_F(StudyCli, EveryRowOfABadTableHasTheHeadingsColumns) {
         const json row = json::parse(line);
         EXPECT_EQ(row["id"], expected[i].first);
         EXPECT_EQ(row["status"], expected[i].second);
-        EXPECT_EQ(row["inputs"].size(), 12u);
+        // The inputs of a row whose cells were read; null for one the table refused.
+        EXPECT_EQ(row["inputs"].is_null(), i < 4 || i == 6);
+        if (!row["inputs"].is_null()) {
+            EXPECT_EQ(row["inputs"].size(), 13u);
+        }
         EXPECT_EQ(row.size(), expected[i].second == "ok" ? 16u : 3u);
         if (expected[i].second != "ok") {
             EXPECT_NE(r.err.find(expected[i].second), std::string::npos);

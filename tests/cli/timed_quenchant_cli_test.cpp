@@ -83,7 +83,7 @@ TEST_F(TimedQuenchantCliTest, TheBarFollowsTheTableAndEveryOutputNamesIt) {
                              "--trace-every", "1", "--json", "--no-hardness"});
     ASSERT_EQ(r.status, 0) << r.err;
     const json j = json::parse(r.out);
-    EXPECT_EQ(j.at("conduction").at("timed_quenchant"), "late.sct");
+    EXPECT_EQ(j.at("inputs").at("conduction").at("timed_quenchant"), "late.sct");
     const std::string trace = read_all(dir_path() / "t.csv");
     EXPECT_NE(trace.find("--timed-quenchant late.sct"), std::string::npos) << trace;
     EXPECT_NE(trace.find("surface coefficient from late.sct"), std::string::npos) << trace;

@@ -1,8 +1,8 @@
 // The Studies page's conduction choice: a refined study from the page is the
 // refined study of `varkon-cli study` for the same bars, bit for bit, with
 // the grade's thermal side file; a refined study names its conduction in its
-// summary and CSV; a faulty side file stops it before it starts; the choice is
-// locked while a study runs.
+// summary and CSV, which is the command line's table; a faulty side file stops
+// it before it starts; the choice is locked while a study runs.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -120,9 +121,13 @@ private slots:
             args << "composition" << "--quenchant" << folder.path("quench_oil.scm") << "--radius" << "10"
                  << "--samples" << "1" << "--seed" << "1";
         args << "--grade" << folder.path("42CrMo4.gam") << "--quench-temp" << "40" << "--conduction" << "refined"
-             << "--nodes" << nodes << "--latent-heat" << (latent_heat ? "on" : "off") << "--json";
+             << "--nodes" << nodes << "--latent-heat" << (latent_heat ? "on" : "off") << "--json" << "--csv"
+             << folder.path("study.csv");
         const json cli = cli_study(args);
         QVERIFY(!cli.is_null());
+        // One writer of the study table for both: the same file, column for column.
+        std::ifstream csv(folder.path("study.csv").toStdString(), std::ios::binary);
+        QCOMPARE(w.page.chart_csv(), std::string(std::istreambuf_iterator<char>(csv), {}));
         QCOMPARE(QString::fromStdString(cli.at("inputs").at("conduction").at("properties").get<std::string>()),
                  folder.path("42CrMo4.thermal"));
 

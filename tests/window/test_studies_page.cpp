@@ -68,9 +68,12 @@ void check_saves() {
     QCOMPARE(file_text(dir.filePath("sizes.png")).substr(1, 3), std::string("PNG"));
     QVERIFY(file_text(dir.filePath("sizes.svg")).find("<svg") != std::string::npos);
     const std::string csv = file_text(dir.filePath("sizes.csv"));
-    QVERIFY(csv.starts_with("grade,quenchant,radius_mm,status,centre_hrc"));
+    // The columns of `varkon-cli study sizes --csv`, each row with the inputs it was run from.
+    QVERIFY(csv.starts_with("grade,quenchant,radius_mm,geometry,heating_temp_C,quench_temp_C,stop,stop_at,status,"
+                            "centre_hrc,half_radius_hrc,surface_hrc,martensite50_depth_mm,limit_hrc,limit_depth_mm,"
+                            "meets\n"));
     QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 4);
-    QVERIFY(csv.find(",30,ok,") != std::string::npos);
+    QVERIFY(csv.find(",30,cylinder,850,40,centerline,ms,ok,") != std::string::npos);
 
     // Through the buttons, with the file dialog answered.
     page.choose_file = [&](const QString&, const QString&, bool) { return dir.filePath("button.csv"); };

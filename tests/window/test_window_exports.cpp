@@ -9,6 +9,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +19,7 @@
 #include "model/quench_run.h"
 #include "outputs/run_json.h"
 #include "test_form.h"
+#include "tests/common/inputs_schema.h"
 
 namespace {
 
@@ -82,14 +85,22 @@ private slots:
         const nlohmann::json& in = got["inputs"];
         QCOMPARE(QString::fromStdString(in["grade"].get<std::string>()), example("C45.gam"));
         QCOMPARE(QString::fromStdString(in["quenchant"].get<std::string>()), example("water.scm"));
+        // The one schema of every JSON output's inputs; a window run has no bound on its steps.
+        QCOMPARE(varkon::test::schema_faults(in, varkon::test::run_inputs_schema()), std::vector<std::string>{});
         QCOMPARE(in["radius_mm"].get<double>(), 20.0);
+        QCOMPARE(in["heating_temp_C"].get<double>(), 850.0);
+        QCOMPARE(in["quench_temp_C"].get<double>(), 20.0);
         QCOMPARE(in["stop"].get<std::string>(), std::string("centerline"));
         QCOMPARE(in["stop_at"].get<std::string>(), std::string("ms"));
-        const nlohmann::json& conduction = got["conduction"];
+        QCOMPARE(in["stop_value"].get<double>(), ref.state->ms_temp);
+        QCOMPARE(in["hardness"].get<bool>(), hardness);
+        QVERIFY(in["max_steps"].is_null());
+        QVERIFY(!got.contains("conduction"));
+        const nlohmann::json& conduction = in["conduction"];
         QCOMPARE(conduction["mode"].get<std::string>(), std::string("specified"));
         QCOMPARE(conduction["nodes"].get<int>(), varkon::node_count);
         QVERIFY(conduction["properties"].is_null());
-        QVERIFY(!conduction.contains("timed_quenchant"));
+        QVERIFY(conduction["timed_quenchant"].is_null());
     }
 
     void history_csv_is_the_command_line_table() {

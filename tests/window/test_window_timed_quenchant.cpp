@@ -126,7 +126,7 @@ private slots:
         QVERIFY(cli.waitForFinished(120000));
         QCOMPARE(cli.exitCode(), 0);
         const json j = json::parse(cli.readAllStandardOutput().toStdString());
-        QCOMPARE(QString::fromStdString(j.at("conduction").at("timed_quenchant").get<std::string>()), t.table);
+        QCOMPARE(QString::fromStdString(j.at("inputs").at("conduction").at("timed_quenchant").get<std::string>()), t.table);
         QCOMPARE(j.at("sim_time").get<double>(), s.sim_time);
         QCOMPARE(j.at("temperature").size(), std::size_t{varkon::node_count});
         for (int i = 0; i < varkon::node_count; ++i) {
@@ -145,9 +145,9 @@ private slots:
         const QString json_file = t.folder.filePath(QStringLiteral("run.json"));
         QVERIFY(t.form.export_results(json_file, TForm1::ResultExport::json));
         const json got = json::parse(contents(json_file).toStdString());
-        QCOMPARE(got.at("conduction").at("mode").get<std::string>(), std::string("refined"));
-        QCOMPARE(got.at("conduction").at("nodes").get<int>(), varkon::node_count);
-        QCOMPARE(got.at("conduction").at("timed_quenchant").get<std::string>(), table);
+        QCOMPARE(got.at("inputs").at("conduction").at("mode").get<std::string>(), std::string("refined"));
+        QCOMPARE(got.at("inputs").at("conduction").at("nodes").get<int>(), varkon::node_count);
+        QCOMPARE(got.at("inputs").at("conduction").at("timed_quenchant").get<std::string>(), table);
 
         const QString csv_file = t.folder.filePath(QStringLiteral("history.csv"));
         QVERIFY(t.form.export_results(csv_file, TForm1::ResultExport::history_csv));

@@ -1,0 +1,52 @@
+#include "outputs/case_inputs.h"
+
+#include <limits>
+
+#include "model/choice_names.h"
+
+namespace varkon {
+
+namespace {
+
+using nlohmann::json;
+
+// The number given, "ms" for the grade's Ms, or null where no stop is chosen.
+json stop_at_json(const RunSettings& r) {
+    if (r.stop_quantity == StopQuantity::cooling_time || r.stop_source == StopSource::certain_temperature) {
+        return r.stop_field;
+    }
+    if (r.stop_source == StopSource::ms_temperature) return ms_stop_name;
+    return nullptr;
+}
+
+json conduction_json(const CaseInputs& in) {
+    const CaseSettings& c = in.settings;
+    const bool refined = c.conduction == Conduction::refined;
+    return {{"mode", conduction_name(c.conduction)},
+            {"nodes", c.nodes},
+            {"latent_heat", refined && c.latent_heat},
+            {"properties", refined && c.properties ? json(c.properties->source) : json(nullptr)},
+            {"timed_quenchant", in.timed_quenchant.empty() ? json(nullptr) : json(in.timed_quenchant)}};
+}
+
+}  // namespace
+
+json inputs_json(const CaseInputs& in) {
+    const RunSettings& r = in.settings.run;
+    const bool bounded = in.settings.max_steps != std::numeric_limits<long>::max();
+    return {{"grade", in.grade},
+            {"quenchant", in.quenchant},
+            {"radius_mm", r.radius},
+            {"geometry", geometry_name(r.geometry)},
+            {"heating_temp_C", r.heating_temp},
+            {"quench_temp_C", r.quench_temp},
+            {"stop", r.stop_quantity ? json(stop_name(*r.stop_quantity)) : json(nullptr)},
+            {"stop_at", stop_at_json(r)},
+            {"stop_value", in.stop_value ? json(*in.stop_value) : json(nullptr)},
+            {"hardness", in.settings.hardness},
+            {"exact_math", r.exact_math},
+            {"max_steps", bounded ? json(in.settings.max_steps) : json(nullptr)},
+            {"conduction", conduction_json(in)}};
+}
+
+}  // namespace varkon

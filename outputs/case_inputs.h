@@ -1,0 +1,42 @@
+#pragma once
+// The `inputs` object of every JSON output (`run --json` in either
+// conduction, `ttt --json` with a run, `batch` rows, every study, the
+// window's export): what a run was started from, in one schema.
+//
+//   grade, quenchant      the files as the user named them
+//   radius_mm, geometry   "cylinder" or "plate"
+//   heating_temp_C, quench_temp_C
+//   stop                  "centerline", "surface" or "time" (null: none chosen)
+//   stop_at               the number given, or "ms" for the grade's Ms (null: none chosen)
+//   stop_value            °C, or s for a stop of time, as the run resolved it (null: not resolved)
+//   hardness              whether the hardness step (cool-down to 20 °C, hardness) is part of it
+//   exact_math            scalar exp and log in the transformation law
+//   max_steps             the bound on the run's steps (null: none)
+//   conduction            {mode, nodes, latent_heat, properties, timed_quenchant}: properties
+//                         and timed_quenchant name where they came from, null where unused
+//
+// Units are in the names; numbers are JSON numbers. Commands that run many
+// bars add their own members (a study's radii_mm, samples, quenchants …).
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "model/case_run.h"
+
+namespace varkon {
+
+struct CaseInputs {
+    std::string grade, quenchant;
+    // The refined conduction's properties are read through settings.properties
+    // (null: not read); settings.max_steps of std::numeric_limits<long>::max()
+    // is no bound, as a run given none has.
+    CaseSettings settings;
+    std::optional<double> stop_value;
+    std::string timed_quenchant;  // .sct; empty: the quenchant's curve
+};
+
+nlohmann::json inputs_json(const CaseInputs& in);
+
+}  // namespace varkon
