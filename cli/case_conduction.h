@@ -3,8 +3,6 @@
 // cases (study sizes, composition, quenchants, batch): every case on the
 // conduction they choose, read on the 21 nodes of the specified mesh.
 
-#include <string>
-
 #include <nlohmann/json.hpp>
 
 #include "model/case_run.h"
@@ -17,9 +15,6 @@ namespace varkon::cli {
 // 20k + 1 (21, 41, 81, …), whose every k-th node is one of the 21 that the
 // studies and the case table read.
 void check_case_conduction(const ConductionOptions& o);
-
-// The grade's thermal side file, else the defaults, as `run` takes them.
-ThermalProperties grade_properties(const std::string& grade_file);
 
 // The conduction of `o` into `settings`; `properties` must outlive the runs.
 void apply_conduction(const ConductionOptions& o, const ThermalProperties& properties, CaseSettings& settings);

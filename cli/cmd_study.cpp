@@ -24,6 +24,7 @@
 #include "cli/progress.h"
 #include "outputs/run_json.h"
 #include "files/safe_file.h"
+#include "files/thermal_file.h"
 #include "model/study.h"
 
 namespace varkon::cli {
@@ -93,7 +94,7 @@ std::vector<double> parse_radii(const std::string& text) {
 
 // The grade's side file is read for the refined conduction only, as `run` reads it.
 ThermalProperties properties_for(const StudyCommon& o) {
-    return o.conduction.refined() ? grade_properties(o.run.grade) : default_thermal_properties();
+    return o.conduction.refined() ? grade_thermal_properties(o.run.grade) : default_thermal_properties();
 }
 
 // `properties` must outlive the study.

@@ -40,7 +40,7 @@ nlohmann::json inputs_of(const RunRecord& record, const std::string& grade_file,
 }
 
 // The conduction as `varkon-cli run --json` records it.
-nlohmann::json conduction_of(const ConductionSetting& c) {
+nlohmann::json conduction_of(const varkon::ConductionSetting& c) {
     const bool refined = c.mode == varkon::Conduction::refined;
     nlohmann::json j{{"mode", refined ? "refined" : "specified"},
                      {"nodes", c.nodes},
@@ -65,6 +65,6 @@ std::string run_json_text(const RunRecord& record, const std::string& grade_file
 std::string run_history_csv(const RunRecord& record) {
     // A specified run's table stays as it was; a refined one names its conduction, as the command line's does.
     const std::string head =
-        record.conduction.mode == varkon::Conduction::refined ? "# " + conduction_text(record.conduction) + '\n' : "";
+        record.conduction.mode == varkon::Conduction::refined ? "# " + varkon::conduction_text(record.conduction) + '\n' : "";
     return head + varkon::history_csv(record.state);
 }
