@@ -134,7 +134,7 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
     if (result.record) figures = figures_of(o, out, settings, *result.record, recorder.metrics());
     if (!out.figures.empty()) write_file_safely(out.figures, figures_csv(*result.record, *figures));
     const std::string& source = run_case.conduction.properties.source;
-    trace.write(o, conduction.refined() ? source : "");
+    trace.write(o, source);
     if (conduction.refined()) {
         write_refined_outputs(o, conduction, settings, result, source, out.json, out.result, out.csv);
     } else {
