@@ -2,21 +2,16 @@
 
 #include "cli/checks.h"
 #include "model/standard_mesh_record.h"
-#include "files/thermal_file.h"
 
 namespace varkon::cli {
 
 void check_case_conduction(const ConductionOptions& o) {
-    check_conduction_options(o, {}, {});
+    check_conduction_options(o, {});
     const auto nodes = parse_whole(o.nodes);
     if (!nodes || !holds_standard_mesh(static_cast<int>(*nodes))) {
         throw UsageError("--nodes " + o.nodes +
                          ": the results hold the 21 nodes of the specified mesh, so give 20k + 1 nodes (21, 41, 81, …)");
     }
-}
-
-ThermalProperties grade_properties(const std::string& grade_file) {
-    return read_side_thermal_file(grade_file).value_or(default_thermal_properties());
 }
 
 void apply_conduction(const ConductionOptions& o, const ThermalProperties* properties, CaseSettings& settings) {

@@ -17,9 +17,6 @@ namespace varkon::cli {
 // studies and the case table read.
 void check_case_conduction(const ConductionOptions& o);
 
-// The grade's thermal side file, else the defaults, as `run` takes them.
-ThermalProperties grade_properties(const std::string& grade_file);
-
 // The conduction of `o` into `settings`; `properties` (null: none read) must
 // outlive the runs and the outputs.
 void apply_conduction(const ConductionOptions& o, const ThermalProperties* properties, CaseSettings& settings);

@@ -15,6 +15,7 @@
 #include "cli/progress.h"
 #include "model/quench_run.h"
 #include "model/quench_study.h"
+#include "model/run.h"
 #include "cli/report.h"
 #include "files/safe_file.h"
 #include "files/grade_file.h"
@@ -49,64 +50,101 @@ void check_run_files(const RunOptions& o, const RunOutputs& out, const Conductio
                       inputs);
 }
 
-int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& settings,
-                const ConductionOptions& conduction) {
-    const StepLimit limit(o.max_steps.empty() ? std::nullopt : parse_whole(o.max_steps));
-    const auto state = open_run_case(o, settings);
-    SimulationState& s = *state;
-
-    ProgressBar bar(isatty(STDERR_FILENO) != 0);
-    long steps_done = 0;
-    RunCallbacks callbacks;
-    callbacks.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
-    callbacks.cancel_requested = [&] { return limit.reached(steps_done); };
-    StudyRecorder recorder(s, settings);
-    SpecifiedTrace trace(conduction, settings);
-    callbacks.on_step = [&](const SimulationState& step) {
-        recorder.add_step(step);
-        trace.add(step);
-    };
-    RunOutcome outcome;
-    try {
-        outcome = run_quench(s, settings, callbacks);
-    } catch (const RunError& e) {
-        refine_stop_refusal(o, settings, s, e);
-        throw;
+// The refined run's summary and JSON keep their own fields, which hold no
+// hardening figures: its limit has a meaning in the figures CSV alone.
+void check_hardening_limit(const RunOutputs& out, const ConductionOptions& conduction) {
+    if (conduction.refined() && !out.limit_hrc.empty() && out.figures.empty()) {
+        throw UsageError("--limit-hrc with --conduction refined sets the hardening depth of --figures, which is not "
+                         "given: the refined summary and JSON hold no hardening figures");
     }
-    bar.finish();
-    if (outcome.cancelled) throw RunError(limit.message());
+}
 
-    RunReport report;
-    report.steps = outcome.steps;
-    report.end_temp = s.node_temp;
-    if (!out.no_hardness) hardness_step(s);
-    RunFigures figures{recorder.metrics(), std::nullopt, ideal_critical_diameter(s.composition),
-                       single_run_inputs(o, settings, conduction, nullptr, limit.bound())};
-    figures.inputs.settings.hardness = !out.no_hardness;
-    figures.inputs.stop_value = s.stop_value;
-    if (hardness_computed(s)) {
-        figures.hardening = hardening_figures(s, out.limit_hrc.empty() ? std::nullopt : parse_decimal(out.limit_hrc));
+// The figures of a run on the 21 nodes of the specified mesh, from its record
+// after the hardness step (when it ran) and its cooling metrics.
+RunFigures figures_of(const RunOutputs& out, const CaseInputs& inputs, const SimulationState& record,
+                      const CoolingMetricsTable& metrics) {
+    RunFigures figures{metrics, std::nullopt, ideal_critical_diameter(record.composition), inputs};
+    if (hardness_computed(record)) {
+        figures.hardening =
+            hardening_figures(record, out.limit_hrc.empty() ? std::nullopt : parse_decimal(out.limit_hrc));
     }
+    return figures;
+}
+
+// The outputs of a specified run: its figures in the JSON, the result file,
+// the history CSV, then the summary or the JSON.
+void write_specified_outputs(const RunOutputs& out, const SimulationState& s, RunReport& report,
+                             const RunFigures& figures, const ConductionOptions& conduction) {
     report.figures = &figures;
-    if (!out.figures.empty()) write_file_safely(out.figures, figures_csv(s, figures));
-
-    trace.write(o);
     if (!out.result.empty()) write_result_file(out.result, s);
     // CSV on standard output stands alone there, so that it can be piped on.
     if (out.csv == standard_output) {
         emit(history_csv(s));
-        return 0;
+        return;
     }
     if (!out.csv.empty()) write_file_safely(out.csv, history_csv(s));
     std::ostringstream text;
     if (out.json) {
         print_json(text, s, report);
         emit(text.str());
-        return 0;
+        return;
     }
     print_summary(text, s, report);
     text << conduction_line(conduction, "") << '\n';
     emit(text.str());
+}
+
+// `run` in either conduction: the run, the hardness step unless --no-hardness,
+// the figures and the trace, then the outputs in the conduction's formats.
+int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& settings,
+                const ConductionOptions& conduction) {
+    const StepLimit limit(o.max_steps.empty() ? std::nullopt : parse_whole(o.max_steps));
+    const auto opened = open_run_case(o, settings);
+    const RunCase run_case{.settings = settings, .conduction = conduction_setting(o, conduction),
+                           .max_steps = limit.bound()};
+
+    ProgressBar bar(isatty(STDERR_FILENO) != 0);
+    long steps_done = 0;
+    StudyRecorder recorder(*opened, settings);
+    RunTrace trace(conduction, settings, run_case.conduction.nodes);
+    RunObservers observers;
+    observers.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
+    observers.on_step = [&](const SimulationState& step) {
+        recorder.add_step(step);
+        if (!conduction.refined()) trace.add(step.sim_time, step.node_temp);
+    };
+    observers.on_refined_step = [&](const RefinedStepView& step) { trace.add(step.time, step.temperatures); };
+    RunResult result;
+    try {
+        result = run(*opened, run_case, observers);
+    } catch (const RefinedStepsError& e) {
+        refuse_step_estimate(o, conduction, *opened, limit, e);
+    } catch (const RunError& e) {
+        refine_stop_refusal(o, settings, *opened, e);
+        throw;
+    }
+    bar.finish();
+    if (result.outcome.cancelled) throw RunError(limit.message());
+
+    RunReport report;
+    report.steps = result.outcome.steps;
+    if (result.record) report.end_temp = result.record->node_temp;
+    if (!out.no_hardness) run_hardness(result);
+    std::optional<RunFigures> figures;
+    CaseInputs inputs = single_run_inputs(o, settings, conduction,
+                                          conduction.refined() ? &run_case.conduction.properties : nullptr,
+                                          run_case.max_steps);
+    inputs.settings.hardness = !out.no_hardness;
+    inputs.stop_value = result.record ? result.record->stop_value : result.refined->grade->stop_value;
+    if (result.record) figures = figures_of(out, inputs, *result.record, recorder.metrics());
+    if (!out.figures.empty()) write_file_safely(out.figures, figures_csv(*result.record, *figures));
+    const std::string& source = run_case.conduction.properties.source;
+    trace.write(o, source);
+    if (conduction.refined()) {
+        write_refined_outputs(o, conduction, inputs, result, source, out.json, out.result, out.csv);
+    } else {
+        write_specified_outputs(out, *result.record, report, *figures, conduction);
+    }
     return 0;
 }
 
@@ -157,19 +195,12 @@ void add_run_command(CLI::App& app, Commands& commands) {
                             *settings = settings_from(*options);
                             settings->exact_math = *exact_math;
                             check_run_files(*options, *outputs, *conduction);
-                            std::vector<std::string> specified_only;
-                            if (!outputs->figures.empty()) specified_only.emplace_back("--figures");
-                            if (!outputs->limit_hrc.empty()) specified_only.emplace_back("--limit-hrc");
-                            check_conduction_options(*conduction, {{"--result", outputs->result}, {"--csv", outputs->csv}},
-                                                     specified_only);
+                            check_conduction_options(*conduction, {{"--result", outputs->result},
+                                                                   {"--csv", outputs->csv},
+                                                                   {"--figures", outputs->figures}});
+                            check_hardening_limit(*outputs, *conduction);
                         },
-                        [=] {
-                            if (conduction->refined()) {
-                                return run_refined_command(*options, *conduction, outputs->no_hardness, outputs->json,
-                                                           outputs->result, outputs->csv, *settings);
-                            }
-                            return run_command(*options, *outputs, *settings, *conduction);
-                        }});
+                        [=] { return run_command(*options, *outputs, *settings, *conduction); }});
 }
 
 void add_grade_command(CLI::App& app, Commands& commands) {

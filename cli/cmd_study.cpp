@@ -26,6 +26,7 @@
 #include "outputs/run_json.h"
 #include "outputs/study_csv.h"
 #include "files/safe_file.h"
+#include "files/thermal_file.h"
 #include "model/study.h"
 
 namespace varkon::cli {
@@ -95,7 +96,7 @@ std::vector<double> parse_radii(const std::string& text) {
 
 // The grade's side file is read for the refined conduction only, as `run` reads it.
 ThermalProperties properties_for(const StudyCommon& o) {
-    return o.conduction.refined() ? grade_properties(o.run.grade) : default_thermal_properties();
+    return o.conduction.refined() ? grade_thermal_properties(o.run.grade) : default_thermal_properties();
 }
 
 // `properties` must outlive the study.

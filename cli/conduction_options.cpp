@@ -1,7 +1,5 @@
 #include "cli/conduction_options.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <sstream>
 
@@ -10,8 +8,7 @@
 #include "cli/case_conduction.h"
 #include "cli/checks.h"
 #include "model/number_text.h"
-#include "files/open_case.h"
-#include "cli/progress.h"
+#include "model/standard_mesh_record.h"
 #include "cli/report.h"
 #include "files/safe_file.h"
 #include "files/thermal_file.h"
@@ -47,11 +44,6 @@ std::string inputs_text(const RunOptions& run, const ConductionOptions& c) {
     if (c.refined()) text += " --nodes " + c.nodes + " --latent-heat " + c.latent_heat;
     if (!c.timed_quenchant.empty()) text += " --timed-quenchant " + c.timed_quenchant;
     return text;
-}
-
-ThermalProperties properties_for(const RunOptions& run) {
-    if (auto side = read_side_thermal_file(run.grade)) return *side;
-    return default_thermal_properties();
 }
 
 void write_trace(const TemperatureTrace& trace, const RunOptions& run, const ConductionOptions& c,
@@ -93,11 +85,21 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
     }
 }
 
-// The model's refusal of a run of too many steps, in the words of the options.
-[[noreturn]] void refuse_step_estimate(const RunOptions& o, const ConductionOptions& c, const SimulationState& s,
-                                       const StepLimit& limit, const RefinedStepsError& e) {
+}  // namespace
+
+void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const SimulationState& s,
+                         const RunError& e) {
+    if (std::string_view(e.what()) != unreachable_stop_message) return;
+    const bool at_ms = settings.stop_source == StopSource::ms_temperature;
+    const std::string stop = at_ms ? "--stop-at ms (the grade's Ms, " + shortest_text(s.ms_temp) + " °C)"
+                                   : "--stop-at " + o.stop_at;
+    throw RunError(stop + " is not above --quench-temp " + shortest_text(settings.quench_temp) + ": " + e.what());
+}
+
+void refuse_step_estimate(const RunOptions& o, const ConductionOptions& c, const SimulationState& opened,
+                          const StepLimit& limit, const RefinedStepsError& e) {
     const std::string unit = stop_named(o.stop) == StopQuantity::cooling_time ? " s"
-                             : o.stop_at == ms_stop_name ? " (" + shortest_text(s.ms_temp) + " °C)"
+                             : o.stop_at == ms_stop_name ? " (" + shortest_text(opened.ms_temp) + " °C)"
                                                          : " °C";
     const std::string needs = "--conduction refined --nodes " + c.nodes + " needs at least " +
                               fixed_text(std::ceil(e.estimate().fewest_steps), 0) + " steps (each at most " +
@@ -110,17 +112,6 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
     throw RunError(needs + "--max-steps " + std::to_string(limit.bound()) +
                    (limit.by_default() ? " (the default bound)" : "") +
                    ": use fewer --nodes, an earlier --stop-at or a larger --max-steps");
-}
-
-}  // namespace
-
-void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const SimulationState& s,
-                         const RunError& e) {
-    if (std::string_view(e.what()) != unreachable_stop_message) return;
-    const bool at_ms = settings.stop_source == StopSource::ms_temperature;
-    const std::string stop = at_ms ? "--stop-at ms (the grade's Ms, " + shortest_text(s.ms_temp) + " °C)"
-                                   : "--stop-at " + o.stop_at;
-    throw RunError(stop + " is not above --quench-temp " + shortest_text(settings.quench_temp) + ": " + e.what());
 }
 
 void add_conduction_options(CLI::App& command, ConductionOptions& options) {
@@ -157,8 +148,7 @@ void add_timed_quenchant_option(CLI::App& command, ConductionOptions& options) {
         ->type_name("FILE");
 }
 
-void check_conduction_options(const ConductionOptions& o, const std::vector<NamedFile>& outputs,
-                              const std::vector<std::string>& specified_only) {
+void check_conduction_options(const ConductionOptions& o, const std::vector<NamedFile>& outputs) {
     if (!o.refined()) {
         if (nodes_of(o) != node_count) {
             throw UsageError("--nodes " + o.nodes + " needs --conduction refined: the specified conduction has 21 nodes");
@@ -171,9 +161,6 @@ void check_conduction_options(const ConductionOptions& o, const std::vector<Name
                              "quenchant's curve of the surface temperature");
         }
     } else {
-        for (const std::string& option : specified_only) {
-            throw UsageError(option + " is made by --conduction specified only");
-        }
         for (const NamedFile& f : outputs) {
             if (!f.name.empty() && f.option == "--result" && !o.timed_quenchant.empty()) {
                 throw UsageError("--result holds the quenchant's curve of the surface temperature, not --timed-quenchant: "
@@ -185,6 +172,14 @@ void check_conduction_options(const ConductionOptions& o, const std::vector<Name
                 if (!f.name.empty() && (f.option == "--result" || f.option == "--csv")) {
                     throw UsageError(f.option + " holds 21 nodes, not --nodes " + o.nodes +
                                      ": use --trace for the temperatures of every node");
+                }
+            }
+        }
+        if (!holds_standard_mesh(nodes_of(o))) {
+            for (const NamedFile& f : outputs) {
+                if (!f.name.empty() && f.option == "--figures") {
+                    throw UsageError("--figures holds the 21 nodes of the specified mesh, not --nodes " + o.nodes +
+                                     ": give 20k + 1 nodes (21, 41, 81, …)");
                 }
             }
         }
@@ -200,83 +195,54 @@ std::string conduction_line(const ConductionOptions& o, const std::string& prope
     return line;
 }
 
-SpecifiedTrace::SpecifiedTrace(const ConductionOptions& o, const RunSettings& settings) : options_(o) {
+ConductionSetting conduction_setting(const RunOptions& run, const ConductionOptions& o) {
+    ConductionSetting c;
+    if (!o.refined()) return c;
+    c.mode = Conduction::refined;
+    c.nodes = nodes_of(o);
+    c.latent_heat = o.latent_heat == "on";
+    c.properties = grade_thermal_properties(run.grade);
+    if (!o.timed_quenchant.empty()) {
+        c.timed_quenchant = std::make_shared<TimedQuenchant>(read_timed_quenchant_file(o.timed_quenchant));
+    }
+    return c;
+}
+
+RunTrace::RunTrace(const ConductionOptions& o, const RunSettings& settings, int nodes) : options_(o) {
     if (o.trace.empty()) return;
     trace_ = std::make_unique<TemperatureTrace>(*parse_decimal(o.trace_every));
-    std::array<double, node_count> start;
-    start.fill(settings.heating_temp);
-    trace_->record(0, start);
+    trace_->record(0, std::vector<double>(static_cast<std::size_t>(nodes), settings.heating_temp));
 }
 
-void SpecifiedTrace::add(const SimulationState& s) {
-    if (trace_) trace_->record(s.sim_time, s.node_temp);
+void RunTrace::add(double time, std::span<const double> temps) {
+    if (trace_) trace_->record(time, temps);
 }
 
-void SpecifiedTrace::write(const RunOptions& run) const {
-    if (trace_) write_trace(*trace_, run, options_, "");
+void RunTrace::write(const RunOptions& run, const std::string& properties_source) const {
+    if (trace_) write_trace(*trace_, run, options_, properties_source);
 }
 
-int run_refined_command(const RunOptions& o, const ConductionOptions& c, bool no_hardness, bool json,
-                        const std::string& result_file, const std::string& csv, const RunSettings& settings) {
-    const StepLimit limit(o.max_steps.empty() ? std::nullopt : parse_whole(o.max_steps));
-    const auto state = open_run_case(o, settings);
-    SimulationState& s = *state;
-
-    RefinedOptions options;
-    options.nodes = nodes_of(c);
-    options.latent_heat = c.latent_heat == "on";
-    options.properties = properties_for(o);
-    if (!c.timed_quenchant.empty()) {
-        options.timed_quenchant = std::make_shared<TimedQuenchant>(read_timed_quenchant_file(c.timed_quenchant));
-    }
-    const std::string source = options.properties.source;
-
-    std::unique_ptr<TemperatureTrace> trace;
-    if (!c.trace.empty()) {
-        trace = std::make_unique<TemperatureTrace>(*parse_decimal(c.trace_every));
-        trace->record(0, std::vector<double>(static_cast<std::size_t>(options.nodes), settings.heating_temp));
-    }
-    ProgressBar bar(isatty(STDERR_FILENO) != 0);
-    long steps_done = 0;
-    RefinedCallbacks callbacks;
-    callbacks.on_gauge = [&](int gauge) { bar.update(gauge, ++steps_done); };
-    if (trace) callbacks.on_step = [&](const RefinedStepView& v) { trace->record(v.time, v.temperatures); };
-    RefinedResult r;
-    try {
-        r = run_refined(s, settings, options, callbacks, limit.bound());
-    } catch (const RefinedStepsError& e) {
-        refuse_step_estimate(o, c, s, limit, e);
-    } catch (const RunError& e) {
-        refine_stop_refusal(o, settings, s, e);
-        throw;
-    }
-    bar.finish();
-    if (r.cancelled) throw RunError(limit.message());
-    if (!no_hardness) refined_hardness(r);
-
-    if (trace) write_trace(*trace, o, c, source);
+void write_refined_outputs(const RunOptions& o, const ConductionOptions& c, const CaseInputs& inputs,
+                           const RunResult& r, const std::string& source, bool json, const std::string& result_file,
+                           const std::string& csv) {
     if (!result_file.empty()) write_result_file(result_file, *r.record);
     const std::string history = csv.empty() ? std::string()
                                             : "# " + inputs_text(o, c) + "\n# " + conduction_line(c, source) + '\n' +
                                                   history_csv(*r.record);
     if (csv == standard_output) {
         emit(history);
-        return 0;
+        return;
     }
     if (!csv.empty()) write_file_safely(csv, history);
     std::ostringstream text;
     if (json) {
-        CaseInputs inputs = single_run_inputs(o, settings, c, &options.properties, limit.bound());
-        inputs.settings.hardness = !no_hardness;
-        inputs.stop_value = r.grade->stop_value;
-        nlohmann::json fields = refined_run_fields(r);
+        nlohmann::json fields = refined_run_fields(*r.refined);
         fields["inputs"] = inputs_json(inputs);
         text << fields.dump(2) << '\n';
     } else {
-        print_refined_summary(text, r, c, source);
+        print_refined_summary(text, *r.refined, c, source);
     }
     emit(text.str());
-    return 0;
 }
 
 }  // namespace varkon::cli

@@ -1,17 +1,21 @@
 #pragma once
 // The conduction a run uses (--conduction specified|refined, --nodes,
 // --latent-heat) and the temperature trace (--trace, --trace-every), shared
-// by the commands that run bars, and the refined `run`.
+// by the commands that run bars, and the outputs of a refined `run`.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/checks.h"
 #include "cli/command.h"
 #include "model/choice_names.h"
+#include "outputs/case_inputs.h"
 #include "model/refined_conduction.h"
+#include "model/run.h"
 #include "model/trace.h"
 
 namespace varkon::cli {
@@ -33,24 +37,28 @@ void add_timed_quenchant_option(CLI::App& command, ConductionOptions& options);
 
 // After parsing (UsageError): --nodes other than 21 and --latent-heat off need
 // --conduction refined; at another node count than 21 the result file and the
-// history CSV, whose formats hold 21 nodes, are refused; `specified_only`
-// names outputs the refined run does not make; --trace needs a file;
-// --timed-quenchant needs --conduction refined and no --result (whose format
-// holds the .scm curve). The command refuses outputs over inputs itself, with
-// all its files at once (refuse_same_files).
-void check_conduction_options(const ConductionOptions& o, const std::vector<NamedFile>& outputs,
-                              const std::vector<std::string>& specified_only);
+// history CSV, whose formats hold 21 nodes, are refused, and --figures, whose
+// rows are the 21 nodes of the specified mesh, at a count that does not hold
+// them (20k + 1); --trace needs a file; --timed-quenchant needs --conduction
+// refined and no --result (whose format holds the .scm curve). The command
+// refuses outputs over inputs itself, with all its files at once
+// (refuse_same_files).
+void check_conduction_options(const ConductionOptions& o, const std::vector<NamedFile>& outputs);
+
+// The conduction of a run of `run`: for the refined one the grade's thermal
+// side file (else the defaults) and the timed quenchant, read from their files.
+ConductionSetting conduction_setting(const RunOptions& run, const ConductionOptions& o);
 
 // "Conduction: specified, 21 nodes" and so on, for the summary.
 std::string conduction_line(const ConductionOptions& o, const std::string& properties_source);
 
-// The trace of a specified run, fed from RunCallbacks::on_step; does nothing
-// without --trace.
-class SpecifiedTrace {
+// The trace of a run in either conduction, fed after every step with the
+// temperatures of every node; does nothing without --trace.
+class RunTrace {
 public:
-    SpecifiedTrace(const ConductionOptions& o, const RunSettings& settings);
-    void add(const SimulationState& s);
-    void write(const RunOptions& run) const;
+    RunTrace(const ConductionOptions& o, const RunSettings& settings, int nodes);
+    void add(double time, std::span<const double> temps);
+    void write(const RunOptions& run, const std::string& properties_source) const;
 
 private:
     const ConductionOptions& options_;
@@ -62,8 +70,17 @@ private:
 void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const SimulationState& s,
                          const RunError& e);
 
-// `run` with --conduction refined.
-int run_refined_command(const RunOptions& o, const ConductionOptions& c, bool no_hardness, bool json,
-                        const std::string& result, const std::string& csv, const RunSettings& settings);
+// The model's refusal of a refined run of too many steps, in the words of the
+// options; `opened` is the case as opened (its Ms field).
+[[noreturn]] void refuse_step_estimate(const RunOptions& o, const ConductionOptions& c, const SimulationState& opened,
+                                       const StepLimit& limit, const RefinedStepsError& e);
+
+// The outputs of a finished refined `run` with the properties `source`: the
+// result file and the history CSV of its 21-node record, then the summary or
+// the JSON (its inputs `inputs`) on standard output (the history CSV alone
+// there with --csv -).
+void write_refined_outputs(const RunOptions& o, const ConductionOptions& c, const CaseInputs& inputs,
+                           const RunResult& r, const std::string& source, bool json, const std::string& result_file,
+                           const std::string& csv);
 
 }  // namespace varkon::cli

@@ -90,4 +90,9 @@ std::optional<ThermalProperties> read_side_thermal_file(const std::string& grade
     return parse_thermal_text(read_side_file(name, "thermal property file"), name);
 }
 
+ThermalProperties grade_thermal_properties(const std::string& grade_file) {
+    if (grade_file.empty()) return default_thermal_properties();
+    return read_side_thermal_file(grade_file).value_or(default_thermal_properties());
+}
+
 }  // namespace varkon

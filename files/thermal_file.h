@@ -34,4 +34,8 @@ ThermalProperties parse_thermal_text(std::string_view contents, const std::strin
 // anything else that is not a regular file.
 std::optional<ThermalProperties> read_side_thermal_file(const std::string& grade_file);
 
+// The properties for a grade opened from `grade_file` (none: empty): its side
+// file, else the defaults. Throws as read_side_thermal_file.
+ThermalProperties grade_thermal_properties(const std::string& grade_file);
+
 }  // namespace varkon

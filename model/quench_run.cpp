@@ -143,10 +143,21 @@ void refuse_unusable(const RunSettings& settings, double stop_value) {
     }
 }
 
-// The fewest steps the stop can take, so that a run of years is refused
-// before it starts. Every step lasts at most 0.05·Δr² / a_low, a_low below
-// what either diffusivity law gives wherever its phase exists (the
-// transformed structure forms below 830 °C and is never heated again). A
+// A temperature stop needs heat to leave the bar somewhere between the
+// quenchant and heating temperatures.
+void refuse_no_cooling(const SimulationState& s, const RunSettings& settings) {
+    if (!settings.stop_quantity || settings.stop_quantity == StopQuantity::cooling_time) return;
+    const double heating = settings.heating_temp, quench = settings.quench_temp;
+    if (largest_coefficient(s, quench, heating) == 0) {
+        throw RunError("The bar cannot cool: the quenchant's coefficient is 0 everywhere between " +
+                       short_text(quench) + " and " + short_text(heating) + " °C.");
+    }
+}
+
+// The fewest steps the stop can take on the 21 nodes, so that a run of years
+// is refused before it starts. Every step lasts at most 0.05·Δr² / a_low,
+// a_low below what either diffusivity law gives wherever its phase exists
+// (the transformed structure forms below 830 °C and is never heated again). A
 // temperature stop of the centreline needs the mean to cool at least as far;
 // per step the mean loses at most h_max·(a·dt)·2/(λ·R) = Bi/200 of its excess
 // over the quenchant (Bi/400 for a plate), Bi = h_max·Δr/λ: half of that
@@ -165,13 +176,8 @@ void refuse_endless(const SimulationState& s, const RunSettings& settings, doubl
         }
         return;
     }
-    const double h_max = largest_coefficient(s, quench, heating);
-    if (h_max == 0) {
-        throw RunError("The bar cannot cool: the quenchant's coefficient is 0 everywhere between " +
-                       short_text(quench) + " and " + short_text(heating) + " °C.");
-    }
     if (settings.stop_quantity != StopQuantity::centerline_temperature || stop_value >= heating) return;
-    const double biot = h_max * interval / bar_conductivity;
+    const double biot = largest_coefficient(s, quench, heating) * interval / bar_conductivity;
     const double fewest_steps = 100 / biot * std::log((heating - quench) / (stop_value - quench));
     if (fewest_steps > most_run_steps) {
         throw RunError("The run would need more than " + fixed_text(most_run_steps, 0) + " steps at this radius (" +
@@ -190,12 +196,12 @@ void szamol_kiir_eltesz(SimulationState& s) {
     if (snapshot_due(s)) store_snapshot(s);
 }
 
-RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks,
-                      long max_steps) {
-    // The stop at "Ms temperature" takes Ms as it stands before this run recomputes it.
+void prepare_run(SimulationState& s, const RunSettings& settings,
+                 const std::function<void(double stop_value)>& refuse_steps) {
     const double stop_value = stop_value_for(s, settings);
     refuse_unusable(settings, stop_value);
-    refuse_endless(s, settings, stop_value);
+    refuse_no_cooling(s, settings);
+    if (refuse_steps) refuse_steps(stop_value);
 
     s.stop_value = stop_value;
     s.radius = settings.radius;
@@ -217,6 +223,11 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
     s.history_count = 0;
     s.history[0] = Snapshot{};
     for (int i = 0; i < node_count; ++i) s.history[0].nodes[i].temp = s.node_temp[i];
+}
+
+RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks,
+                      long max_steps) {
+    prepare_run(s, settings, [&](double stop_value) { refuse_endless(s, settings, stop_value); });
 
     const auto stop_not_met = [&] {
         if (!settings.stop_quantity) return false;

@@ -68,25 +68,39 @@ inline constexpr double largest_radius = 1000;           // mm, far beyond any b
 // which front ends may restate in the words of their own options.
 inline constexpr const char* unreachable_stop_message = "The stop temperature must lie above the quenchant temperature.";
 
-// One complete run. Refuses before changing anything (RunError):
+// What every run does before its first step, in either conduction. Refuses
+// before changing anything (RunError):
 // - a radius that is not finite and above zero, or above largest_radius;
 // - process temperatures that are not finite, below absolute zero, a heating
 //   temperature above highest_heating_temp or not above the quenchant's;
 // - a temperature stop at or below the quenchant temperature, a cooling time
 //   above longest_cooling_time;
-// - a stop that needs more than most_run_steps steps at this radius (the
-//   fewest steps it can take follow from the quenchant's largest coefficient
-//   between the quenchant and heating temperatures, and from the largest step
-//   any diffusivity allows), or that no coefficient in that range can reach.
-// During the loop it stops with RunError when the surface's cell Biot number
-// exceeds surface_biot_limit, when a temperature leaves the range between the
-// quenchant and heating temperatures, when a step is not a positive time, when
-// a value stops being finite, and when a temperature stop can no longer be
-// met because the coefficient is 0 over the whole range the field spans. An
-// error during the loop leaves results_ready false and propagates. A
-// cancelled run ends as if its stop condition had been met at that step; so
-// does a run that has done `max_steps` steps without meeting it, as cancelled
-// with bound_reached.
+// - a temperature stop no coefficient of the quenchant between the quenchant
+//   and heating temperatures can reach;
+// - then what `refuse_steps` refuses: the conduction's own bound on the
+//   steps the stop takes, given the stop value (the stop at "Ms temperature"
+//   takes Ms as it stands before the run recomputes it).
+// Then it sets the inputs into `s`, the mesh, the grade's tables (critical
+// temperatures, product hardness, transition band), the stop value, the
+// field at the heating temperature and a history of that field alone; until
+// the run finishes nothing of an earlier one is valid to show.
+void prepare_run(SimulationState& s, const RunSettings& settings,
+                 const std::function<void(double stop_value)>& refuse_steps = {});
+
+// One complete run in the specified conduction: prepare_run, then the steps.
+// Refuses before changing anything (RunError) what prepare_run refuses and
+// a stop that needs more than most_run_steps steps at this radius on the 21
+// nodes (the fewest steps it can take follow from the quenchant's largest
+// coefficient between the quenchant and heating temperatures, and from the
+// largest step any diffusivity allows). During the loop it stops with
+// RunError when the surface's cell Biot number exceeds surface_biot_limit,
+// when a temperature leaves the range between the quenchant and heating
+// temperatures, when a step is not a positive time, when a value stops being
+// finite, and when a temperature stop can no longer be met because the
+// coefficient is 0 over the whole range the field spans. An error during the
+// loop leaves results_ready false and propagates. A cancelled run ends as if
+// its stop condition had been met at that step; so does a run that has done
+// `max_steps` steps without meeting it, as cancelled with bound_reached.
 RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks = {},
                       long max_steps = std::numeric_limits<long>::max());
 

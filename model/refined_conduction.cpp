@@ -13,9 +13,9 @@ namespace varkon {
 
 namespace {
 
-double largest_htc(const SimulationState& s, double low, double high) {
+double largest_htc(const DegreeTable& htc, double low, double high) {
     double largest = 0;
-    for (int k = checked_table_degree(low); k <= checked_table_degree(high); ++k) largest = std::max(largest, s.quench_htc.at_unchecked(k));
+    for (int k = checked_table_degree(low); k <= checked_table_degree(high); ++k) largest = std::max(largest, htc.at_unchecked(k));
     return largest;
 }
 
@@ -89,7 +89,7 @@ double RefinedBar::surface_htc() const {
 
 double RefinedBar::largest_htc_ahead(double low, double high) const {
     if (timed_) return timed_->largest_from(low, high, time_);
-    return largest_htc(grade_, low, high);
+    return largest_htc(grade_.quench_htc, low, high);
 }
 
 double RefinedBar::stable_step() const {
@@ -222,8 +222,11 @@ PropertyRange property_range(const ThermalProperties& p, double low, double high
 
 }  // namespace
 
-RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const RunSettings& settings,
-                                          const RefinedOptions& options) {
+namespace {
+
+// The estimate for a run of the quenchant `htc` to `stop` (°C, or s for a cooling-time stop).
+RefinedStepEstimate step_estimate(const DegreeTable& htc, double stop, const RunSettings& settings,
+                                  const RefinedOptions& options) {
     const double low = settings.quench_temp, high = settings.heating_temp;
     const PropertyRange range = property_range(options.properties, low, high);
     const double rho = options.properties.density;
@@ -235,13 +238,12 @@ RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const Ru
     estimate.longest_step = refined_step_margin * shape.centre_step_share * spacing * spacing * rho *
                             range.most_heat_capacity / range.least_conductivity;
     if (settings.stop_quantity == StopQuantity::cooling_time) {
-        estimate.fewest_steps = grade.stop_value / estimate.longest_step;
+        estimate.fewest_steps = stop / estimate.longest_step;
         return estimate;
     }
-    const double stop = grade.stop_value;
     if (settings.stop_quantity != StopQuantity::centerline_temperature || !(stop < high)) return estimate;
     const double h_max = options.timed_quenchant ? options.timed_quenchant->largest_from(low, high, 0)
-                                                 : largest_htc(grade, low, high);
+                                                 : largest_htc(htc, low, high);
     // With no coefficient ahead the run's own check ends it at its first step.
     if (!(h_max > 0)) return estimate;
     // The surface is the coldest node and the centreline the hottest, so the
@@ -257,6 +259,13 @@ RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const Ru
     return estimate;
 }
 
+}  // namespace
+
+RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const RunSettings& settings,
+                                          const RefinedOptions& options) {
+    return step_estimate(grade.quench_htc, grade.stop_value, settings, options);
+}
+
 namespace {
 
 std::string stop_words(const RunSettings& settings, double stop) {
@@ -264,9 +273,13 @@ std::string stop_words(const RunSettings& settings, double stop) {
     return "the centreline at " + short_text(stop) + " °C";
 }
 
-void refuse_too_many_steps(const SimulationState& grade, const RunSettings& settings, const RefinedOptions& options,
-                           long max_steps) {
-    const RefinedStepEstimate estimate = refined_step_estimate(grade, settings, options);
+// The refined run's own refusals, after those every run makes, before its
+// grade is prepared: `stop` is the stop value the run takes.
+void refuse_refined(const SimulationState& case_inputs, const RunSettings& settings, const RefinedOptions& options,
+                    long max_steps, double stop) {
+    check_thermal_properties(options.properties, settings.quench_temp, settings.heating_temp);
+    if (options.timed_quenchant) check_timed_quenchant(*options.timed_quenchant);
+    const RefinedStepEstimate estimate = step_estimate(case_inputs.quench_htc, stop, settings, options);
     // Beyond most_run_steps no bound helps, so that refusal comes first.
     const bool by_bound = !(estimate.fewest_steps > most_run_steps);
     const double allowed = by_bound ? static_cast<double>(max_steps) : most_run_steps;
@@ -276,7 +289,7 @@ void refuse_too_many_steps(const SimulationState& grade, const RunSettings& sett
     throw RefinedStepsError("A refined run on " + std::to_string(options.nodes) + " nodes needs at least " +
                                 fixed_text(std::ceil(estimate.fewest_steps), 0) + " steps (each at most " +
                                 significant_text(estimate.longest_step, 3) + " s) to reach " +
-                                stop_words(settings, grade.stop_value) + ", more than " + limit +
+                                stop_words(settings, stop) + ", more than " + limit +
                                 (by_bound ? ": use fewer nodes, an earlier stop or a larger bound."
                                           : ": use fewer nodes or an earlier stop."),
                             estimate, allowed, by_bound);
@@ -290,18 +303,13 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
         throw RunError("The refined conduction takes " + std::to_string(fewest_refined_nodes) + " to " +
                        std::to_string(most_refined_nodes) + " nodes, not " + std::to_string(options.nodes) + ".");
     }
-    // run_quench refuses what no run can do and prepares the grade (critical
-    // temperatures, product hardness, transition band, stop value) exactly as
-    // for a specified run; cancelled before its first step, it computes nothing.
+    // The grade (critical temperatures, product hardness, transition band,
+    // stop value) is prepared exactly as for a specified run.
     RefinedResult result;
     result.grade = std::make_unique<SimulationState>(case_inputs);
     SimulationState& grade = *result.grade;
-    RunCallbacks prepare;
-    prepare.cancel_requested = [] { return true; };
-    run_quench(grade, settings, prepare);
-    check_thermal_properties(options.properties, settings.quench_temp, settings.heating_temp);
-    if (options.timed_quenchant) check_timed_quenchant(*options.timed_quenchant);
-    refuse_too_many_steps(grade, settings, options, max_steps);
+    prepare_run(grade, settings,
+                [&](double stop) { refuse_refined(case_inputs, settings, options, max_steps, stop); });
     result.temps = {grade.a1_temp, grade.a3_temp, grade.bs_temp, grade.ms_temp};
 
     RefinedBar bar(grade, options, settings.radius, settings.geometry, settings.quench_temp);
@@ -401,6 +409,7 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
         }
         r.results_ready = true;
         r.hardness_pending = true;
+        r.anim_frame = 0;
     }
     return result;
 }

@@ -173,10 +173,12 @@ private:
 };
 
 // One refined run of the case in `case_inputs` (grade, quenchant, Ms field)
-// with `settings`. Refuses what run_quench refuses, in its words, and also a
+// with `settings`. Refuses what prepare_run refuses, in its words, and also a
 // node count outside fewest_refined_nodes..most_refined_nodes, properties
 // that check_thermal_properties refuses, and (RefinedStepsError) a run whose
-// refined_step_estimate needs more than max_steps or most_run_steps steps. A
+// refined_step_estimate needs more than max_steps or most_run_steps steps
+// (the bound run_quench sets on the steps of its own 21 nodes is not this
+// run's). A
 // cooling-time stop ends exactly at that time. Stops with RunError when a
 // temperature leaves the range between the quenchant and heating
 // temperatures, when a value stops being finite, and when a temperature stop

@@ -16,13 +16,8 @@ StandardMeshRecord::StandardMeshRecord(const SimulationState& case_inputs, const
         throw RunError("A refined run on " + std::to_string(nodes) +
                        " nodes does not hold the 21 nodes of the specified mesh: it needs 20k + 1 nodes.");
     }
-    // The preparation run_refined makes: refusals, critical temperatures and
-    // stop value, cancelled before the first step.
-    RunCallbacks prepare;
-    prepare.cancel_requested = [] { return true; };
-    run_quench(*record_, settings, prepare);
-    record_->sim_time = 0;
-    record_->history_count = 0;
+    // The preparation run_refined makes, which refuses the run's steps itself.
+    prepare_run(*record_, settings);
 }
 
 void StandardMeshRecord::add(const RefinedStepView& step) {
@@ -52,6 +47,7 @@ std::unique_ptr<SimulationState> StandardMeshRecord::finish(const RefinedResult&
     }
     r.results_ready = true;
     r.hardness_pending = true;
+    r.anim_frame = 0;
     return std::move(record_);
 }
 

@@ -25,6 +25,8 @@ public:
 
     // From RefinedCallbacks::on_step.
     void add(const RefinedStepView& step);
+    // The record as the last step left it.
+    const SimulationState& state() const { return *record_; }
     // The record once run_refined has returned.
     std::unique_ptr<SimulationState> finish(const RefinedResult& result);
 

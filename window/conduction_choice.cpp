@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "files/thermal_file.h"
 #include "files/timed_quenchant_file.h"
 #include "window/local_file_name.h"
 
@@ -95,18 +96,18 @@ void ConductionChoice::clear_timed_quenchant() {
     emit changed();
 }
 
-ConductionSetting ConductionChoice::setting(const std::string& grade_file) const {
-    ConductionSetting c;
+varkon::ConductionSetting ConductionChoice::setting(const std::string& grade_file) const {
+    varkon::ConductionSetting c;
     if (mode_box->currentIndex() != 1) return c;
     c.mode = varkon::Conduction::refined;
     c.nodes = nodes_box->currentText().toInt();
     c.latent_heat = latent_heat_box->isChecked();
-    c.properties = properties_for_grade(grade_file);
+    c.properties = varkon::grade_thermal_properties(grade_file);
     c.timed_quenchant = timed_quenchant_;
     return c;
 }
 
-bool ConductionChoice::shows(const ConductionSetting& ran) const {
+bool ConductionChoice::shows(const varkon::ConductionSetting& ran) const {
     if (mode_box->currentIndex() != 1) return ran.mode == varkon::Conduction::specified;
     return ran.mode == varkon::Conduction::refined && ran.nodes == nodes_box->currentText().toInt() &&
            ran.latent_heat == latent_heat_box->isChecked() && ran.timed_quenchant == timed_quenchant_;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "window/conduction_run.h"
+#include "model/run.h"
 
 QT_BEGIN_NAMESPACE
 class QCheckBox;
@@ -47,11 +47,11 @@ public:
     // The choice, with the thermal properties of the grade opened from
     // `grade_file` for a refined run. Throws FileError for a side file that
     // cannot be read.
-    ConductionSetting setting(const std::string& grade_file) const;
+    varkon::ConductionSetting setting(const std::string& grade_file) const;
 
     // Whether `ran` is what the group now shows (mode, nodes, latent heat,
     // table), without reading the grade's side file again.
-    bool shows(const ConductionSetting& ran) const;
+    bool shows(const varkon::ConductionSetting& ran) const;
 
 signals:
     // The mode, the node count, the latent heat or the table changed.

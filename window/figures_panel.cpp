@@ -76,7 +76,7 @@ void FiguresPanel::show_ttt() {
         if (form_.has_results() && form_.run_record()->conduction.mode == varkon::Conduction::refined) {
             // The curves come from the case run again in the specified conduction on the
             // quenchant's curve: not this run's.
-            const ConductionSetting& conduction = form_.run_record()->conduction;
+            const varkon::ConductionSetting& conduction = form_.run_record()->conduction;
             const QString why = conduction.timed_quenchant
                                     ? QStringLiteral("it took the timed quenchant %1")
                                           .arg(QString::fromStdString(conduction.timed_quenchant->source))
@@ -126,7 +126,7 @@ void FiguresPanel::export_report_to(const QString& file_name) {
         if (!form_.has_results()) throw varkon::Error("There are no results yet: start the calculation first.");
         const RunRecord& record = *form_.run_record();
         // A report of the case run again on the quenchant's curve would not be this run.
-        refuse_timed_quenchant(record.conduction, "The report runs the case again with the quenchant's curve");
+        varkon::refuse_timed_quenchant(record.conduction, "The report runs the case again with the quenchant's curve");
         if (record.conduction.mode == varkon::Conduction::refined) {
             throw varkon::Error("The report runs the case again in the specified conduction, not this run's refined "
                                 "conduction: export the results as JSON or history CSV instead.");

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "window/conduction_run.h"
+#include "model/run.h"
 #include "model/glob_var.h"
 #include "model/quench_run.h"
 
@@ -36,7 +36,7 @@ struct RunRecord {
     varkon::SimulationState state;
     RunInputs inputs;
     varkon::RunOutcome outcome{};
-    ConductionSetting conduction{};
+    varkon::ConductionSetting conduction{};
     // Node temperatures as the run stopped: the hardness step cools the state on.
     std::array<double, varkon::node_count> end_temp{};
     std::string grade_file{}, quenchant_file{};  // as the name fields showed them

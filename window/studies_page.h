@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "model/study.h"
-#include "window/conduction_run.h"
+#include "model/run.h"
 #include "window/run_controller.h"
 
 QT_BEGIN_NAMESPACE
@@ -54,7 +54,7 @@ struct StudyResult {
     StudyResult& operator=(const StudyResult&) = delete;
     std::variant<varkon::SizeStudy, varkon::CompositionStudy, QuenchantStudyResult> value;
     varkon::CaseSettings settings;  // its properties point into `conduction`
-    ConductionSetting conduction;
+    varkon::ConductionSetting conduction;
     std::optional<varkon::Requirement> requirement;
     bool cancelled() const;
 };

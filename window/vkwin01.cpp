@@ -456,13 +456,13 @@ void TForm1::lock_for_run(bool locked) {
 void TForm1::BitBtn4Click() {
     if (run_in_progress()) return;
     const varkon::RunSettings settings = read_run_settings();
-    ConductionSetting conduction;
+    varkon::ConductionSetting conduction;
     if (!guarded([&] { conduction = conduction_choice->setting(local_file_name(Edit16->text())); })) return;
     const std::optional<std::string> warning = varkon::heating_warning(state, settings);
     // The specified conduction is the window's own; only a refined run is named.
     QStringList status;
     if (warning) status << QString::fromStdString(*warning);
-    if (conduction.mode == varkon::Conduction::refined) status << QString::fromStdString(conduction_text(conduction));
+    if (conduction.mode == varkon::Conduction::refined) status << QString::fromStdString(varkon::conduction_text(conduction));
     show_status(status.join(QStringLiteral("; ")));
     // The run works on a copy: the state and the shown results stay as they
     // are until it has finished, and stay so if it fails.
@@ -475,7 +475,10 @@ void TForm1::BitBtn4Click() {
     // The gauge is not reset: the run's first step sets it.
     runs_.start(
         [settings, record = std::move(record)](RunReport& report) mutable {
-            record->outcome = run_with_conduction(record->state, settings, record->conduction, report.callbacks());
+            const varkon::RunCase run_case{.settings = settings, .conduction = record->conduction};
+            varkon::RunResult result = varkon::run(record->state, run_case, report.callbacks());
+            record->state = *result.record;
+            record->outcome = result.outcome;
             return std::move(record);
         },
         [this](std::unique_ptr<RunRecord> finished) {
@@ -618,7 +621,7 @@ bool TForm1::export_results(const QString& file_name, ResultExport kind) {
 
 void TForm1::refuse_timed_result_file() const {
     if (results_)
-        refuse_timed_quenchant(results_->conduction,
+        varkon::refuse_timed_quenchant(results_->conduction,
                                "The result file holds the quenchant's curve of the surface temperature");
 }
 

@@ -158,10 +158,12 @@ TEST_F(ConductionCliTest, UsageErrorsAreRefusedBeforeAnyWorkWithTheirOption) {
          "--csv holds 21 nodes, not --nodes 81: use --trace for the temperatures of every node"},
         {"history CSV on standard output at 41 nodes", {"--conduction", "refined", "--nodes", "41", "--csv", "-"},
          "--csv holds 21 nodes, not --nodes 41: use --trace for the temperatures of every node"},
-        {"figures of the refined run", {"--conduction", "refined", "--figures", "f.csv"},
-         "--figures is made by --conduction specified only"},
-        {"hardening limit of the refined run", {"--conduction", "refined", "--limit-hrc", "45"},
-         "--limit-hrc is made by --conduction specified only"},
+        {"figures of a refined run without the 21 nodes",
+         {"--conduction", "refined", "--nodes", "30", "--figures", "f.csv"},
+         "--figures holds the 21 nodes of the specified mesh, not --nodes 30: give 20k + 1 nodes (21, 41, 81, …)"},
+        {"hardening limit of a refined run without figures", {"--conduction", "refined", "--limit-hrc", "45"},
+         "--limit-hrc with --conduction refined sets the hardening depth of --figures, which is not given: the refined "
+         "summary and JSON hold no hardening figures"},
         {"trace on standard output", {"--trace", "-"}, "--trace needs a file name, not standard output"},
         {"trace over the grade", {"--conduction", "refined", "--trace", "./steel.gam"},
          "--trace and --grade name the same file: ./steel.gam"},
@@ -396,6 +398,110 @@ TEST_F(ConductionCliTest, TheFractionsAreThoseAsTheRunStoppedInBothModesAndThose
     }
 }
 
+// A figures file split into its "# name,value" lines and its rows of cells.
+struct Figures {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> heading;
+    std::vector<std::vector<std::string>> rows;
+};
+
+Figures read_figures(const fs::path& file) {
+    Figures f;
+    for (const std::string& line : lines_of(read_all(file))) {
+        if (line.starts_with("# ")) {
+            const std::size_t comma = line.find(',');
+            f.values[line.substr(2, comma - 2)] = line.substr(comma + 1);
+        } else if (f.heading.empty()) {
+            f.heading = fields_of(line);
+        } else {
+            std::vector<std::string> row = fields_of(line);
+            row.resize(f.heading.size());  // getline drops an empty last cell
+            f.rows.push_back(row);
+        }
+    }
+    return f;
+}
+
+// Time at which column `node` of the trace first reaches `threshold`, linear
+// between the two rows around it.
+double trace_crossing(const Trace& t, std::size_t node, double threshold) {
+    for (std::size_t k = 1; k < t.rows.size(); ++k) {
+        const double before = t.rows[k - 1][node + 1], after = t.rows[k][node + 1];
+        if (after <= threshold) {
+            const double t0 = t.rows[k - 1][0], t1 = t.rows[k][0];
+            return t0 + (t1 - t0) * (before - threshold) / (before - after);
+        }
+    }
+    return NAN;
+}
+
+// The figures of a refined run are those of its own nodes at the 21 depths
+// of the specified mesh: hardness and martensite at 20 °C as its JSON has
+// them, depths read off that profile, and the cooling metrics where its
+// trace crosses each threshold (the trace's rows lie 0.02 s apart, so the
+// crossing between two rows is within 0.02 s of the one between two steps).
+TEST_F(ConductionCliTest, TheFiguresOfARefinedRunAreThoseOfItsOwnNodes) {
+    const std::vector<std::string> refined{"--conduction", "refined", "--nodes", "41"};
+    const double radius = 20, limit = 45, every = 0.02;
+    const json j = run_json(with(refined, {"--figures", "figures.csv", "--limit-hrc", "45", "--trace", "trace.csv",
+                                           "--trace-every", "0.02"}));
+    ASSERT_TRUE(j.is_object());
+    const Figures f = read_figures(scratch("figures.csv"));
+    const Trace trace = read_trace(scratch("trace.csv"));
+    ASSERT_EQ(f.rows.size(), 21u);
+    ASSERT_EQ(trace.heading, node_heading(41));
+    const auto column = [&](const std::string& name) {
+        const auto at = std::find(f.heading.begin(), f.heading.end(), name);
+        EXPECT_TRUE(at != f.heading.end()) << name;
+        return static_cast<std::size_t>(at - f.heading.begin());
+    };
+    const json &x = j.at("node_x"), &hardness = j.at("hardness"), &m20 = j.at("martensite_at_20C");
+    std::vector<double> depth(21), hrc(21);
+    for (std::size_t i = 0; i < 21; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string>& row = f.rows[i];
+        const std::size_t fine = 2 * i;
+        EXPECT_NEAR(std::stod(row[column("x_mm")]), 1000 * x[fine].get<double>(), 0.6e-4);
+        EXPECT_EQ(row[column("hardness_HRC")], varkon::fixed_text(hardness[fine].get<double>(), 3));
+        EXPECT_EQ(row[column("martensite_at_20C")], varkon::fixed_text(m20[fine].get<double>(), 6));
+        depth[i] = i == 20 ? 0 : radius - 1000 * x[fine].get<double>();
+        hrc[i] = hardness[fine].get<double>();
+    }
+    EXPECT_EQ(f.values.at("surface_hrc"), varkon::fixed_text(hrc[20], 3));
+    EXPECT_EQ(f.values.at("core_hrc"), varkon::fixed_text(hrc[0], 3));
+    EXPECT_EQ(f.values.at("limit_hrc"), "45.000");
+    // From the surface inwards to the first node below the limit.
+    ASSERT_GE(hrc[20], limit);
+    ASSERT_LT(hrc[0], limit);
+    std::size_t below = 19;
+    while (hrc[below] >= limit) --below;
+    const double share = (hrc[below + 1] - limit) / (hrc[below + 1] - hrc[below]);
+    const double expected_depth = depth[below + 1] + share * (depth[below] - depth[below + 1]);
+    EXPECT_NEAR(std::stod(f.values.at("depth_to_limit_mm")), expected_depth, 0.6e-3);
+
+    const double ms = j.at("ms_temp").get<double>();
+    for (const std::size_t i : {std::size_t{0}, std::size_t{10}, std::size_t{20}}) {
+        SCOPED_TRACE(i);
+        const std::vector<std::string>& row = f.rows[i];
+        const double t500 = trace_crossing(trace, 2 * i, 500), t800 = trace_crossing(trace, 2 * i, 800);
+        EXPECT_NEAR(std::stod(row[column("t_500_s")]), t500, every);
+        EXPECT_NEAR(std::stod(row[column("t8_5_s")]), t500 - t800, 2 * every);
+        // The run stops as the centre reaches Ms, maybe before the trace's next row.
+        if (i > 0) {
+            EXPECT_NEAR(std::stod(row[column("t_ms_s")]), trace_crossing(trace, 2 * i, ms), every);
+        }
+    }
+
+    // Without the hardness step: the metrics, no hardening.
+    const CliResult plain = run(with(refined, {"--figures", "plain.csv", "--no-hardness"}));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Figures p = read_figures(scratch("plain.csv"));
+    EXPECT_FALSE(p.values.contains("surface_hrc"));
+    ASSERT_EQ(p.rows.size(), 21u);
+    EXPECT_EQ(p.rows[20][column("hardness_HRC")], "");
+    EXPECT_EQ(p.rows[20][column("t_500_s")], f.rows[20][column("t_500_s")]);
+}
+
 // The fewest steps the refusal names: the run starts with --max-steps at that
 // number, and as it needs more than that, ends at the bound; one fewer and it
 // is refused before the first step, writing nothing.
@@ -437,6 +543,28 @@ TEST_F(ConductionCliTest, ARefinedRunIsRefusedUpFrontWhenItsFewestStepsExceedThe
     const json done = run_json({"--conduction", "refined", "--nodes", "401", "--stop", "time", "--stop-at", "1"});
     EXPECT_EQ(done.at("sim_time"), 1.0);
     EXPECT_GE(done.at("steps").get<long>(), fewest);
+}
+
+// A bar too thin for the specified conduction's 21 nodes is refused there in
+// its words; on 3 refined nodes by the refined run's own estimate, in the
+// words of the refined options.
+TEST_F(ConductionCliTest, ARefinedRunIsRefusedInItsOwnWordsNotByTheSpecifiedBound) {
+    const std::vector<std::string> thin{"--radius", "0.02", "--stop", "time", "--stop-at", "10", "--max-steps", "1000"};
+    const CliResult specified = run(thin);
+    EXPECT_EQ(specified.status, 1);
+    EXPECT_EQ(specified.err, "varkon-cli: A cooling time of 10 s needs more than 100000000 steps at this radius "
+                             "(0.02 mm): use a larger radius or a shorter time.\n");
+    const CliResult refined = run(with(thin, {"--conduction", "refined", "--nodes", "3"}));
+    EXPECT_EQ(refined.status, 1);
+    EXPECT_EQ(refined.out, "");
+    std::smatch numbers;
+    ASSERT_TRUE(std::regex_search(refined.err, numbers, std::regex(R"(at least (\d+) steps \(each at most (\S+) s\))")))
+        << refined.err;
+    EXPECT_EQ(refined.err, "varkon-cli: --conduction refined --nodes 3 needs at least " + numbers[1].str() +
+                               " steps (each at most " + numbers[2].str() +
+                               " s) to --stop time --stop-at 10 s, more than --max-steps 1000: use fewer --nodes, an "
+                               "earlier --stop-at or a larger --max-steps\n");
+    EXPECT_LT(std::stod(numbers[1]), 1e8);
 }
 
 // At 2001 nodes the step is a few microseconds: printed to five significant

@@ -20,6 +20,7 @@
 #include "model/quench_run.h"
 #include "model/number_text.h"
 #include "model/refined_conduction.h"
+#include "model/standard_mesh_record.h"
 
 namespace varkon {
 namespace {
@@ -290,6 +291,60 @@ TEST(RefinedConduction, RunsOfTooManyStepsAreRefusedBeforeTheyStart) {
                                              "earlier stop."),
                   std::string::npos)
             << e.what();
+    }
+}
+
+// The specified conduction bounds the steps of its own 21 nodes: a bar so thin
+// that they would need more than most_run_steps steps is refused there, and
+// on 3 nodes by the refined run's own estimate, in its own words.
+TEST(RefinedConduction, TheSpecifiedBoundOnItsNodesIsNotTheRefinedRuns) {
+    auto s = test::make_run_state(3000);
+    calc_critical_temps(*s);
+    RunSettings thin_time = test::cooling_time(10);
+    thin_time.radius = 0.02;
+    RunSettings thin_centreline;
+    thin_centreline.stop_source = StopSource::certain_temperature;
+    thin_centreline.stop_field = 100;
+    thin_centreline.radius = 0.0001;
+    struct Case {
+        const char* what;
+        RunSettings settings;
+        std::string specified_refusal, stop_words;
+    };
+    const std::vector<Case> cases{
+        {"cooling time", thin_time,
+         "A cooling time of 10 s needs more than 100000000 steps at this radius (0.02 mm): use a larger radius or a "
+         "shorter time.",
+         "a cooling time of 10 s"},
+        {"centreline", thin_centreline,
+         "The run would need more than 100000000 steps at this radius (0.0001 mm) in this quenchant: use a larger "
+         "radius.",
+         "the centreline at 100 °C"},
+    };
+    RefinedOptions options;
+    options.nodes = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulationState specified = *s;
+        try {
+            run_quench(specified, c.settings);
+            ADD_FAILURE() << "the specified run started";
+        } catch (const RunError& e) {
+            EXPECT_EQ(std::string(e.what()), c.specified_refusal);
+        }
+        EXPECT_NO_THROW(StandardMeshRecord(*s, c.settings, node_count));
+        try {
+            run_refined(*s, c.settings, options, {}, 100);
+            ADD_FAILURE() << "the refined run started";
+        } catch (const RefinedStepsError& e) {
+            EXPECT_TRUE(e.by_bound());
+            EXPECT_LT(e.estimate().fewest_steps, most_run_steps);
+            EXPECT_EQ(std::string(e.what()),
+                      "A refined run on 3 nodes needs at least " + fixed_text(std::ceil(e.estimate().fewest_steps), 0) +
+                          " steps (each at most " + significant_text(e.estimate().longest_step, 3) + " s) to reach " +
+                          c.stop_words + ", more than its bound of 100 steps: use fewer nodes, an earlier stop or a "
+                          "larger bound.");
+        }
     }
 }
 
