@@ -25,11 +25,11 @@ namespace {
 using Field = QLineEdit* TForm1::*;
 
 const std::map<QString, Field> fields = {
-    {"Edit1", &TForm1::Edit1},   {"Edit2", &TForm1::Edit2},   {"Edit3", &TForm1::Edit3},
-    {"Edit4", &TForm1::Edit4},   {"Edit5", &TForm1::Edit5},   {"Edit11", &TForm1::Edit11},
-    {"Edit12", &TForm1::Edit12}, {"Edit13", &TForm1::Edit13}, {"Edit14", &TForm1::Edit14},
-    {"Edit17", &TForm1::Edit17}, {"Edit19", &TForm1::Edit19}, {"Edit20", &TForm1::Edit20},
-    {"Edit21", &TForm1::Edit21}, {"Edit25", &TForm1::Edit25},
+    {"Edit1", &TestForm::Edit1},   {"Edit2", &TestForm::Edit2},   {"Edit3", &TestForm::Edit3},
+    {"Edit4", &TestForm::Edit4},   {"Edit5", &TestForm::Edit5},   {"Edit11", &TestForm::Edit11},
+    {"Edit12", &TestForm::Edit12}, {"Edit13", &TestForm::Edit13}, {"Edit14", &TestForm::Edit14},
+    {"Edit17", &TestForm::Edit17}, {"Edit19", &TestForm::Edit19}, {"Edit20", &TestForm::Edit20},
+    {"Edit21", &TestForm::Edit21}, {"Edit25", &TestForm::Edit25},
 };
 
 QLineEdit* field(TForm1& form, const QString& name) { return form.*fields.at(name); }
