@@ -180,95 +180,6 @@ signals:
     void gradeSaved(const QString& file_name);
     void resultSaved(const QString& file_name);
 
-public:
-    // --- Window -------------------------------------------------------------
-    void FormCreate();
-    void init();
-    void FormActivate();
-    void FormResize();
-    void mesh_kiir();
-    void start_e();
-
-    // --- Geometry and process temperatures ------------------------------------
-    void Edit11Change();
-    void Edit17Change();
-    void Edit17Exit();
-    void Edit12Change();
-    void Edit12Exit();
-
-    // --- Composition and critical temperatures --------------------------------
-    void Edit1Change();
-    void Edit2Change();
-    void Edit3Change();
-    void Edit4Change();
-    void Edit5Change();
-    void Edit6Change();
-    void Edit7Change();
-    void Edit8Change();
-    void Edit9Change();
-    void Edit10Change();
-    void Edit1Exit();
-    void Edit2Exit();
-    void Edit3Exit();
-    void Edit4Exit();
-    void Edit5Exit();
-    void Edit6Exit();
-    void Edit7Exit();
-    void Edit8Exit();
-    void Edit9Exit();
-    void Edit10Exit();
-    void Edit13Change();
-    void Edit14Change();
-    void Edit19Change();
-    void Edit25Change();
-    void Edit13Exit();
-    void Edit14Exit();
-    void Edit19Exit();
-    void Edit25Enter();
-    // Show what the state holds: the composition with its ranges, and the
-    // critical temperatures (also as the stop value).
-    void Chemical_composition();
-    void Kar_hom_kiir();
-
-    // --- Calculation page -----------------------------------------------------
-    void ComboBox1Change();
-    void ComboBox2Change();
-    void Edit21Change();
-    void Edit21Exit();
-    void BitBtn4Click();
-    void BitBtn11Click();
-    void show_results(const varkon::LiveValues& live);
-
-    // --- File commands --------------------------------------------------------
-    void Button5Click();
-    void Button10Click();
-    void BitBtn1Click();
-    void BitBtn10Click();
-    // Writes the result file of the shown results; refused (varkon::Error)
-    // for a run with a timed quenchant, whose table the file cannot hold.
-    void Time_temp_fileba(const QString& file_name);
-    void refuse_timed_result_file() const;
-    // Open… of the conduction's timed quenchant: asks for the .sct file; a
-    // refused table is shown and leaves the choice as it was.
-    void open_timed_quenchant();
-
-    // Post-processing handlers (vkwin01_post.cpp)
-    void connect_post_processing();
-    void BitBtn2Click();
-    void BitBtn5Click();
-    void BitBtn6Click();
-    void BitBtn3Click();
-    void BitBtn7Click();
-    void BitBtn8Click();
-    void BitBtn9Click();
-    void Timer1Timer();
-    void Timer2Timer();
-    void lejatszik();
-    void lejtaszik_lep_hatra();
-    void lejtaszik_lep_elore();
-    void animation_temp(std::uint16_t k);
-    void animation_micro(std::uint16_t k);
-
 protected:
     // The designed widgets under their designer names, which are also their
     // object names. Only the form's own files reach them; the other parts of
@@ -387,6 +298,95 @@ protected:
     QTimer* Timer1 = nullptr;       // plays the microstructure, interval 10 ms, off at start
     QTimer* Timer2 = nullptr;       // plays the temperature, interval 10 ms, off at start
     std::uint16_t play_frame = 0;   // the snapshot last shown by a playback; 0 when none runs
+
+    // The handlers of the designed widgets, under their designer names too.
+    // --- Window -------------------------------------------------------------
+    void FormCreate();
+    void init();
+    void FormActivate();
+    void FormResize();
+    void mesh_kiir();
+    void start_e();
+
+    // --- Geometry and process temperatures ------------------------------------
+    void Edit11Change();
+    void Edit17Change();
+    void Edit17Exit();
+    void Edit12Change();
+    void Edit12Exit();
+
+    // --- Composition and critical temperatures --------------------------------
+    void Edit1Change();
+    void Edit2Change();
+    void Edit3Change();
+    void Edit4Change();
+    void Edit5Change();
+    void Edit6Change();
+    void Edit7Change();
+    void Edit8Change();
+    void Edit9Change();
+    void Edit10Change();
+    void Edit1Exit();
+    void Edit2Exit();
+    void Edit3Exit();
+    void Edit4Exit();
+    void Edit5Exit();
+    void Edit6Exit();
+    void Edit7Exit();
+    void Edit8Exit();
+    void Edit9Exit();
+    void Edit10Exit();
+    void Edit13Change();
+    void Edit14Change();
+    void Edit19Change();
+    void Edit25Change();
+    void Edit13Exit();
+    void Edit14Exit();
+    void Edit19Exit();
+    void Edit25Enter();
+    // Show what the state holds: the composition with its ranges, and the
+    // critical temperatures (also as the stop value).
+    void Chemical_composition();
+    void Kar_hom_kiir();
+
+    // --- Calculation page -----------------------------------------------------
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void Edit21Change();
+    void Edit21Exit();
+    void BitBtn4Click();
+    void BitBtn11Click();
+    void show_results(const varkon::LiveValues& live);
+
+    // --- File commands --------------------------------------------------------
+    void Button5Click();
+    void Button10Click();
+    void BitBtn1Click();
+    void BitBtn10Click();
+    // Writes the result file of the shown results; refused (varkon::Error)
+    // for a run with a timed quenchant, whose table the file cannot hold.
+    void Time_temp_fileba(const QString& file_name);
+    void refuse_timed_result_file() const;
+    // Open… of the conduction's timed quenchant: asks for the .sct file; a
+    // refused table is shown and leaves the choice as it was.
+    void open_timed_quenchant();
+
+    // Post-processing handlers (vkwin01_post.cpp)
+    void connect_post_processing();
+    void BitBtn2Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void BitBtn3Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void lejatszik();
+    void lejtaszik_lep_hatra();
+    void lejtaszik_lep_elore();
+    void animation_temp(std::uint16_t k);
+    void animation_micro(std::uint16_t k);
 
     enum class MessageKind {
         missing_value,  // the "Confirm" box with its single OK button

@@ -1,8 +1,9 @@
 #pragma once
 // The window with its two seams replaced: message boxes are recorded instead
 // of shown, file dialogs answer from a queue (an empty answer is a cancel).
-// The tests drive and read the designed widgets directly: the form keeps them
-// protected from the rest of the window, and this subclass re-publishes them.
+// The tests drive and read the designed widgets and call their handlers
+// directly: the form keeps both protected from the rest of the window, and
+// this subclass re-publishes them.
 
 #include <QFileDialog>
 #include <QSignalSpy>
@@ -47,6 +48,24 @@ public:
         MessageKind kind;
         QString text;
     };
+
+    // Their handlers.
+    using TForm1::FormCreate, TForm1::init, TForm1::FormActivate, TForm1::FormResize, TForm1::mesh_kiir,
+          TForm1::start_e, TForm1::Edit11Change, TForm1::Edit17Change, TForm1::Edit17Exit, TForm1::Edit12Change,
+          TForm1::Edit12Exit, TForm1::Edit1Change, TForm1::Edit2Change, TForm1::Edit3Change, TForm1::Edit4Change,
+          TForm1::Edit5Change, TForm1::Edit6Change, TForm1::Edit7Change, TForm1::Edit8Change, TForm1::Edit9Change,
+          TForm1::Edit10Change, TForm1::Edit1Exit, TForm1::Edit2Exit, TForm1::Edit3Exit, TForm1::Edit4Exit,
+          TForm1::Edit5Exit, TForm1::Edit6Exit, TForm1::Edit7Exit, TForm1::Edit8Exit, TForm1::Edit9Exit,
+          TForm1::Edit10Exit, TForm1::Edit13Change, TForm1::Edit14Change, TForm1::Edit19Change, TForm1::Edit25Change,
+          TForm1::Edit13Exit, TForm1::Edit14Exit, TForm1::Edit19Exit, TForm1::Edit25Enter,
+          TForm1::Chemical_composition, TForm1::Kar_hom_kiir, TForm1::ComboBox1Change, TForm1::ComboBox2Change,
+          TForm1::Edit21Change, TForm1::Edit21Exit, TForm1::BitBtn4Click, TForm1::BitBtn11Click, TForm1::show_results,
+          TForm1::Button5Click, TForm1::Button10Click, TForm1::BitBtn1Click, TForm1::BitBtn10Click,
+          TForm1::Time_temp_fileba, TForm1::refuse_timed_result_file, TForm1::open_timed_quenchant,
+          TForm1::connect_post_processing, TForm1::BitBtn2Click, TForm1::BitBtn5Click, TForm1::BitBtn6Click,
+          TForm1::BitBtn3Click, TForm1::BitBtn7Click, TForm1::BitBtn8Click, TForm1::BitBtn9Click, TForm1::Timer1Timer,
+          TForm1::Timer2Timer, TForm1::lejatszik, TForm1::lejtaszik_lep_hatra, TForm1::lejtaszik_lep_elore,
+          TForm1::animation_temp, TForm1::animation_micro;
 
     explicit TestForm(varkon::SimulationState& s) : TForm1(s) {}
 

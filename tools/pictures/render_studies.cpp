@@ -22,8 +22,9 @@ namespace {
 
 class RenderForm : public TForm1 {
 public:
-    // The radius and quenchant temperature each study picture is taken with.
-    using TForm1::Edit11, TForm1::Edit12;
+    // The radius and quenchant temperature each study picture is taken with, and the
+    // activation, which may never come without a window manager.
+    using TForm1::Edit11, TForm1::Edit12, TForm1::FormActivate;
 
 protected:
     void show_message(MessageKind, const QString& text) override {
