@@ -5,6 +5,10 @@
 // read their fields, call the model and the file formats, and show what came
 // back.
 //
+// The widgets and their handlers are the form's own (protected): the other
+// parts of the window use the accessors under "What the other parts of the
+// window use". Each widget's designer name is also its object name.
+//
 // Designer names and what they are:
 //   PageControl1                 the tab control filling the window above its status bar
 //   Steelgrade, calculation, postp   its pages "Pre-processing", "Calculation", "Post-processing"
