@@ -166,7 +166,8 @@ public:
     // Where the file dialogs of that kind open.
     void open_file_dialogs_in(FileKind kind, const QString& folder);
 
-    // The tab pages, and the charts with what their exports are labelled by.
+    // The tab pages, and the two charts: the quenchant's on the pre-processing
+    // page, the results' on the post-processing page.
     QTabWidget& pages() const;
     VkChart& quenchant_chart();
     VkChart& result_chart();
