@@ -135,8 +135,8 @@ void FiguresPanel::export_report_to(const QString& file_name) {
         ReportCase c;
         c.opened = opened.get();
         c.settings = settings_of(record);
-        c.grade_file = form_.Edit16->text();
-        c.quenchant_file = form_.Edit15->text();
+        c.grade_file = form_.grade_file();
+        c.quenchant_file = form_.quenchant_file();
         write_report(file_name, c);
     });
 }

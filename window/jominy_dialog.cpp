@@ -353,8 +353,8 @@ void JominyDialog::redraw() {
         delete axis;
     }
     // What each overlay came from goes in the title, so the legend stays short.
-    QString title = tr("End-quench test: %1").arg(form_.Edit16->text().isEmpty() ? tr("no grade")
-                                                                                 : QFileInfo(form_.Edit16->text()).fileName());
+    QString title = tr("End-quench test: %1").arg(form_.grade_file().isEmpty() ? tr("no grade")
+                                                                                 : QFileInfo(form_.grade_file()).fileName());
     if (measured_) title += tr("; measured: %1").arg(measured_name_);
     double far = 0, low = 100, high = 0;
     const auto extend = [&](const std::vector<double>& x, const std::vector<double>& y) {

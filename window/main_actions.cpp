@@ -22,7 +22,9 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "window/diagrams.h"
 #include "window/figures_panel.h"
+#include "window/local_file_name.h"
 #include "window/hardenability_menu.h"
 #include "model/number_text.h"
 #include "window/transformation_table_dialog.h"
@@ -60,10 +62,6 @@ private:
     QAction* action_;
 };
 
-QString file_label(const QString& path) { return path.isEmpty() ? QObject::tr("none") : QFileInfo(path).fileName(); }
-
-QString number(const QString& field_text) { return field_text.isEmpty() ? QStringLiteral("?") : field_text; }
-
 }  // namespace
 
 MainActions::MainActions(TForm1& form) : QObject(&form), form_(form) {
@@ -93,29 +91,31 @@ MainActions::MainActions(TForm1& form) : QObject(&form), form_(form) {
             [this](const QString& name) { set_folder(FileKind::result, QFileInfo(name).absolutePath()); });
 
     // The exported images of the result chart carry its legend and the case.
-    form_.Chart05->setExportLabels([this] {
+    form_.result_chart().setExportLabels([this] {
         VkChart::ExportLabels labels;
         labels.title = shown_diagram_;
         labels.case_line = case_line_;
-        for (const QLabel* label : {form_.Label24, form_.Label55, form_.Label56})
+        const Legend legend = form_.result_legend();
+        for (const QLabel* label : {&legend.Label24, &legend.Label55, &legend.Label56})
             if (!label->text().isEmpty())
                 labels.legend.append({label->text(), label->palette().color(QPalette::WindowText)});
         return labels;
     });
-    form_.Chart02->setExportLabels([this] {
+    form_.quenchant_chart().setExportLabels([this] {
         VkChart::ExportLabels labels;
         labels.title = tr("Heat transfer coefficient");
-        labels.case_line = tr("Quenchant: %1").arg(file_label(form_.Edit15->text()));
+        labels.case_line = tr("Quenchant: %1").arg(file_label(form_.quenchant_file()));
         labels.legend.append({tr("Heat transfer coefficient [W/(m²·K)]"), Qt::black});
         return labels;
     });
-    form_.Chart05->setSeriesNamer([this](int serie, const QColor& color) {
-        for (const QLabel* label : {form_.Label24, form_.Label55, form_.Label56})
+    form_.result_chart().setSeriesNamer([this](int serie, const QColor& color) {
+        const Legend legend = form_.result_legend();
+        for (const QLabel* label : {&legend.Label24, &legend.Label55, &legend.Label56})
             if (!label->text().isEmpty() && label->palette().color(QPalette::WindowText) == color)
                 return label->text();
         return tr("Series %1").arg(serie + 1);
     });
-    form_.Chart02->setSeriesNamer([](int, const QColor&) { return tr("Heat transfer coefficient"); });
+    form_.quenchant_chart().setSeriesNamer([](int, const QColor&) { return tr("Heat transfer coefficient"); });
     // The chart dialogs open in the last export folder.
     const auto chooser = [this](bool image) {
         return [this, image](QWidget* parent) {
@@ -131,7 +131,7 @@ MainActions::MainActions(TForm1& form) : QObject(&form), form_(form) {
             return name;
         };
     };
-    for (VkChart* chart : {form_.Chart02, form_.Chart05}) {
+    for (VkChart* chart : {&form_.quenchant_chart(), &form_.result_chart()}) {
         chart->setFileChooser(chooser(true));
         chart->setDataFileChooser(chooser(false));
     }
@@ -161,12 +161,12 @@ void MainActions::create_actions() {
     start = make(tr("&Start calculation"), QKeySequence(Qt::Key_F5), tr("Start the calculation"));
     cancel = make(tr("&Cancel calculation"), QKeySequence(Qt::Key_Escape), tr("Cancel the calculation in progress"));
     // Every tab, also those added beside the designed three.
-    for (int page = 0; page < form_.PageControl1->count() && page < 9; ++page) {
-        const QString name = form_.PageControl1->tabText(page);
+    for (int page = 0; page < form_.pages().count() && page < 9; ++page) {
+        const QString name = form_.pages().tabText(page);
         QAction* action = make(QStringLiteral("&%1 %2").arg(page + 1).arg(name),
                                QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + page)),
                                tr("Show the page %1").arg(name));
-        connect(action, &QAction::triggered, this, [this, page] { form_.PageControl1->setCurrentIndex(page); });
+        connect(action, &QAction::triggered, this, [this, page] { form_.pages().setCurrentIndex(page); });
         pages.append(action);
     }
     time_temp = make(tr("&Time-Temp diagram"), QKeySequence(Qt::CTRL | Qt::Key_1), tr("Temperature history of every node"));
@@ -183,22 +183,21 @@ void MainActions::create_actions() {
     about = make(tr("&About Varkon"), {}, tr("Version, licence and data sources"));
 
     // The buttons trigger the actions, so both run the one handler.
-    const auto bind = [this](QAction* action, QPushButton* button, void (TForm1::*handler)()) {
-        QObject::disconnect(button, &QPushButton::clicked, &form_, handler);
-        connect(button, &QPushButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::triggered, &form_, handler);
-        new EnabledFollower(action, button);
+    using Command = TForm1::Command;
+    const auto bind = [this](QAction* action, Command command) {
+        form_.route_command(command, *action);
+        new EnabledFollower(action, &form_.command_button(command));
     };
-    bind(open_grade, form_.Button5, &TForm1::Button5Click);
-    bind(save_grade, form_.Button10, &TForm1::Button10Click);
-    bind(open_quenchant, form_.BitBtn1, &TForm1::BitBtn1Click);
-    bind(save_results, form_.BitBtn10, &TForm1::BitBtn10Click);
-    bind(start, form_.BitBtn4, &TForm1::BitBtn4Click);
-    bind(cancel, form_.BitBtn11, &TForm1::BitBtn11Click);
-    bind(time_temp, form_.BitBtn2, &TForm1::BitBtn2Click);
-    bind(microstructure, form_.BitBtn5, &TForm1::BitBtn5Click);
-    bind(hardness, form_.BitBtn6, &TForm1::BitBtn6Click);
-    new EnabledFollower(export_diagram_data, form_.BitBtn2);
+    bind(open_grade, Command::open_grade);
+    bind(save_grade, Command::save_grade);
+    bind(open_quenchant, Command::open_quenchant);
+    bind(save_results, Command::save_results);
+    bind(start, Command::start);
+    bind(cancel, Command::cancel);
+    bind(time_temp, Command::time_temp);
+    bind(microstructure, Command::microstructure);
+    bind(hardness, Command::hardness);
+    new EnabledFollower(export_diagram_data, &form_.command_button(Command::time_temp));
     if (form_.figures) {
         ttt_diagram = make(tr("Transformation diagram (TTT)"), {}, form_.figures->ttt_button->text());
         cct_diagram = make(tr("Continuous-cooling diagram (CCT)"), {}, form_.figures->cct_button->text());
@@ -211,7 +210,7 @@ void MainActions::create_actions() {
         via_button(cct_diagram, form_.figures->cct_button);
         via_button(export_report, form_.figures->report_button);
     }
-    new EnabledFollower(export_diagram_image, form_.BitBtn2);
+    new EnabledFollower(export_diagram_image, &form_.command_button(Command::time_temp));
 
     // Each diagram command names the diagram for the exported images.
     connect(time_temp, &QAction::triggered, this, [this] { shown_diagram_ = tr("Time-Temp"); });
@@ -231,31 +230,31 @@ void MainActions::create_actions() {
     connect(export_history, &QAction::triggered, this, [export_results] {
         export_results(TForm1::ResultExport::history_csv, tr("CSV file (*.csv)"), QStringLiteral(".csv"));
     });
-    new EnabledFollower(export_json, form_.BitBtn10);
-    new EnabledFollower(export_history, form_.BitBtn10);
-    connect(export_diagram_data, &QAction::triggered, form_.Chart05, &VkChart::requestExportData);
-    connect(export_diagram_image, &QAction::triggered, form_.Chart05, &VkChart::requestSaveImage);
+    new EnabledFollower(export_json, &form_.command_button(Command::save_results));
+    new EnabledFollower(export_history, &form_.command_button(Command::save_results));
+    connect(export_diagram_data, &QAction::triggered, &form_.result_chart(), &VkChart::requestExportData);
+    connect(export_diagram_image, &QAction::triggered, &form_.result_chart(), &VkChart::requestSaveImage);
     connect(quit, &QAction::triggered, &form_, &QWidget::close);
     connect(transformation_table, &QAction::triggered, this, [this] {
         TransformationTableDialog dialog(form_);
         dialog.exec();
     });
-    connect(log_time, &QAction::toggled, this, [this](bool on) { form_.Chart05->setLogX(on && shown_diagram_ == tr("Time-Temp")); });
+    connect(log_time, &QAction::toggled, this, [this](bool on) { form_.result_chart().setLogX(on && shown_diagram_ == tr("Time-Temp")); });
     connect(critical_lines, &QAction::toggled, this, [this](bool on) {
         if (on && shown_diagram_ == tr("Time-Temp") && form_.has_results()) {
             const varkon::SimulationState& s = form_.run_results();
-            form_.Chart05->setGuideLines({{QStringLiteral("A3"), s.a3_temp},
+            form_.result_chart().setGuideLines({{QStringLiteral("A3"), s.a3_temp},
                                           {QStringLiteral("A1"), s.a1_temp},
                                           {QStringLiteral("Bs"), s.bs_temp},
                                           {QStringLiteral("Ms"), s.ms_temp}});
         } else {
-            form_.Chart05->setGuideLines({});
+            form_.result_chart().setGuideLines({});
         }
     });
     // A new diagram takes the axis options of the menu, and only Time-Temp has them.
     for (QAction* diagram : {time_temp, microstructure, hardness})
         connect(diagram, &QAction::triggered, this, [this] {
-            form_.Chart05->setLogX(log_time->isChecked() && shown_diagram_ == tr("Time-Temp"));
+            form_.result_chart().setLogX(log_time->isChecked() && shown_diagram_ == tr("Time-Temp"));
             emit critical_lines->toggled(critical_lines->isChecked());
         });
     connect(documentation, &QAction::triggered, this, [this] {
@@ -345,20 +344,7 @@ void MainActions::add_recent_file(const QString& file_name) {
 
 void MainActions::set_folder(FileKind kind, const QString& folder) {
     folders_[static_cast<std::size_t>(kind)] = folder;
-    switch (kind) {
-    case FileKind::grade:
-        form_.OpenDialog2->setDirectory(folder);
-        form_.SaveDialog1->setDirectory(folder);
-        break;
-    case FileKind::quenchant:
-        form_.OpenDialog1->setDirectory(folder);
-        break;
-    case FileKind::result:
-        form_.SaveDialog2->setDirectory(folder);
-        break;
-    case FileKind::export_data:
-        break;
-    }
+    form_.open_file_dialogs_in(kind, folder);
 }
 
 void MainActions::refresh_recent_menu() {
@@ -380,16 +366,7 @@ void MainActions::refresh_recent_menu() {
 void MainActions::note_run_started() {
     results_before_run_ = form_.has_results() ? &form_.run_results() : nullptr;
     run_started_ms_ = QDateTime::currentMSecsSinceEpoch();
-    const QString geometry = form_.RadioButton2->isChecked() ? tr("plate, half-thickness") : tr("cylinder, radius");
-    QString stop = form_.ComboBox1->currentText() + QStringLiteral(" = ");
-    // The run has locked the groups by now: the stop source counts unless the stop is a time.
-    stop += form_.ComboBox1->currentIndex() != 2 && form_.ComboBox2->currentIndex() == 0
-                ? tr("Ms (%1 °C)").arg(number(form_.Edit21->text()))
-                : number(form_.Edit21->text()) + ' ' + form_.Label48->text();
-    starting_case_ = tr("%1, %2, %3 %4 mm, %5 → %6 °C, stop: %7")
-                         .arg(file_label(form_.Edit16->text()), file_label(form_.Edit15->text()), geometry,
-                              number(form_.Edit11->text()), number(form_.Edit17->text()), number(form_.Edit12->text()),
-                              stop);
+    starting_case_ = form_.case_summary();
 }
 
 void MainActions::note_run_finished() {

@@ -1,16 +1,11 @@
 #include "window/settings.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 
 #include "window/main_actions.h"
-#include "model/number_text.h"
 #include "window/vkwin01.h"
 
 namespace {
@@ -18,22 +13,24 @@ namespace {
 const char* const folder_keys[file_kind_count] = {"folders/grade", "folders/quenchant", "folders/result",
                                                   "folders/export"};
 
-// The numeric fields by their keys; their handlers take what is restored.
-struct FieldKey {
-    const char* key;
-    QLineEdit* TForm1::*field;
-};
-const FieldKey field_keys[] = {{"case/radius", &TForm1::Edit11},
-                               {"case/heating_temperature", &TForm1::Edit17},
-                               {"case/quenchant_temperature", &TForm1::Edit12},
-                               {"stop/value", &TForm1::Edit21}};
-
-bool is_number(const QString& text) { return varkon::field_number(text.toStdString()).has_value(); }
-
-void restore_index(QComboBox* box, const QVariant& value) {
+// A kept list entry; -1, which restores none, where the value is no number.
+int kept_index(const QVariant& value) {
     bool ok = false;
     const int index = value.toInt(&ok);
-    if (ok && index >= 0 && index < box->count()) box->setCurrentIndex(index);
+    return ok ? index : -1;
+}
+
+TForm1::CaseFields kept_case_fields(const QSettings& settings) {
+    TForm1::CaseFields fields;
+    fields.plate = settings.value("case/plate").toBool();
+    fields.radius = settings.value("case/radius").toString();
+    fields.heating = settings.value("case/heating_temperature").toString();
+    fields.quenchant_temp = settings.value("case/quenchant_temperature").toString();
+    fields.stop_quantity = kept_index(settings.value("stop/quantity"));
+    fields.stop_source = kept_index(settings.value("stop/source"));
+    fields.stop_value = settings.value("stop/value").toString();
+    fields.show_live_values = settings.value("calculation/show_results").toBool();
+    return fields;
 }
 
 }  // namespace
@@ -42,15 +39,19 @@ void save_window_settings(const TForm1& form, QSettings& settings) {
     for (std::size_t k = 0; k < file_kind_count; ++k)
         settings.setValue(folder_keys[k], form.actions->folder(static_cast<FileKind>(k)));
     settings.setValue("files/recent", form.actions->recent_files());
-    settings.setValue("files/grade", form.Edit16->text());
-    settings.setValue("files/quenchant", form.Edit15->text());
-    settings.setValue("case/plate", form.RadioButton2->isChecked());
-    for (const FieldKey& f : field_keys) settings.setValue(f.key, (form.*f.field)->text());
-    settings.setValue("stop/quantity", form.ComboBox1->currentIndex());
-    settings.setValue("stop/source", form.ComboBox2->currentIndex());
-    settings.setValue("calculation/show_results", form.CheckBox1->isChecked());
+    settings.setValue("files/grade", form.grade_file());
+    settings.setValue("files/quenchant", form.quenchant_file());
+    const TForm1::CaseFields fields = form.case_fields();
+    settings.setValue("case/plate", fields.plate);
+    settings.setValue("case/radius", fields.radius);
+    settings.setValue("case/heating_temperature", fields.heating);
+    settings.setValue("case/quenchant_temperature", fields.quenchant_temp);
+    settings.setValue("stop/value", fields.stop_value);
+    settings.setValue("stop/quantity", fields.stop_quantity);
+    settings.setValue("stop/source", fields.stop_source);
+    settings.setValue("calculation/show_results", fields.show_live_values);
     settings.setValue("window/geometry", form.saveGeometry());
-    settings.setValue("window/page", form.PageControl1->currentIndex());
+    settings.setValue("window/page", form.pages().currentIndex());
 }
 
 void restore_window_settings(TForm1& form, QSettings& settings) {
@@ -60,16 +61,8 @@ void restore_window_settings(TForm1& form, QSettings& settings) {
     }
     form.actions->set_recent_files(settings.value("files/recent").toStringList());
 
-    if (settings.value("case/plate").toBool())
-        form.RadioButton2->setChecked(true);
-    else
-        form.RadioButton1->setChecked(true);
-    for (const FieldKey& f : field_keys) {
-        if (f.field == &TForm1::Edit21) continue;  // after the grade, which sets it to Ms
-        const QString text = settings.value(f.key).toString();
-        if (is_number(text)) (form.*f.field)->setText(text);
-    }
-    form.mesh_kiir();
+    const TForm1::CaseFields fields = kept_case_fields(settings);
+    form.restore_geometry_fields(fields);
 
     QStringList gone;
     const QString grade = settings.value("files/grade").toString();
@@ -86,18 +79,13 @@ void restore_window_settings(TForm1& form, QSettings& settings) {
             form.open_quenchant(file);
     }
 
-    restore_index(form.ComboBox1, settings.value("stop/quantity"));
-    restore_index(form.ComboBox2, settings.value("stop/source"));
-    const QString stop = settings.value("stop/value").toString();
-    if (is_number(stop) && !(form.ComboBox2->isEnabled() && form.ComboBox2->currentIndex() == 0))
-        form.Edit21->setText(stop);
-    form.CheckBox1->setChecked(settings.value("calculation/show_results").toBool());
+    form.restore_stop_fields(fields);
 
     const QByteArray geometry = settings.value("window/geometry").toByteArray();
     if (!geometry.isEmpty()) form.restoreGeometry(geometry);
     bool ok = false;
     const int page = settings.value("window/page").toInt(&ok);
-    if (ok && page >= 0 && page < form.PageControl1->count()) form.PageControl1->setCurrentIndex(page);
+    if (ok && page >= 0 && page < form.pages().count()) form.pages().setCurrentIndex(page);
 
     if (!gone.isEmpty())
         form.statusBar()->showMessage(

@@ -220,7 +220,7 @@ bool StudiesPage::start() {
     try {
         if (!form_.state.grade_loaded) throw Error("Open a steel grade first.");
         // A refined study takes the grade's side file, as a refined run of the Calculation page does.
-        conduction_setting = conduction->setting(local_file_name(form_.Edit16->text()));
+        conduction_setting = conduction->setting(local_file_name(form_.grade_file()));
         settings.run = form_.read_run_settings();
         settings.run.show_results = false;
         const auto hrc = field_number(require_hrc, QStringLiteral("Required hardness"));
@@ -467,7 +467,7 @@ void StudiesPage::draw() {
 
 std::string StudiesPage::chart_csv() const {
     if (!result_) return {};
-    const CaseInputs inputs{form_.Edit16->text().toStdString(), form_.Edit15->text().toStdString(), result_->settings,
+    const CaseInputs inputs{form_.grade_file().toStdString(), form_.quenchant_file().toStdString(), result_->settings,
                             std::nullopt, ""};
     // A specified study's CSV stays as it was; a refined one names its conduction first.
     const std::string note =

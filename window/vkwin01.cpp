@@ -90,6 +90,7 @@ TForm1::TForm1(varkon::SimulationState& s, QWidget* parent) : QMainWindow(parent
     create_dialogs();
     connect_handlers();
     connect_post_processing();
+    name_designed_widgets();
     actions = new MainActions(*this);
     new FileDropHandler(*this);
     add_field_help(*this);

@@ -5,6 +5,10 @@
 // read their fields, call the model and the file formats, and show what came
 // back.
 //
+// The widgets and their handlers are the form's own (protected): the other
+// parts of the window use the accessors under "What the other parts of the
+// window use". Each widget's designer name is also its object name.
+//
 // Designer names and what they are:
 //   PageControl1                 the tab control filling the window above its status bar
 //   Steelgrade, calculation, postp   its pages "Pre-processing", "Calculation", "Post-processing"
@@ -59,6 +63,7 @@
 #include "files/text_reader.h"
 
 QT_BEGIN_NAMESPACE
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -72,17 +77,18 @@ class QRadioButton;
 class QTabWidget;
 QT_END_NAMESPACE
 
+class AnimationPlayer;
+enum class AnimQuantity;
 class ConductionChoice;
 class MainActions;
+struct Legend;
+enum class FileKind;
 class FiguresPanel;
 class VkChart;
 class StudiesPage;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
-    // The Studies page runs with the Calculation page's settings.
-    friend class StudiesPage;
-
 public:
     explicit TForm1(varkon::SimulationState& s = varkon::global_state(), QWidget* parent = nullptr);
     ~TForm1() override;
@@ -121,6 +127,52 @@ public:
 
     // Menu bar, toolbar and their actions (main_actions.h).
     MainActions* actions = nullptr;
+    // "Figures": transformation and continuous-cooling diagrams, the report (figures_panel.h).
+    FiguresPanel* figures = nullptr;
+
+    // --- What the other parts of the window use ------------------------------
+    // The grade and quenchant files the pre-processing page shows as open; empty when none.
+    QString grade_file() const;
+    QString quenchant_file() const;
+    // The settings of a run started now, as the fields give them.
+    varkon::RunSettings read_run_settings() const;
+    // That case in one line: files, geometry, radius, temperatures and stop.
+    QString case_summary() const;
+
+    // The case fields the window keeps from one session to the next, as typed.
+    struct CaseFields {
+        bool plate = false;
+        QString radius, heating, quenchant_temp;
+        int stop_quantity = 0, stop_source = 0;  // the entries of the two stop lists
+        QString stop_value;
+        bool show_live_values = false;  // "Show results" during a run
+    };
+    CaseFields case_fields() const;
+    // Shows kept fields; a text that is no number, or a list entry that is not
+    // there, leaves its field as it is. The geometry and temperatures go before
+    // the grade is opened, the stop after it, since a grade sets the stop value
+    // to its Ms (which a kept value then replaces only where the stop is no Ms).
+    void restore_geometry_fields(const CaseFields& fields);
+    void restore_stop_fields(const CaseFields& fields);
+
+    // The commands with a button of their own on the pages.
+    enum class Command { open_grade, save_grade, open_quenchant, save_results, start, cancel,
+                         time_temp, microstructure, hardness };
+    // Its button, whose enabled state tells whether the command can run now.
+    QPushButton& command_button(Command command);
+    // Hands the command to an action: the button triggers the action, which
+    // runs the handler, so that button, menu and shortcut are one command.
+    void route_command(Command command, QAction& action);
+    // Where the file dialogs of that kind open.
+    void open_file_dialogs_in(FileKind kind, const QString& folder);
+
+    // The tab pages, and the two charts: the quenchant's on the pre-processing
+    // page, the results' on the post-processing page.
+    QTabWidget& pages() const;
+    VkChart& quenchant_chart();
+    VkChart& result_chart();
+    // The three legend labels over the result chart.
+    Legend result_legend();
 
 signals:
     // Emitted before a run starts and after it has ended. A new run's results
@@ -133,7 +185,11 @@ signals:
     void gradeSaved(const QString& file_name);
     void resultSaved(const QString& file_name);
 
-public:
+protected:
+    // The designed widgets under their designer names, which are also their
+    // object names. Only the form's own files reach them; the other parts of
+    // the window use the accessors above, and a subclass that drives the
+    // form (the tests, the documentation pictures) re-publishes what it needs.
     // --- Pages -------------------------------------------------------------
     QTabWidget* PageControl1 = nullptr;
     QWidget* Steelgrade = nullptr;
@@ -232,8 +288,6 @@ public:
 
     QGroupBox* GroupBox9 = nullptr;
     VkChart* Chart05 = nullptr;
-    // "Figures": transformation and continuous-cooling diagrams, the report (figures_panel.h).
-    FiguresPanel* figures = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* Label24 = nullptr;
     QLabel* Label55 = nullptr;
@@ -246,6 +300,11 @@ public:
     QFileDialog* SaveDialog2 = nullptr;
     QFileDialog* OpenDialog3 = nullptr;
 
+    QTimer* Timer1 = nullptr;       // plays the microstructure, interval 10 ms, off at start
+    QTimer* Timer2 = nullptr;       // plays the temperature, interval 10 ms, off at start
+    std::uint16_t play_frame = 0;   // the snapshot last shown by a playback; 0 when none runs
+
+    // The handlers of the designed widgets, under their designer names too.
     // --- Window -------------------------------------------------------------
     void FormCreate();
     void init();
@@ -333,11 +392,7 @@ public:
     void lejtaszik_lep_elore();
     void animation_temp(std::uint16_t k);
     void animation_micro(std::uint16_t k);
-    QTimer* Timer1 = nullptr;       // plays the microstructure, interval 10 ms, off at start
-    QTimer* Timer2 = nullptr;       // plays the temperature, interval 10 ms, off at start
-    std::uint16_t play_frame = 0;   // the snapshot last shown by a playback; 0 when none runs
 
-protected:
     enum class MessageKind {
         missing_value,  // the "Confirm" box with its single OK button
         error,          // a command that failed
@@ -360,6 +415,10 @@ private:
     void create_postprocessing_page();
     void create_dialogs();
     void create_results_notice();
+    void name_designed_widgets();
+    // The player of the results over the post-processing page's controls, and its quantity.
+    AnimationPlayer player();
+    AnimQuantity selected_quantity() const;
     void connect_handlers();
 
     // Runs a command; an exception it throws is shown and ends it.
@@ -375,7 +434,12 @@ private:
     // The missing-value check of one field, once per user action.
     void check_missing(QLineEdit* field);
 
-    varkon::RunSettings read_run_settings() const;
+    // The button and the handler of a command.
+    struct CommandParts {
+        QPushButton* button;
+        void (TForm1::*handler)();
+    };
+    CommandParts command_parts(Command command);
     void lock_for_run(bool locked);
     void connect_runs();
     // The one place where a finished run's results become the window's.

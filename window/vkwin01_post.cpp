@@ -13,19 +13,13 @@
 #include "window/vk_chart.h"
 #include "window/vkwin01.h"
 
-namespace {
-
-Legend legend_of(TForm1& w) { return {*w.Label24, *w.Label55, *w.Label56}; }
-
-AnimationPlayer player_of(TForm1& w) {
-    return {*w.Timer1, *w.Timer2, w.play_frame, *w.Chart05, legend_of(w), *w.Edit24, w.run_results()};
+AnimationPlayer TForm1::player() {
+    return {*Timer1, *Timer2, play_frame, *Chart05, result_legend(), *Edit24, run_results()};
 }
 
-AnimQuantity selected_quantity(const TForm1& w) {
-    return w.RadioButton4->isChecked() ? AnimQuantity::microstructure : AnimQuantity::temperature;
+AnimQuantity TForm1::selected_quantity() const {
+    return RadioButton4->isChecked() ? AnimQuantity::microstructure : AnimQuantity::temperature;
 }
-
-}  // namespace
 
 void TForm1::connect_post_processing() {
     Timer1 = new QTimer(this);
@@ -52,11 +46,11 @@ void TForm1::connect_post_processing() {
 }
 
 void TForm1::BitBtn2Click() {
-    guarded([this] { draw_time_temp(*Chart05, legend_of(*this), run_results()); });
+    guarded([this] { draw_time_temp(*Chart05, result_legend(), run_results()); });
 }
 
 void TForm1::BitBtn5Click() {
-    guarded([this] { draw_microstructure(*Chart05, legend_of(*this), run_results()); });
+    guarded([this] { draw_microstructure(*Chart05, result_legend(), run_results()); });
 }
 
 void TForm1::BitBtn6Click() {
@@ -64,14 +58,14 @@ void TForm1::BitBtn6Click() {
         varkon::SimulationState& s = run_results();
         // Cool-down and hardness once per finished run; a refusal leaves the chart as it was.
         varkon::hardness_step(s);
-        draw_hardness(*Chart05, legend_of(*this), s);
+        draw_hardness(*Chart05, result_legend(), s);
     });
 }
 
 void TForm1::BitBtn3Click() { lejatszik(); }
 
 void TForm1::BitBtn7Click() {
-    guarded([this] { player_of(*this).rewind(selected_quantity(*this)); });
+    guarded([this] { player().rewind(selected_quantity()); });
 }
 
 void TForm1::BitBtn8Click() { lejtaszik_lep_hatra(); }
@@ -79,23 +73,23 @@ void TForm1::BitBtn8Click() { lejtaszik_lep_hatra(); }
 void TForm1::BitBtn9Click() { lejtaszik_lep_elore(); }
 
 void TForm1::Timer1Timer() {
-    guarded([this] { player_of(*this).tick(AnimQuantity::microstructure); });
+    guarded([this] { player().tick(AnimQuantity::microstructure); });
 }
 
 void TForm1::Timer2Timer() {
-    guarded([this] { player_of(*this).tick(AnimQuantity::temperature); });
+    guarded([this] { player().tick(AnimQuantity::temperature); });
 }
 
 void TForm1::lejatszik() {
-    guarded([this] { player_of(*this).play(selected_quantity(*this), Edit18->text()); });
+    guarded([this] { player().play(selected_quantity(), Edit18->text()); });
 }
 
 void TForm1::lejtaszik_lep_hatra() {
-    guarded([this] { player_of(*this).step_back(selected_quantity(*this)); });
+    guarded([this] { player().step_back(selected_quantity()); });
 }
 
 void TForm1::lejtaszik_lep_elore() {
-    guarded([this] { player_of(*this).step_forward(selected_quantity(*this)); });
+    guarded([this] { player().step_forward(selected_quantity()); });
 }
 
 void TForm1::animation_temp(std::uint16_t k) { ::animation_temp(*Chart05, *Edit24, run_results(), k); }

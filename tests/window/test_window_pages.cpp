@@ -1,15 +1,20 @@
-// The pages of the window: layout, the numeric field rule on the fields, the
-// missing-value checks, the composition and critical temperatures, the stop lists.
+// The pages of the window: layout, the designer names, the numeric field rule
+// on the fields, the missing-value checks, the composition and critical temperatures, the stop lists.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +30,11 @@ namespace {
 using Field = QLineEdit* TForm1::*;
 
 const std::map<QString, Field> fields = {
-    {"Edit1", &TForm1::Edit1},   {"Edit2", &TForm1::Edit2},   {"Edit3", &TForm1::Edit3},
-    {"Edit4", &TForm1::Edit4},   {"Edit5", &TForm1::Edit5},   {"Edit11", &TForm1::Edit11},
-    {"Edit12", &TForm1::Edit12}, {"Edit13", &TForm1::Edit13}, {"Edit14", &TForm1::Edit14},
-    {"Edit17", &TForm1::Edit17}, {"Edit19", &TForm1::Edit19}, {"Edit20", &TForm1::Edit20},
-    {"Edit21", &TForm1::Edit21}, {"Edit25", &TForm1::Edit25},
+    {"Edit1", &TestForm::Edit1},   {"Edit2", &TestForm::Edit2},   {"Edit3", &TestForm::Edit3},
+    {"Edit4", &TestForm::Edit4},   {"Edit5", &TestForm::Edit5},   {"Edit11", &TestForm::Edit11},
+    {"Edit12", &TestForm::Edit12}, {"Edit13", &TestForm::Edit13}, {"Edit14", &TestForm::Edit14},
+    {"Edit17", &TestForm::Edit17}, {"Edit19", &TestForm::Edit19}, {"Edit20", &TestForm::Edit20},
+    {"Edit21", &TestForm::Edit21}, {"Edit25", &TestForm::Edit25},
 };
 
 QLineEdit* field(TForm1& form, const QString& name) { return form.*fields.at(name); }
@@ -59,6 +64,26 @@ private slots:
         QVERIFY(!form.BitBtn4->isEnabled());
         QVERIFY(!form.BitBtn10->isEnabled());
         QVERIFY(form.messages.empty());
+    }
+
+    // The designer names are the widgets' object names too, each held by one
+    // object of the window only: a style sheet or the field help finds them.
+    void designed_widgets_carry_their_designer_names() {
+        auto state = fresh_state();
+        TestForm form(*state);
+        std::map<QString, const QObject*> designed = {
+            {"PageControl1", form.PageControl1}, {"Steelgrade", form.Steelgrade},   {"GroupBox2", form.GroupBox2},
+            {"Label28", form.Label28},           {"Button5", form.Button5},         {"RadioButton2", form.RadioButton2},
+            {"Chart02", form.Chart02},           {"ComboBox1", form.ComboBox1},     {"BitBtn4", form.BitBtn4},
+            {"Gauge1", form.Gauge1},             {"CheckBox1", form.CheckBox1},     {"Chart05", form.Chart05},
+            {"Panel1", form.Panel1},             {"Label56", form.Label56},         {"OpenDialog2", form.OpenDialog2},
+            {"SaveDialog2", form.SaveDialog2},   {"Timer1", form.Timer1},
+        };
+        for (const auto& [name, member] : fields) designed[name] = form.*member;
+        for (const auto& [name, object] : designed) {
+            const QList<QObject*> named = form.findChildren<QObject*>(name);
+            QVERIFY2(named.size() == 1 && named.front() == object, qPrintable(name));
+        }
     }
 
     // The texts that are easy to "correct" by mistake: trailing and double

@@ -26,6 +26,9 @@ protected:
     void show_message(MessageKind, const QString& text) override { fail(text); }
 
 public:
+    // Activation may never come without a window manager: the pictures set the charts up themselves.
+    using TForm1::FormActivate;
+
     [[noreturn]] static void fail(const QString& text) {
         std::fprintf(stderr, "varkon_render_hardenability: %s\n", text.toLocal8Bit().constData());
         std::exit(1);

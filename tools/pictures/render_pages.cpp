@@ -21,6 +21,12 @@
 namespace {
 
 class RenderForm : public TForm1 {
+public:
+    // The groups pictured on their own, the live values switched on for the run, the
+    // commands pictured, and the activation, which may never come without a window manager.
+    using TForm1::CheckBox1, TForm1::GroupBox5, TForm1::GroupBox9;
+    using TForm1::BitBtn2Click, TForm1::BitBtn4Click, TForm1::BitBtn5Click, TForm1::BitBtn6Click, TForm1::FormActivate;
+
 protected:
     void show_message(MessageKind, const QString& text) override {
         std::fprintf(stderr, "varkon_render_pages: %s\n", text.toLocal8Bit().constData());
@@ -32,7 +38,7 @@ enum Page { preprocessing = 0, calculation = 1, postprocessing = 2 };
 
 // Shows the page and writes a picture of `widget` on it.
 void save(RenderForm& form, Page page, QWidget& widget, const QDir& output, const char* name) {
-    form.PageControl1->setCurrentIndex(page);
+    form.pages().setCurrentIndex(page);
     QApplication::processEvents();
     const QString file = output.filePath(QString::fromLatin1(name));
     if (!widget.grab().save(file, "PNG")) {

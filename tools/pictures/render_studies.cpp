@@ -21,6 +21,11 @@
 namespace {
 
 class RenderForm : public TForm1 {
+public:
+    // The radius and quenchant temperature each study picture is taken with, and the
+    // activation, which may never come without a window manager.
+    using TForm1::Edit11, TForm1::Edit12, TForm1::FormActivate;
+
 protected:
     void show_message(MessageKind, const QString& text) override {
         std::fprintf(stderr, "varkon_render_studies: %s\n", text.toLocal8Bit().constData());
@@ -64,7 +69,7 @@ int main(int argc, char** argv) {
     form.open_quenchant(QString::fromLocal8Bit(argv[2]));
     // The example quenchants were measured in 40 °C baths.
     form.Edit12->setText(QStringLiteral("40"));
-    form.PageControl1->setCurrentWidget(form.studies);
+    form.pages().setCurrentWidget(form.studies);
     StudiesPage& page = *form.studies;
     page.radii->setText(QStringLiteral("10:80:5"));
     page.require_hrc->setText(QStringLiteral("50"));
