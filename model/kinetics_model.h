@@ -21,12 +21,25 @@ namespace varkon {
 //   cool_down(node, temp, dt, index): on from temp down to 20 °C, whether the
 //     node needed it;
 //   hardness_rule(): checks what the rule needs (RunError), then rates a
-//     node at 20 °C in HRC, rule(node, index).
+//     node at 20 °C in HRC, rule(node, index);
+//   finite(node): whether the state is still made of finite numbers, which
+//     the run checks after every step.
+// Its Node holds the fractions and the hardness every readout shows.
+template <class Node>
+concept KineticsReadouts = requires(const Node node) {
+    { node.ferrite_pearlite } -> std::convertible_to<double>;
+    { node.bainite } -> std::convertible_to<double>;
+    { node.martensite } -> std::convertible_to<double>;
+    { node.hardness } -> std::convertible_to<double>;
+};
+
 template <class M>
 concept KineticsModel =
     std::copy_constructible<M> && std::default_initializable<typename M::Node> &&
+    KineticsReadouts<typename M::Node> &&
     requires(const M model, typename M::Node& node, const typename M::Node& settled, double T, double dt, int index) {
         { model.transformed_for_heat(settled, T) } -> std::same_as<double>;
+        { model.finite(settled) } -> std::same_as<bool>;
         { model.transform(node, T, dt, index) } -> std::same_as<void>;
         { model.cool_down(node, T, dt, index) } -> std::same_as<bool>;
         { model.hardness_rule()(settled, index) } -> std::same_as<double>;

@@ -40,10 +40,10 @@ void check_finite(const SimulationState& s, long step) {
                        " is not a finite number.");
     };
     if (!std::isfinite(s.sim_time)) fail("the simulated time");
+    const RunKinetics kinetics(s);
     for (int i = 0; i < node_count; ++i) {
         if (!std::isfinite(s.node_temp[i])) fail("the temperature of node " + std::to_string(i));
-        const NodeState& n = s.node_state[i];
-        if (!std::isfinite(n.diffusional + n.martensite + n.martensite_level + n.product_hardness_sum)) {
+        if (!kinetics.finite(s.node_state[i])) {
             fail("the microstructure of node " + std::to_string(i));
         }
     }

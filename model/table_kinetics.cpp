@@ -202,7 +202,7 @@ bool cool_down_node(const SimulationState& s, NodeState& node, double temp, doub
     }
     const DegreeMartensiteLaw& martensite_law = degree_martensite_law(s.ms_temp);
     cool_down_from_degree(s, node, static_cast<int>(start), dt, index, martensite_law);
-    if (!std::isfinite(node.diffusional + node.martensite + node.martensite_level + node.product_hardness_sum)) {
+    if (!TableKinetics(s).finite(node)) {
         throw RunError(std::string(invalid_float_operation) + ": the cool-down of node " + std::to_string(index) +
                        " to 20 °C leaves a microstructure that is not a finite number.");
     }

@@ -10,6 +10,7 @@
 // form of transform for the run's field, bit for bit the same.
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/glob_var.h"
 
@@ -231,6 +232,10 @@ public:
     // conducts at T: below Ms only martensite, above it the diffusional products.
     double transformed_for_heat(const Node& node, double T) const {
         return T < grade_->ms_temp ? node.martensite : node.diffusional;
+    }
+    // In the order the run has always summed them.
+    bool finite(const Node& node) const {
+        return std::isfinite(node.diffusional + node.martensite + node.martensite_level + node.product_hardness_sum);
     }
     // transform_node_state.
     void transform(Node& node, double T, double dt, int index) const {
