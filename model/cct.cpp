@@ -106,11 +106,9 @@ CctPathResult follow(const SimulationState& prepared, double heating_temp, const
     product_temps(trajectory, &PathPoint::bainite, result.bainite_start_temp, result.bainite_end_temp);
     result.ferrite_pearlite = n.ferrite_pearlite;
     result.bainite = n.bainite;
-    result.hardness = RunKinetics(s).hardness_rule()(n, 0);
-    s.node_state[0].hardness = result.hardness;
-    // The martensite the hardness rule counts at 20 °C, from what the diffusional products leave.
-    const double diffusional = std::min(n.ferrite_pearlite + n.bainite, 1.0);
-    result.martensite = s.ms_temp > 20 ? (1 - diffusional) * (1 - std::exp(-0.011 * (s.ms_temp - 20))) : 0.0;
+    const RunKinetics kinetics(s);
+    result.hardness = kinetics.hardness_rule()(n, 0);
+    result.martensite = kinetics.room_martensite(n);
     return result;
 }
 

@@ -22,6 +22,7 @@ namespace varkon {
 //     node needed it;
 //   hardness_rule(): checks what the rule needs (RunError), then rates a
 //     node at 20 °C in HRC, rule(node, index);
+//   room_martensite(node): the martensite the hardness rule counts at 20 °C;
 //   finite(node): whether the state is still made of finite numbers, which
 //     the run checks after every step.
 // Its Node holds the fractions and the hardness every readout shows.
@@ -40,6 +41,7 @@ concept KineticsModel =
     requires(const M model, typename M::Node& node, const typename M::Node& settled, double T, double dt, int index) {
         { model.transformed_for_heat(settled, T) } -> std::same_as<double>;
         { model.finite(settled) } -> std::same_as<bool>;
+        { model.room_martensite(settled) } -> std::same_as<double>;
         { model.transform(node, T, dt, index) } -> std::same_as<void>;
         { model.cool_down(node, T, dt, index) } -> std::same_as<bool>;
         { model.hardness_rule()(settled, index) } -> std::same_as<double>;

@@ -95,7 +95,7 @@ double martensite_step(const SimulationState& s, const TransformWork& w) {
     return (1 - w.X) * (1 - std::exp(-0.011 * (s.ms_temp - w.T)));
 }
 
-void transform_node_state(const SimulationState& s, NodeState& node, double T, double dt, int index) {
+void transform_node_state(const SimulationState& s, TableNode& node, double T, double dt, int index) {
     TransformWork work;
     work.node = index;
     work.X = node.diffusional;
@@ -146,7 +146,7 @@ const DegreeMartensiteLaw& degree_martensite_law(double ms) {
     return law;
 }
 
-void transform_node_at_degree(const SimulationState& s, NodeState& node, int theta, double dt, int index,
+void transform_node_at_degree(const SimulationState& s, TableNode& node, int theta, double dt, int index,
                               const DegreeMartensiteLaw& law) {
     if (node.diffusional >= 0.999) return;
     const double T = theta;
@@ -164,7 +164,7 @@ void transform_node_at_degree(const SimulationState& s, NodeState& node, int the
     add_increments(s, node, T, bands, increment, level);
 }
 
-void cool_down_from_degree(const SimulationState& s, NodeState& node, int start, double dt, int index,
+void cool_down_from_degree(const SimulationState& s, TableNode& node, int start, double dt, int index,
                            const DegreeMartensiteLaw& law) {
     int theta = start;
     for (; theta >= 20; --theta) {
@@ -192,7 +192,7 @@ void cool_down_from_degree(const SimulationState& s, NodeState& node, int start,
 
 // --- Hardness ---------------------------------------------------------------
 
-bool cool_down_node(const SimulationState& s, NodeState& node, double temp, double dt, int index) {
+bool cool_down_node(const SimulationState& s, TableNode& node, double temp, double dt, int index) {
     const double start = std::nearbyint(temp);
     // Nodes already at room temperature (or below it) need no cool-down.
     if (!(start >= 20)) return false;
@@ -224,7 +224,13 @@ double rockwell_c_of_vickers(double hv) {
     return hrc > 0 ? hrc : 0.0;
 }
 
-double hardness_of_node(const SimulationState& s, const NodeState& node, double hm, int index) {
+double martensite_at_room(const SimulationState& s, const TableNode& node) {
+    const double weight = std::min(node.ferrite_pearlite + node.bainite, 1.0);
+    // The law holds below Ms only, where it is positive.
+    return s.ms_temp > 20 ? (1 - weight) * (1 - std::exp(-0.011 * (s.ms_temp - 20))) : 0.0;
+}
+
+double hardness_of_node(const SimulationState& s, const TableNode& node, double hm, int index) {
     const double D = node.ferrite_pearlite + node.bainite;
     double Hd = 0;
     if (D > 0.0001) Hd = rockwell_c_of_vickers(node.product_hardness_sum / D);
@@ -232,9 +238,7 @@ double hardness_of_node(const SimulationState& s, const NodeState& node, double 
     // for the last digit of its rounding; the node then weighs as wholly
     // diffusional, so that no fraction below is negative.
     const double weight = std::min(D, 1.0);
-    // Martensite at 20 °C from what the diffusional products leave; the law
-    // holds below Ms only, where it is positive.
-    const double M = s.ms_temp > 20 ? (1 - weight) * (1 - std::exp(-0.011 * (s.ms_temp - 20))) : 0.0;
+    const double M = martensite_at_room(s, node);
     const double A = 1 - (weight + M);
     const double hardness = hm * M + Hd * weight + 8 * A;  // retained austenite counts as 8 HRC
     if (!std::isfinite(hardness)) {

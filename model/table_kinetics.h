@@ -75,7 +75,7 @@ struct DiffusionalIncrement {
 // austenite left), the martensite increment, the kinetic total, and the
 // product hardness sum above Ms. Inline: the batched step calls it for every
 // node of every step.
-[[gnu::always_inline]] inline void write_increments(const SimulationState& s, NodeState& node, double T,
+[[gnu::always_inline]] inline void write_increments(const SimulationState& s, TableNode& node, double T,
                                                     bool transition_band, const DiffusionalIncrement& pearlite,
                                                     const DiffusionalIncrement& transition,
                                                     const DiffusionalIncrement& bainite_law, double delta_martensite) {
@@ -101,7 +101,7 @@ double martensite_step(const SimulationState& s, const TransformWork& w);
 // additivity and the martensite law of a run, for nodes kept outside `s`
 // (other node counts). `s` gives the grade's table and critical temperatures;
 // `index` names the node in messages.
-void transform_node_state(const SimulationState& s, NodeState& node, double T, double dt, int index);
+void transform_node_state(const SimulationState& s, TableNode& node, double T, double dt, int index);
 
 // Which bands hold at T. Left uninitialised by default: table_bands_at sets
 // every field, and a step's array of them is filled only where nodes transform.
@@ -121,7 +121,7 @@ struct TableBands {
 
 // The bands are disjoint except pearlite with bainite, which share one
 // increment, so a node needs at most one evaluation of the law per step.
-[[gnu::always_inline]] inline void add_increments(const SimulationState& s, NodeState& node, double T,
+[[gnu::always_inline]] inline void add_increments(const SimulationState& s, TableNode& node, double T,
                                                   TableBands bands, const DiffusionalIncrement& increment,
                                                   double martensite_level) {
     DiffusionalIncrement pearlite, transition, bainite;
@@ -160,7 +160,7 @@ private:
 const DegreeMartensiteLaw& degree_martensite_law(double ms);
 
 // transform_node_state at the whole degree `theta`, the martensite level from `law`.
-void transform_node_at_degree(const SimulationState& s, NodeState& node, int theta, double dt, int index,
+void transform_node_at_degree(const SimulationState& s, TableNode& node, int theta, double dt, int index,
                               const DegreeMartensiteLaw& law);
 
 // transform_node_at_degree at every whole degree from `start` down to 20 °C.
@@ -168,7 +168,7 @@ void transform_node_at_degree(const SimulationState& s, NodeState& node, int the
 // transition top) nothing but the martensite level and fraction changes after
 // the first such degree, so the rest run as a loop of their own over the same
 // operations.
-void cool_down_from_degree(const SimulationState& s, NodeState& node, int start, double dt, int index,
+void cool_down_from_degree(const SimulationState& s, TableNode& node, int start, double dt, int index,
                            const DegreeMartensiteLaw& law);
 
 // --- Hardness ---------------------------------------------------------------
@@ -193,7 +193,11 @@ double martensite_hardness(double carbon);
 // transform_node_state; a record that stops being finite ends it with
 // "Invalid floating point operation". Returns whether the node was cooled
 // (a node at or below 20 °C needs no cool-down).
-bool cool_down_node(const SimulationState& s, NodeState& node, double temp, double dt, int index);
+bool cool_down_node(const SimulationState& s, TableNode& node, double temp, double dt, int index);
+// The martensite the hardness rule counts at 20 °C: the law there from what
+// the diffusional products leave (their sum held at 1), none for an Ms at or
+// below 20 °C.
+double martensite_at_room(const SimulationState& s, const TableNode& node);
 // One node's hardness in HRC from its fractions and weighted sum; hm is the
 // martensite hardness in HRC. No martensite forms at or above Ms, so an Ms at
 // or below 20 °C leaves none; a diffusional total rounded above 1 weighs as 1,
@@ -201,8 +205,8 @@ bool cool_down_node(const SimulationState& s, NodeState& node, double temp, doub
 // rockwell_c_of_vickers, so the node's hardness lies between 0 and the
 // hardest of martensite, the products and retained austenite (8 HRC). A
 // hardness that is not finite ends it with "Invalid floating point operation".
-// (the hardness the run's hardness step gives each node).
-double hardness_of_node(const SimulationState& s, const NodeState& node, double hm, int index);
+// The run's hardness step rates every node by it.
+double hardness_of_node(const SimulationState& s, const TableNode& node, double hm, int index);
 
 // --- The model --------------------------------------------------------------
 
@@ -245,6 +249,8 @@ public:
     bool cool_down(Node& node, double temp, double dt, int index) const {
         return cool_down_node(*grade_, node, temp, dt, index);
     }
+    // martensite_at_room.
+    double room_martensite(const Node& node) const { return martensite_at_room(*grade_, node); }
     // Throws RunError for a negative carbon content, before any node is rated.
     HardnessRule hardness_rule() const {
         return {*grade_, martensite_hardness(grade_->composition[Element::C])};
