@@ -45,12 +45,6 @@ void calc_critical_temps(SimulationState& s) {
     s.ms_temp = t.ms;
 }
 
-void calc_transition_top(SimulationState& s) {
-    const Composition& c = s.composition;
-    s.transition_top = 656 - 58 * c[Element::C] - 75 * c[Element::Si] - 35 * c[Element::Mn] -
-                       34 * c[Element::Cr] - 15 * c[Element::Ni] - 41 * c[Element::Mo];
-}
-
 // --- Kinetics of the run's field ------------------------------------------
 
 void transform_node(SimulationState& s, int i) {

@@ -39,8 +39,6 @@ struct CriticalTemps {
 CriticalTemps critical_temps(const Composition& c);
 // a1_temp, a3_temp, bs_temp, ms_temp from composition.
 void calc_critical_temps(SimulationState& s);
-// transition_top from composition, not truncated.
-void calc_transition_top(SimulationState& s);
 
 // --- Kinetics of the run's field (the run's model, kinetics_model.h) -------
 

@@ -143,8 +143,7 @@ std::vector<CctPathResult> cct_diagram(const SimulationState& s, double heating_
     prepared->time_scale_divisor = 10.0;
     reset_node_state(*prepared);
     calc_critical_temps(*prepared);
-    calc_transition_top(*prepared);
-    fill_product_hardness(*prepared);
+    RunKinetics::prepare(*prepared);
     std::vector<CctPathResult> results;
     results.reserve(paths.size());
     for (const CoolingPath& p : paths) results.push_back(follow(*prepared, heating_temp, p));

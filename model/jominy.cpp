@@ -112,8 +112,7 @@ JominyResult run_jominy(const SimulationState& grade, const JominySettings& sett
     auto work = std::make_unique<SimulationState>(grade);
     work->radius = 20;
     build_mesh(*work);
-    fill_product_hardness(*work);
-    calc_transition_top(*work);
+    RunKinetics::prepare(*work);
     const RunKinetics kinetics(*work);
 
     AxialRod rod;

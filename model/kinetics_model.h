@@ -10,10 +10,11 @@
 
 namespace varkon {
 
-// A kinetics model: a value holding its parameters (read from the prepared
-// grade), with its own per-node state `Node`, fresh (untransformed) when
-// value-initialised. Called through a template, never a virtual call, so the
-// per-node paths stay monomorphic.
+// A kinetics model: a value holding its parameters (read from the grade,
+// once M::prepare(grade) has derived what it needs there), with its own
+// per-node state `Node`, fresh (untransformed) when value-initialised.
+// Called through a template, never a virtual call, so the per-node paths
+// stay monomorphic.
 //   transformed_for_heat(node, T): the fraction 0..1 whose diffusivity is the
 //     transformed structure's (node_formulas.inc: node_diffusivity);
 //   transform(node, T, dt, index): one step of dt at T; index names the node
@@ -38,7 +39,9 @@ template <class M>
 concept KineticsModel =
     std::copy_constructible<M> && std::default_initializable<typename M::Node> &&
     KineticsReadouts<typename M::Node> &&
-    requires(const M model, typename M::Node& node, const typename M::Node& settled, double T, double dt, int index) {
+    requires(const M model, SimulationState& grade, typename M::Node& node, const typename M::Node& settled, double T,
+             double dt, int index) {
+        { M::prepare(grade) } -> std::same_as<void>;
         { model.transformed_for_heat(settled, T) } -> std::same_as<double>;
         { model.finite(settled) } -> std::same_as<bool>;
         { model.room_martensite(settled) } -> std::same_as<double>;

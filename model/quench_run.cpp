@@ -217,8 +217,7 @@ void prepare_run(SimulationState& s, const RunSettings& settings,
     reset_node_state(s);
     calc_critical_temps(s);
     init_temperature_field(s);
-    fill_product_hardness(s);
-    calc_transition_top(s);
+    RunKinetics::prepare(s);
     s.sim_time = 0;
     s.history_count = 0;
     s.history[0] = Snapshot{};

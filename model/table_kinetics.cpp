@@ -61,6 +61,12 @@ void fill_product_hardness(SimulationState& s) {
     }
 }
 
+void calc_transition_top(SimulationState& s) {
+    const Composition& c = s.composition;
+    s.transition_top = 656 - 58 * c[Element::C] - 75 * c[Element::Si] - 35 * c[Element::Mn] -
+                       34 * c[Element::Cr] - 15 * c[Element::Ni] - 41 * c[Element::Mo];
+}
+
 DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformWork& w) {
     static const double ln_one_percent = std::log(0.01);
     const TableRow row = table_row(w.T);

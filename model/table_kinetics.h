@@ -33,6 +33,8 @@ inline constexpr double scaled_table_time(double tabulated, double time_scale_di
 }
 // product_hardness_table for every whole degree 1..1000.
 void fill_product_hardness(SimulationState& s);
+// transition_top from composition, not truncated.
+void calc_transition_top(SimulationState& s);
 
 // The table's top row and the top of every diffusional band: nothing forms
 // above it. A composition of almost no carbon or alloy gives a Bs above it
@@ -231,6 +233,13 @@ public:
     };
 
     explicit TableKinetics(const SimulationState& grade) : grade_(&grade) {}
+
+    // What the model derives from the grade before it runs: the per-degree
+    // product hardness and the transition top.
+    static void prepare(SimulationState& grade) {
+        fill_product_hardness(grade);
+        calc_transition_top(grade);
+    }
 
     // The fraction of the node whose structure has changed for the heat it
     // conducts at T: below Ms only martensite, above it the diffusional products.
