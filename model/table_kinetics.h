@@ -10,11 +10,14 @@
 // form of transform for the run's field, bit for bit the same.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "model/glob_var.h"
 
 namespace varkon {
+
+// --- Transformation kinetics -----------------------------------------------
 
 inline constexpr int start_time_column = 85;
 inline constexpr int finish_time_column = 86;
