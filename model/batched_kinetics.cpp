@@ -7,42 +7,11 @@
 #include "model/batched_step_avx2.h"
 #include "model/node_formulas.h"
 #include "model/number_text.h"
+#include "model/table_kinetics.h"
 
 namespace varkon {
 
 namespace {
-
-// Left uninitialised by default: bands_at sets every field, and a step's
-// array of them is filled only where nodes transform.
-struct Bands {
-    bool pearlite, transition, bainite, martensite;
-    bool diffusional() const { return pearlite || transition || bainite; }
-};
-
-[[gnu::always_inline]] inline Bands bands_at(const SimulationState& s, double T) {
-    Bands b;
-    b.pearlite = s.transition_top < T && T <= highest_band_temp;
-    b.transition = s.bs_temp < T && T <= s.transition_top;
-    b.bainite = s.ms_temp <= T && T <= bainite_band_top(s);
-    b.martensite = T < s.ms_temp;
-    return b;
-}
-
-// The bands are disjoint except pearlite with bainite, which share one
-// increment, so a node needs at most one evaluation of the law per step.
-[[gnu::always_inline]] inline void add_increments(const SimulationState& s, NodeState& node, double T, Bands bands,
-                                                  const DiffusionalIncrement& increment, double martensite_level) {
-    DiffusionalIncrement pearlite, transition, bainite;
-    if (bands.pearlite) pearlite = increment;
-    if (bands.transition) transition = increment;
-    if (bands.bainite) bainite = increment;
-    double delta_martensite = 0;
-    if (bands.martensite) {
-        delta_martensite = martensite_level - node.martensite_level;
-        node.martensite_level = martensite_level;
-    }
-    write_increments(s, node, T, bands.transition, pearlite, transition, bainite, delta_martensite);
-}
 
 // Lanes from `count` up to the next whole vector repeat the last lane, so
 // that every lane of a vector holds values like a real node's (no stale
@@ -79,7 +48,7 @@ struct MartensiteBatch {
 struct NodeWork {
     alignas(32) std::array<double, batch_capacity> T, diffusional, martensite;
     alignas(32) std::array<double, batch_capacity> diffusivity, time_step, new_temp, martensite_level;
-    std::array<Bands, node_count> bands;
+    std::array<TableBands, node_count> bands;
     std::array<bool, node_count> transforming;
     std::array<int, node_count> law_lane, martensite_lane;
 };
@@ -213,7 +182,7 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
         W.transforming[i] = W.diffusional[i] < 0.999;
         if (!W.transforming[i]) continue;
         const double Ti = W.T[i];
-        W.bands[i] = bands_at(s, Ti);
+        W.bands[i] = table_bands_at(s, Ti);
         if (W.bands[i].diffusional()) {
             const int k = law.count++;
             W.law_lane[i] = k;
@@ -394,68 +363,6 @@ void BatchedSteps::write_back() {
 StepRange batched_conduction_step(SimulationState& s, const BatchMath& math, StepBuild build) {
     BatchedSteps steps(s, math, build);
     return steps.step();
-}
-
-DegreeMartensiteLaw::DegreeMartensiteLaw(double ms) : ms_(ms), top_(lowest - 1) {
-    for (int theta = lowest; theta < lowest + capacity && theta < ms; ++theta) {
-        factor_[static_cast<std::size_t>(theta - lowest)] = 1 - std::exp(-0.011 * (ms - theta));
-        top_ = theta;
-    }
-}
-
-double DegreeMartensiteLaw::factor(int theta) const {
-    if (theta >= lowest && theta <= top_) return factor_[static_cast<std::size_t>(theta - lowest)];
-    return 1 - std::exp(-0.011 * (ms_ - theta));
-}
-
-const DegreeMartensiteLaw& degree_martensite_law(double ms) {
-    thread_local DegreeMartensiteLaw law(ms);
-    if (!(law.ms() == ms)) law = DegreeMartensiteLaw(ms);
-    return law;
-}
-
-void transform_node_at_degree(const SimulationState& s, NodeState& node, int theta, double dt, int index,
-                              const DegreeMartensiteLaw& law) {
-    if (node.diffusional >= 0.999) return;
-    const double T = theta;
-    const Bands bands = bands_at(s, T);
-    DiffusionalIncrement increment;
-    if (bands.diffusional()) {
-        TransformWork work;
-        work.T = T;
-        work.X = node.diffusional;
-        work.dt = dt;
-        work.node = index;
-        increment = diffusional_step(s, work);
-    }
-    const double level = bands.martensite ? (1 - node.diffusional) * law.factor(theta) : 0;
-    add_increments(s, node, T, bands, increment, level);
-}
-
-void cool_down_from_degree(const SimulationState& s, NodeState& node, int start, double dt, int index,
-                           const DegreeMartensiteLaw& law) {
-    int theta = start;
-    for (; theta >= 20; --theta) {
-        const double T = theta;
-        const bool martensite_only = T < s.ms_temp && T <= s.bs_temp && T <= s.transition_top;
-        transform_node_at_degree(s, node, theta, dt, index, law);
-        // The first such degree adds 0 to the diffusional fractions and sets
-        // their sum: every later degree leaves them as they are.
-        if (martensite_only) break;
-    }
-    if (theta < 20 || node.diffusional >= 0.999) return;
-    const double untransformed = 1 - node.diffusional;
-    // In locals: the table's reads could otherwise alias the node's fields and
-    // make each degree wait for the last one's stores.
-    double martensite_level = node.martensite_level, martensite = node.martensite;
-    for (--theta; theta >= 20; --theta) {
-        const double level = untransformed * law.factor(theta);
-        const double delta_martensite = level - martensite_level;
-        martensite_level = level;
-        martensite += delta_martensite;
-    }
-    node.martensite_level = martensite_level;
-    node.martensite = martensite;
 }
 
 }  // namespace varkon

@@ -112,37 +112,4 @@ private:
 StepRange batched_conduction_step(SimulationState& s, const BatchMath& math,
                                   StepBuild build = StepBuild::automatic);
 
-// The martensite law's factor 1 − exp(−0.011·(Ms − θ)) for the whole degrees
-// θ a cool-down passes below Ms, computed once per Ms instead of once per node
-// and degree; the same expression as martensite_step at T = θ, so exact.
-class DegreeMartensiteLaw {
-public:
-    explicit DegreeMartensiteLaw(double ms);
-    double ms() const { return ms_; }
-    double factor(int theta) const;
-
-private:
-    static constexpr int lowest = 20;
-    static constexpr int capacity = 1000;
-    double ms_;
-    int top_;  // highest tabulated degree
-    std::array<double, capacity> factor_{};
-};
-
-// The table for `ms`, kept per thread and rebuilt when Ms changes, so that
-// cool-downs allocate nothing and share it across nodes and runs.
-const DegreeMartensiteLaw& degree_martensite_law(double ms);
-
-// transform_node_state at the whole degree `theta`, the martensite level from `law`.
-void transform_node_at_degree(const SimulationState& s, NodeState& node, int theta, double dt, int index,
-                              const DegreeMartensiteLaw& law);
-
-// transform_node_at_degree at every whole degree from `start` down to 20 °C.
-// Where only the martensite band holds (below Ms, at or below Bs and the
-// transition top) nothing but the martensite level and fraction changes after
-// the first such degree, so the rest run as a loop of their own over the same
-// operations.
-void cool_down_from_degree(const SimulationState& s, NodeState& node, int start, double dt, int index,
-                           const DegreeMartensiteLaw& law);
-
 }  // namespace varkon

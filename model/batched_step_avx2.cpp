@@ -373,7 +373,7 @@ struct LawSpan {
     }
 };
 
-// bainite_within_austenite (Vk_calc.h) for four nodes: the bainite's
+// bainite_within_austenite (table_kinetics.h) for four nodes: the bainite's
 // increment and hardness, cut to the austenite the ferrite-pearlite leaves of
 // X only in the lanes where they do not fit, by the same operations.
 struct BainiteLanes {

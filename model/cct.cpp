@@ -106,11 +106,9 @@ CctPathResult follow(const SimulationState& prepared, double heating_temp, const
     product_temps(trajectory, &PathPoint::bainite, result.bainite_start_temp, result.bainite_end_temp);
     result.ferrite_pearlite = n.ferrite_pearlite;
     result.bainite = n.bainite;
-    node_hardness(s, 0, martensite_hardness(s.composition[Element::C]));
-    result.hardness = s.node_state[0].hardness;
-    // The martensite the hardness rule counts at 20 °C, from what the diffusional products leave.
-    const double diffusional = std::min(n.ferrite_pearlite + n.bainite, 1.0);
-    result.martensite = s.ms_temp > 20 ? (1 - diffusional) * (1 - std::exp(-0.011 * (s.ms_temp - 20))) : 0.0;
+    const RunKinetics kinetics(s);
+    result.hardness = kinetics.hardness_rule()(n, 0);
+    result.martensite = kinetics.room_martensite(n);
     return result;
 }
 
@@ -145,8 +143,7 @@ std::vector<CctPathResult> cct_diagram(const SimulationState& s, double heating_
     prepared->time_scale_divisor = 10.0;
     reset_node_state(*prepared);
     calc_critical_temps(*prepared);
-    calc_transition_top(*prepared);
-    fill_product_hardness(*prepared);
+    RunKinetics::prepare(*prepared);
     std::vector<CctPathResult> results;
     results.reserve(paths.size());
     for (const CoolingPath& p : paths) results.push_back(follow(*prepared, heating_temp, p));

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "model/errors.h"
+#include "model/table_node.h"
 
 namespace varkon {
 
@@ -65,18 +66,8 @@ inline constexpr int minimum_item(int element) { return 3 * element - 2; }
 inline constexpr int maximum_item(int element) { return 3 * element - 1; }
 inline constexpr int content_item(int element) { return 3 * element; }
 
-// Microstructure of one node. Fractions 0..1.
-struct NodeState {
-    double diffusional = 0;      // ferrite_pearlite + transition + bainite after every update; frozen at 0.999
-    double ferrite_pearlite = 0;
-    double transition = 0;       // transition-band increments (enter only `diffusional`)
-    double bainite = 0;
-    double martensite = 0;
-    double martensite_level = 0; // value of the martensite law at the last update
-    double product_hardness_sum = 0;  // HV: Σ increment × product hardness, added above Ms during the run
-    double hardness = 0;         // HRC, set by the hardness step from the fractions and the sum; 0 before it
-    bool operator==(const NodeState&) const = default;
-};
+// The per-node state of the run's kinetics model (RunKinetics, kinetics_model.h).
+using NodeState = TableNode;
 
 struct SnapshotNode {
     double temp = 0;             // °C

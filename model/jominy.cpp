@@ -105,15 +105,15 @@ JominyResult run_jominy(const SimulationState& grade, const JominySettings& sett
     const double heating =
         settings.heating_temp != 0 ? settings.heating_temp : standard_heating_temp(grade.composition[Element::C]);
     refuse_settings(settings, heating);
-    const double hm = martensite_hardness(grade.composition[Element::C]);
+    const RunKinetics::HardnessRule hardness = RunKinetics(grade).hardness_rule();
 
     // The grade's kinetics and hardness as the bar run prepares them; node 0
     // of this copy also gives each node's diffusivity by the run's own law.
     auto work = std::make_unique<SimulationState>(grade);
     work->radius = 20;
     build_mesh(*work);
-    fill_product_hardness(*work);
-    calc_transition_top(*work);
+    RunKinetics::prepare(*work);
+    const RunKinetics kinetics(*work);
 
     AxialRod rod;
     rod.spacing = settings.spacing_mm * 0.001;
@@ -158,7 +158,7 @@ JominyResult run_jominy(const SimulationState& grade, const JominySettings& sett
             throw RunError("Invalid floating point operation: the end-quench step at step " + std::to_string(steps) +
                            " is not a positive time.");
         }
-        for (std::size_t i = 0; i < n; ++i) transform_node_state(*work, nodes[i], T[i], dt, static_cast<int>(i));
+        for (std::size_t i = 0; i < n; ++i) kinetics.transform(nodes[i], T[i], dt, static_cast<int>(i));
         axial_step(rod, T, a, dt, next);
         for (std::size_t i = 0; i < n; ++i) {
             if (!std::isfinite(next[i]) || next[i] < settings.ambient - tolerance || next[i] > heating + tolerance) {
@@ -178,7 +178,7 @@ JominyResult run_jominy(const SimulationState& grade, const JominySettings& sett
     result.node_state.assign(nodes.begin(), nodes.begin() + static_cast<long>(followed));
     for (std::size_t i = 0; i < followed; ++i) {
         result.node_z_mm[i] = static_cast<double>(i) * settings.spacing_mm;
-        result.node_hardness[i] = hardness_of_node(*work, nodes[i], hm, static_cast<int>(i));
+        result.node_hardness[i] = hardness(nodes[i], static_cast<int>(i));
     }
     result.distance_mm = settings.distances;
     for (const double d : settings.distances) {

@@ -40,10 +40,10 @@ void check_finite(const SimulationState& s, long step) {
                        " is not a finite number.");
     };
     if (!std::isfinite(s.sim_time)) fail("the simulated time");
+    const RunKinetics kinetics(s);
     for (int i = 0; i < node_count; ++i) {
         if (!std::isfinite(s.node_temp[i])) fail("the temperature of node " + std::to_string(i));
-        const NodeState& n = s.node_state[i];
-        if (!std::isfinite(n.diffusional + n.martensite + n.martensite_level + n.product_hardness_sum)) {
+        if (!kinetics.finite(s.node_state[i])) {
             fail("the microstructure of node " + std::to_string(i));
         }
     }
@@ -217,8 +217,7 @@ void prepare_run(SimulationState& s, const RunSettings& settings,
     reset_node_state(s);
     calc_critical_temps(s);
     init_temperature_field(s);
-    fill_product_hardness(s);
-    calc_transition_top(s);
+    RunKinetics::prepare(s);
     s.sim_time = 0;
     s.history_count = 0;
     s.history[0] = Snapshot{};

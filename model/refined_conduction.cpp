@@ -124,7 +124,7 @@ void RefinedBar::step(double dt) {
     for (std::size_t i = 0; i <= last; ++i) {
         NodeState& node = node_[i];
         const double ferrite_pearlite = node.ferrite_pearlite, bainite = node.bainite, martensite = node.martensite;
-        transform_node_state(grade_, node, temp_[i], dt, static_cast<int>(i));
+        RunKinetics(grade_).transform(node, temp_[i], dt, static_cast<int>(i));
         double released = 0;
         if (latent_heat_) {
             // Where the pearlite and bainite bands overlap one increment counts in
@@ -417,14 +417,15 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
 void refined_hardness(RefinedResult& result) {
     if (result.hardness_computed || !result.grade) return;
     const SimulationState& grade = *result.grade;
-    const double hm = martensite_hardness(grade.composition[Element::C]);
+    const RunKinetics kinetics(grade);
+    const RunKinetics::HardnessRule hardness = kinetics.hardness_rule();
     const double dt = result.cool_down_step;
     result.room_nodes = result.nodes;
     for (std::size_t i = 0; i < result.room_nodes.size(); ++i) {
         const int index = static_cast<int>(i);
         NodeState& node = result.room_nodes[i];
-        cool_down_node(grade, node, result.end_temp[i], dt, index);
-        node.hardness = hardness_of_node(grade, node, hm, index);
+        kinetics.cool_down(node, result.end_temp[i], dt, index);
+        node.hardness = hardness(node, index);
     }
     if (result.record) {
         std::copy(result.room_nodes.begin(), result.room_nodes.end(), result.record->node_state.begin());

@@ -456,18 +456,6 @@ TEST(BatchedKinetics, StepRangeShowsEveryFaultOfTheField) {
     }
 }
 
-TEST(DegreeMartensiteLaw, TabulatesTheLawPerDegreeAndFollowsMs) {
-    for (double ms : {300.0, 350.0, 20.0, 1200.0}) {
-        SCOPED_TRACE(ms);
-        const DegreeMartensiteLaw& law = degree_martensite_law(ms);
-        EXPECT_EQ(law.ms(), ms);
-        for (int theta : {20, 21, 100, 299, 1019, 1100}) {
-            if (theta >= ms) continue;
-            EXPECT_EQ(law.factor(theta), 1 - std::exp(-0.011 * (ms - theta))) << theta;
-        }
-    }
-}
-
 // The cool-down runs the degrees where only martensite forms as a loop of
 // its own: every node must end as the law taken degree by degree leaves it.
 TEST(DegreeMartensiteLaw, CoolDownGivesTheBitsOfTheLawDegreeByDegree) {
@@ -492,21 +480,6 @@ TEST(DegreeMartensiteLaw, CoolDownGivesTheBitsOfTheLawDegreeByDegree) {
                 EXPECT_GT(cooled.martensite, 0) << "node " << i;
             }
         }
-    }
-}
-
-TEST(DegreeMartensiteLaw, CoolDownReachesTheLawAtTwentyDegrees) {
-    // A node with no diffusional product cooled from 40 °C: only the martensite
-    // band, so its level at 20 °C is 1 − exp(−0.011·(Ms − 20)).
-    for (const double ms : {300.0, 250.0}) {
-        auto s = test::make_run_state();
-        s->ms_temp = ms;
-        s->bs_temp = ms + 100;
-        s->transition_top = ms + 200;
-        NodeState node;
-        ASSERT_TRUE(cool_down_node(*s, node, 40, 0.1, 3));
-        EXPECT_DOUBLE_EQ(node.martensite_level, 1 - std::exp(-0.011 * (ms - 20)));
-        EXPECT_DOUBLE_EQ(node.martensite, 1 - std::exp(-0.011 * (ms - 20)));
     }
 }
 

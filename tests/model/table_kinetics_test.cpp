@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/Vk_calc.h"
+#include "model/table_kinetics.h"
 #include "model_fixture.h"
 
 namespace varkon {
@@ -237,6 +238,33 @@ TEST_F(Kinetics, UnusableTimesAreReportedWithTheTemperature) {
         EXPECT_EQ(std::string(e.what()),
                   "Transformation table: the start and finish times at 612.4 °C must be positive, "
                   "the finish after the start.");
+    }
+}
+
+TEST(DegreeMartensiteLaw, TabulatesTheLawPerDegreeAndFollowsMs) {
+    for (double ms : {300.0, 350.0, 20.0, 1200.0}) {
+        SCOPED_TRACE(ms);
+        const DegreeMartensiteLaw& law = degree_martensite_law(ms);
+        EXPECT_EQ(law.ms(), ms);
+        for (int theta : {20, 21, 100, 299, 1019, 1100}) {
+            if (theta >= ms) continue;
+            EXPECT_EQ(law.factor(theta), 1 - std::exp(-0.011 * (ms - theta))) << theta;
+        }
+    }
+}
+
+TEST(DegreeMartensiteLaw, CoolDownReachesTheLawAtTwentyDegrees) {
+    // A node with no diffusional product cooled from 40 °C: only the martensite
+    // band, so its level at 20 °C is 1 − exp(−0.011·(Ms − 20)).
+    for (const double ms : {300.0, 250.0}) {
+        auto s = test::make_run_state();
+        s->ms_temp = ms;
+        s->bs_temp = ms + 100;
+        s->transition_top = ms + 200;
+        NodeState node;
+        ASSERT_TRUE(cool_down_node(*s, node, 40, 0.1, 3));
+        EXPECT_DOUBLE_EQ(node.martensite_level, 1 - std::exp(-0.011 * (ms - 20)));
+        EXPECT_DOUBLE_EQ(node.martensite, 1 - std::exp(-0.011 * (ms - 20)));
     }
 }
 
