@@ -19,7 +19,7 @@
 
 #include "window/animation.h"
 #include "window/diagrams.h"
-#include "model/glob_var.h"
+#include "model/core/glob_var.h"
 #include "window/vk_chart.h"
 
 namespace {

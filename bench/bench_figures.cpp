@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "model/Vk_calc.h"
-#include "model/cct.h"
-#include "model/quench_study.h"
+#include "model/specified/Vk_calc.h"
+#include "model/readouts/cct.h"
+#include "model/runs/quench_study.h"
 #include "reference_case.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "model/Vk_calc.h"
-#include "model/quench_run.h"
+#include "model/specified/Vk_calc.h"
+#include "model/specified/quench_run.h"
 #include "reference_case.h"
-#include "model/refined_conduction.h"
+#include "model/conduction/refined_conduction.h"
 
 namespace {
 

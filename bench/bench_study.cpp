@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "files/open_case.h"
-#include "model/case_run.h"
-#include "model/generated_grade.h"
-#include "model/quench_run.h"
-#include "model/study.h"
+#include "model/runs/case_run.h"
+#include "model/hardenability/generated_grade.h"
+#include "model/specified/quench_run.h"
+#include "model/studies/study.h"
 #include "reference_case.h"
 #include "time_reporter.h"
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/Vk_calc.h"
-#include "model/glob_var.h"
-#include "model/quench_run.h"
+#include "model/specified/Vk_calc.h"
+#include "model/core/glob_var.h"
+#include "model/specified/quench_run.h"
 
 namespace varkon::bench {
 

@@ -1,7 +1,7 @@
 #include "cli/case_conduction.h"
 
 #include "cli/checks.h"
-#include "model/standard_mesh_record.h"
+#include "model/conduction/standard_mesh_record.h"
 
 namespace varkon::cli {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "model/case_run.h"
+#include "model/runs/case_run.h"
 #include "cli/command.h"
 #include "cli/conduction_options.h"
 #include "outputs/case_inputs.h"

@@ -1,12 +1,12 @@
 #pragma once
 // How long the command line lets a run go on. Options are numbers by the
-// rules of model/number_text (parse_decimal, parse_whole).
+// rules of model/core/number_text (parse_decimal, parse_whole).
 
 #include <optional>
 #include <string>
 
 #include "files/safe_file.h"
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 
 namespace varkon::cli {
 

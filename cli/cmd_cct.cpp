@@ -10,9 +10,9 @@
 #include "cli/checks.h"
 #include "cli/command.h"
 #include "cli/figures_report.h"
-#include "model/cct.h"
+#include "model/readouts/cct.h"
 #include "files/open_case.h"
-#include "model/quench_run.h"
+#include "model/specified/quench_run.h"
 #include "files/safe_file.h"
 
 namespace varkon::cli {

@@ -9,14 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/calibration.h"
-#include "model/grade_generator.h"
+#include "model/hardenability/calibration.h"
+#include "model/hardenability/grade_generator.h"
 #include "cli/checks.h"
 #include "cli/command.h"
 #include "files/grade_file.h"
 #include "files/hardenability_files.h"
-#include "model/jominy.h"
-#include "model/number_text.h"
+#include "model/hardenability/jominy.h"
+#include "model/core/number_text.h"
 #include "files/open_case.h"
 #include "cli/report.h"
 #include "files/safe_file.h"

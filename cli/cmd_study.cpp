@@ -17,9 +17,9 @@
 
 #include "cli/case_conduction.h"
 #include "cli/checks.h"
-#include "model/generated_grade.h"
+#include "model/hardenability/generated_grade.h"
 #include "cli/command.h"
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "files/open_case.h"
 #include "cli/progress.h"
 #include "outputs/case_inputs.h"
@@ -27,7 +27,7 @@
 #include "outputs/study_csv.h"
 #include "files/safe_file.h"
 #include "files/thermal_file.h"
-#include "model/study.h"
+#include "model/studies/study.h"
 
 namespace varkon::cli {
 namespace {

@@ -13,7 +13,7 @@
 #include "cli/command.h"
 #include "cli/figures_report.h"
 #include "files/open_case.h"
-#include "model/quench_study.h"
+#include "model/runs/quench_study.h"
 #include "files/safe_file.h"
 
 namespace varkon::cli {

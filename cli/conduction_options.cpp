@@ -7,8 +7,8 @@
 
 #include "cli/case_conduction.h"
 #include "cli/checks.h"
-#include "model/number_text.h"
-#include "model/standard_mesh_record.h"
+#include "model/core/number_text.h"
+#include "model/conduction/standard_mesh_record.h"
 #include "cli/report.h"
 #include "files/safe_file.h"
 #include "files/thermal_file.h"

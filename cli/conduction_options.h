@@ -12,11 +12,11 @@
 
 #include "cli/checks.h"
 #include "cli/command.h"
-#include "model/choice_names.h"
+#include "model/core/choice_names.h"
 #include "outputs/case_inputs.h"
-#include "model/refined_conduction.h"
-#include "model/run.h"
-#include "model/trace.h"
+#include "model/conduction/refined_conduction.h"
+#include "model/runs/run.h"
+#include "model/readouts/trace.h"
 
 namespace varkon::cli {
 

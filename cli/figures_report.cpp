@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/choice_names.h"
-#include "model/number_text.h"
+#include "model/core/choice_names.h"
+#include "model/core/number_text.h"
 #include "cli/text_table.h"
 
 namespace varkon::cli {

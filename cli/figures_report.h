@@ -8,10 +8,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "model/cct.h"
-#include "model/hardening.h"
-#include "model/quench_study.h"
-#include "model/transformation_diagram.h"
+#include "model/readouts/cct.h"
+#include "model/readouts/hardening.h"
+#include "model/runs/quench_study.h"
+#include "model/readouts/transformation_diagram.h"
 #include "outputs/case_inputs.h"
 
 namespace varkon::cli {

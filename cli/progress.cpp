@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "model/number_text.h"
-#include "model/quench_run.h"
+#include "model/core/number_text.h"
+#include "model/specified/quench_run.h"
 
 namespace varkon::cli {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/study.h"
+#include "model/studies/study.h"
 
 namespace varkon::cli {
 

@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/Vk_calc.h"
+#include "model/specified/Vk_calc.h"
 #include "cli/figures_report.h"
 #include "cli/text_table.h"
-#include "model/case_run.h"
-#include "model/number_text.h"
+#include "model/runs/case_run.h"
+#include "model/core/number_text.h"
 #include "outputs/run_json.h"
 
 namespace varkon::cli {

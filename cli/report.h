@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "model/glob_var.h"
+#include "model/core/glob_var.h"
 #include "outputs/run_json.h"
 
 namespace varkon::cli {

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "model/choice_names.h"
-#include "model/number_text.h"
+#include "model/core/choice_names.h"
+#include "model/core/number_text.h"
 
 namespace varkon::command_line {
 

@@ -6,8 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "model/choice_names.h"
-#include "model/quench_run.h"
+#include "model/core/choice_names.h"
+#include "model/specified/quench_run.h"
 
 namespace varkon::command_line {
 

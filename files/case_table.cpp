@@ -9,10 +9,10 @@
 
 #include "files/csv_cells.h"
 #include "files/open_case.h"
-#include "model/choice_names.h"
-#include "model/number_text.h"
-#include "model/quench_run.h"
-#include "model/standard_mesh_record.h"
+#include "model/core/choice_names.h"
+#include "model/core/number_text.h"
+#include "model/specified/quench_run.h"
+#include "model/conduction/standard_mesh_record.h"
 #include "files/thermal_file.h"
 
 namespace varkon {

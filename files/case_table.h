@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/choice_names.h"
-#include "model/study.h"
+#include "model/core/choice_names.h"
+#include "model/studies/study.h"
 #include "files/text_reader.h"
 
 namespace varkon {

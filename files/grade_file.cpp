@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "model/Vk_calc.h"
-#include "model/errors.h"
-#include "model/number_text.h"
+#include "model/specified/Vk_calc.h"
+#include "model/core/errors.h"
+#include "model/core/number_text.h"
 #include "files/quenchant_file.h"
 #include "files/safe_file.h"
 

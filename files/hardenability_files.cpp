@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "files/csv_cells.h"
 #include "files/grade_file.h"
 #include "files/text_reader.h"

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/calibration.h"
-#include "model/glob_var.h"
-#include "model/jominy.h"
+#include "model/hardenability/calibration.h"
+#include "model/core/glob_var.h"
+#include "model/hardenability/jominy.h"
 
 namespace varkon {
 

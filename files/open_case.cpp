@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "model/Vk_calc.h"
+#include "model/specified/Vk_calc.h"
 #include "files/grade_file.h"
 #include "files/quenchant_file.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/case_run.h"
-#include "model/glob_var.h"
+#include "model/runs/case_run.h"
+#include "model/core/glob_var.h"
 #include "files/text_reader.h"
 
 namespace varkon {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "model/errors.h"
-#include "model/number_text.h"
+#include "model/core/errors.h"
+#include "model/core/number_text.h"
 
 namespace varkon {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/glob_var.h"
+#include "model/core/glob_var.h"
 #include "files/text_reader.h"
 
 namespace varkon {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "model/errors.h"
-#include "model/number_text.h"
+#include "model/core/errors.h"
+#include "model/core/number_text.h"
 #include "files/safe_file.h"
 #include "files/text_reader.h"
 

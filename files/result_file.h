@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/glob_var.h"
+#include "model/core/glob_var.h"
 
 namespace varkon {
 

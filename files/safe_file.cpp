@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "files/live_temporaries.h"
-#include "model/errors.h"
+#include "model/core/errors.h"
 
 namespace varkon {
 namespace {

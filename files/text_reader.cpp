@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "model/errors.h"
-#include "model/number_text.h"
+#include "model/core/errors.h"
+#include "model/core/number_text.h"
 #include "files/safe_file.h"
 
 namespace varkon {

@@ -1,7 +1,7 @@
 #pragma once
 // What every text format's reader shares: the file read once and whole, the
 // text checked to be 8-bit text, tokens with the lines they stand on, the
-// numbers in them (by the file rule of model/number_text), and the wording of
+// numbers in them (by the file rule of model/core/number_text), and the wording of
 // errors and warnings that name the file and the line. Standard library only.
 
 #include <cstddef>
@@ -93,11 +93,11 @@ struct Number {
     int line;
 };
 
-// The next token as a real (model/number_text's file_number); nothing at the
+// The next token as a real (model/core/number_text's file_number); nothing at the
 // end of the text. A token that is none is a FileError at its line.
 std::optional<Number> read_real(TextReader& in);
 
-// The next token as a point count (model/number_text's file_count); 0 at the
+// The next token as a point count (model/core/number_text's file_count); 0 at the
 // end of the text. `token_line` receives its line.
 long long read_count(TextReader& in, int& token_line);
 

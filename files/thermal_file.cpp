@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files/text_reader.h"
-#include "model/errors.h"
+#include "model/core/errors.h"
 
 namespace varkon {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/thermal_properties.h"
+#include "model/conduction/thermal_properties.h"
 
 namespace varkon {
 

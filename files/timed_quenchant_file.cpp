@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "files/text_reader.h"
-#include "model/errors.h"
-#include "model/number_text.h"
+#include "model/core/errors.h"
+#include "model/core/number_text.h"
 
 namespace varkon {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/timed_quenchant.h"
+#include "model/conduction/timed_quenchant.h"
 
 namespace varkon {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "model/choice_names.h"
+#include "model/core/choice_names.h"
 
 namespace varkon {
 

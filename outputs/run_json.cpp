@@ -1,6 +1,6 @@
 #include "outputs/run_json.h"
 
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 
 namespace varkon {
 

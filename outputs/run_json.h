@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/case_run.h"
+#include "model/runs/case_run.h"
 
 namespace varkon {
 

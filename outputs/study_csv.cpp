@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "model/choice_names.h"
+#include "model/core/choice_names.h"
 #include "outputs/run_json.h"
 
 namespace varkon {

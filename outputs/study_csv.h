@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/study.h"
+#include "model/studies/study.h"
 #include "outputs/case_inputs.h"
 
 namespace varkon {

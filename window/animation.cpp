@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "window/vk_chart.h"
 
 using varkon::SimulationState;

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "window/chart_labels.h"
-#include "model/errors.h"
+#include "model/core/errors.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "model/cct.h"
+#include "model/readouts/cct.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "model/run.h"
+#include "model/runs/run.h"
 
 QT_BEGIN_NAMESPACE
 class QCheckBox;

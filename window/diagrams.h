@@ -7,7 +7,7 @@
 #include <QColor>
 #include <QString>
 
-#include "model/glob_var.h"
+#include "model/core/glob_var.h"
 
 QT_BEGIN_NAMESPACE
 class QLabel;

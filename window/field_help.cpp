@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "model/quench_run.h"
+#include "model/specified/quench_run.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <memory>
 
-#include "model/cct.h"
-#include "model/Vk_calc.h"
+#include "model/readouts/cct.h"
+#include "model/specified/Vk_calc.h"
 #include "window/cct_diagram.h"
-#include "model/quench_study.h"
+#include "model/runs/quench_study.h"
 #include "window/report.h"
 #include "window/run_record.h"
 #include "window/ttt_diagram.h"

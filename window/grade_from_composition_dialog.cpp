@@ -19,12 +19,12 @@
 #include <memory>
 #include <string>
 
-#include "model/errors.h"
-#include "model/grade_generator.h"
+#include "model/core/errors.h"
+#include "model/hardenability/grade_generator.h"
 #include "files/hardenability_files.h"
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "files/open_case.h"
-#include "model/transformation_diagram.h"
+#include "model/readouts/transformation_diagram.h"
 #include "window/ttt_diagram.h"
 #include "files/grade_file.h"
 #include "window/vkwin01.h"

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-#include "model/glob_var.h"
+#include "model/core/glob_var.h"
 
 QT_BEGIN_NAMESPACE
 class QChartView;

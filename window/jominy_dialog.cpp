@@ -24,9 +24,9 @@
 #include <cmath>
 #include <exception>
 
-#include "model/errors.h"
-#include "model/number_text.h"
-#include "model/quench_run.h"
+#include "model/core/errors.h"
+#include "model/core/number_text.h"
+#include "model/specified/quench_run.h"
 #include "files/grade_file.h"
 #include "window/vkwin01.h"
 #include "window/local_file_name.h"

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "model/calibration.h"
+#include "model/hardenability/calibration.h"
 #include "files/hardenability_files.h"
-#include "model/jominy.h"
+#include "model/hardenability/jominy.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;

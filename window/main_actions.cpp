@@ -26,7 +26,7 @@
 #include "window/figures_panel.h"
 #include "window/local_file_name.h"
 #include "window/hardenability_menu.h"
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "window/transformation_table_dialog.h"
 #include "window/vk_chart.h"
 #include "window/vkwin01.h"

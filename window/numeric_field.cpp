@@ -1,6 +1,6 @@
 #include "window/numeric_field.h"
 
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 
 namespace varkon {
 

@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "command_line/run_options.h"
-#include "model/cct.h"
-#include "model/choice_names.h"
-#include "model/number_text.h"
+#include "model/readouts/cct.h"
+#include "model/core/choice_names.h"
+#include "model/core/number_text.h"
 #include "window/cct_diagram.h"
 #include "window/diagrams.h"
 #include "window/numeric_field.h"
 #include "files/open_case.h"
-#include "model/quench_study.h"
+#include "model/runs/quench_study.h"
 #include "window/run_record.h"
 #include "files/safe_file.h"
 #include "window/ttt_diagram.h"

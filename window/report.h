@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "model/quench_run.h"
+#include "model/specified/quench_run.h"
 
 struct RunRecord;
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/case_run.h"
+#include "model/runs/case_run.h"
 #include "outputs/case_inputs.h"
 #include "outputs/run_json.h"
 

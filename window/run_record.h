@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "model/run.h"
-#include "model/glob_var.h"
-#include "model/quench_run.h"
+#include "model/runs/run.h"
+#include "model/core/glob_var.h"
+#include "model/specified/quench_run.h"
 
 // Everything a run's results follow from: the material and quenchant data of
 // the state and the settings read from the fields. The critical temperatures

@@ -24,8 +24,8 @@
 #include <cmath>
 #include <limits>
 
-#include "model/generated_grade.h"
-#include "model/number_text.h"
+#include "model/hardenability/generated_grade.h"
+#include "model/core/number_text.h"
 #include "files/open_case.h"
 #include "files/safe_file.h"
 #include "outputs/study_csv.h"

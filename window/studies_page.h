@@ -19,8 +19,8 @@
 #include <variant>
 #include <vector>
 
-#include "model/study.h"
-#include "model/run.h"
+#include "model/studies/study.h"
+#include "model/runs/run.h"
 #include "window/run_controller.h"
 
 QT_BEGIN_NAMESPACE

@@ -16,7 +16,7 @@
 #include <cmath>
 #include <optional>
 
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "files/grade_file.h"
 #include "window/vkwin01.h"
 

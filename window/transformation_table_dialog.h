@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "model/glob_var.h"
+#include "model/core/glob_var.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;

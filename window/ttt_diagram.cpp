@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "window/chart_labels.h"
-#include "model/errors.h"
+#include "model/core/errors.h"
 
 namespace {
 

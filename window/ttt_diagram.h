@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "model/transformation_diagram.h"
+#include "model/readouts/transformation_diagram.h"
 
 QT_BEGIN_NAMESPACE
 class QChart;

@@ -24,7 +24,7 @@
 #include <cmath>
 #include <string>
 
-#include "model/errors.h"
+#include "model/core/errors.h"
 #include "files/safe_file.h"
 #include "window/local_file_name.h"
 #include "window/picture_file.h"

@@ -22,14 +22,14 @@
 #include <cmath>
 #include <exception>
 
-#include "model/Vk_calc.h"
+#include "model/specified/Vk_calc.h"
 #include "window/conduction_choice.h"
 #include "window/diagrams.h"
 #include "window/studies_page.h"
 #include "window/field_help.h"
 #include "window/file_drop.h"
 #include "window/main_actions.h"
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "files/open_case.h"
 #include "window/vk_chart.h"
 #include "files/grade_file.h"

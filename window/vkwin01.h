@@ -56,8 +56,8 @@
 #include <optional>
 #include <string>
 
-#include "model/glob_var.h"
-#include "model/quench_run.h"
+#include "model/core/glob_var.h"
+#include "model/specified/quench_run.h"
 #include "window/run_controller.h"
 #include "window/run_record.h"
 #include "files/text_reader.h"

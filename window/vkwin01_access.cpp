@@ -15,7 +15,7 @@
 
 #include <stdexcept>
 
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "window/diagrams.h"
 #include "window/local_file_name.h"
 #include "window/main_actions.h"

@@ -24,7 +24,7 @@
 
 #include <utility>
 
-#include "model/glob_var.h"
+#include "model/core/glob_var.h"
 #include "window/conduction_choice.h"
 #include "window/figures_panel.h"
 #include "window/vk_chart.h"

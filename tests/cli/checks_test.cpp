@@ -1,6 +1,6 @@
 // The command line's own decisions, where a run of the program cannot reach
 // them in reasonable time (the default step bound) or shows them only in part.
-// Its numbers are model/number_text's rules, tested in tests/model.
+// Its numbers are model/core/number_text's rules, tested in tests/model.
 
 #include <optional>
 #include <string>

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 
 namespace {
 

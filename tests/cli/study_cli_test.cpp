@@ -23,8 +23,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
-#include "model/generated_grade.h"
-#include "model/number_text.h"
+#include "model/hardenability/generated_grade.h"
+#include "model/core/number_text.h"
 #include "files/csv_cells.h"
 #include "files/open_case.h"
 #include "files/grade_file.h"

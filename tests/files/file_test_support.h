@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/errors.h"
+#include "model/core/errors.h"
 
 namespace varkon::test {
 

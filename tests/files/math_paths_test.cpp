@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "files/open_case.h"
-#include "model/case_run.h"
-#include "model/generated_grade.h"
-#include "model/quench_run.h"
+#include "model/runs/case_run.h"
+#include "model/hardenability/generated_grade.h"
+#include "model/specified/quench_run.h"
 
 namespace varkon {
 namespace {

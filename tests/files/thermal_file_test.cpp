@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/errors.h"
+#include "model/core/errors.h"
 #include "file_test_support.h"
 #include "files/thermal_file.h"
 

@@ -8,7 +8,7 @@
 
 #include "file_test_support.h"
 #include "files/timed_quenchant_file.h"
-#include "model/errors.h"
+#include "model/core/errors.h"
 
 namespace varkon {
 namespace {

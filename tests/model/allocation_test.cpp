@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <new>
 
-#include "model/case_run.h"
+#include "model/runs/case_run.h"
 #include "model_fixture.h"
-#include "model/quench_run.h"
-#include "model/study.h"
+#include "model/specified/quench_run.h"
+#include "model/studies/study.h"
 
 namespace {
 

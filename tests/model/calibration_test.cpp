@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/Vk_calc.h"
-#include "model/calibration.h"
-#include "model/generated_grade.h"
+#include "model/specified/Vk_calc.h"
+#include "model/hardenability/calibration.h"
+#include "model/hardenability/generated_grade.h"
 #include "model_fixture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "model/cct.h"
-#include "model/errors.h"
+#include "model/readouts/cct.h"
+#include "model/core/errors.h"
 #include "model_fixture.h"
 
 namespace varkon {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/Vk_calc.h"
+#include "model/specified/Vk_calc.h"
 #include "model_fixture.h"
 
 namespace varkon {

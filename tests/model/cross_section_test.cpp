@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "model/cross_section.h"
-#include "model/node_formulas.h"
+#include "model/conduction/cross_section.h"
+#include "model/specified/node_formulas.h"
 #include "model_fixture.h"
 
 namespace varkon {

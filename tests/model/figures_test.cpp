@@ -8,12 +8,12 @@
 #include <functional>
 #include <optional>
 
-#include "model/Vk_calc.h"
-#include "model/cooling_metrics.h"
-#include "model/hardening.h"
+#include "model/specified/Vk_calc.h"
+#include "model/readouts/cooling_metrics.h"
+#include "model/readouts/hardening.h"
 #include "model_fixture.h"
-#include "model/quench_study.h"
-#include "model/transformation_diagram.h"
+#include "model/runs/quench_study.h"
+#include "model/readouts/transformation_diagram.h"
 
 namespace varkon {
 namespace {

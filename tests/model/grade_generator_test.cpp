@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/Vk_calc.h"
-#include "model/grade_generator.h"
+#include "model/specified/Vk_calc.h"
+#include "model/hardenability/grade_generator.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "model/Vk_calc.h"
-#include "model/errors.h"
-#include "model/glob_var.h"
+#include "model/specified/Vk_calc.h"
+#include "model/core/errors.h"
+#include "model/core/glob_var.h"
 
 namespace varkon {
 namespace {

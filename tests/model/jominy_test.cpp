@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/Vk_calc.h"
-#include "model/jominy.h"
+#include "model/specified/Vk_calc.h"
+#include "model/hardenability/jominy.h"
 #include "model_fixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "model/Vk_calc.h"
-#include "model/run.h"
-#include "model/standard_mesh_record.h"
+#include "model/specified/Vk_calc.h"
+#include "model/runs/run.h"
+#include "model/conduction/standard_mesh_record.h"
 #include "model_fixture.h"
 
 namespace varkon {

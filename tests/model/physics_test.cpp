@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Vk_calc.h"
+#include "model/specified/Vk_calc.h"
 #include "model_fixture.h"
 
 namespace varkon {

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "model/Vk_calc.h"
+#include "model/specified/Vk_calc.h"
 #include "model_fixture.h"
-#include "model/quench_run.h"
-#include "model/number_text.h"
-#include "model/refined_conduction.h"
-#include "model/standard_mesh_record.h"
+#include "model/specified/quench_run.h"
+#include "model/core/number_text.h"
+#include "model/conduction/refined_conduction.h"
+#include "model/conduction/standard_mesh_record.h"
 
 namespace varkon {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "model/refined_case.h"
-#include "model/study.h"
+#include "model/runs/refined_case.h"
+#include "model/studies/study.h"
 
 namespace varkon {
 namespace {

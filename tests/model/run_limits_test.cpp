@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "model/Vk_calc.h"
+#include "model/specified/Vk_calc.h"
 #include "model_fixture.h"
-#include "model/quench_run.h"
+#include "model/specified/quench_run.h"
 
 namespace varkon {
 namespace {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/Vk_calc.h"
+#include "model/specified/Vk_calc.h"
 #include "model_fixture.h"
-#include "model/quench_run.h"
+#include "model/specified/quench_run.h"
 
 namespace varkon {
 namespace {

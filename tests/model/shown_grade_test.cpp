@@ -6,7 +6,7 @@
 #include <limits>
 #include <variant>
 
-#include "model/case_run.h"
+#include "model/runs/case_run.h"
 #include "model_fixture.h"
 
 namespace varkon {

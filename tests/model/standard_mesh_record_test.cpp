@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "model/errors.h"
+#include "model/core/errors.h"
 #include "model_fixture.h"
-#include "model/quench_run.h"
-#include "model/refined_conduction.h"
-#include "model/standard_mesh_record.h"
+#include "model/specified/quench_run.h"
+#include "model/conduction/refined_conduction.h"
+#include "model/conduction/standard_mesh_record.h"
 
 namespace varkon {
 namespace {

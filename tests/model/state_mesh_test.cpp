@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/glob_var.h"
+#include "model/core/glob_var.h"
 #include "model_fixture.h"
 
 namespace varkon {

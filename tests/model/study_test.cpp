@@ -14,10 +14,10 @@
 #include <stop_token>
 #include <vector>
 
-#include "model/case_run.h"
-#include "model/generated_grade.h"
+#include "model/runs/case_run.h"
+#include "model/hardenability/generated_grade.h"
 #include "model_fixture.h"
-#include "model/study.h"
+#include "model/studies/study.h"
 
 namespace varkon {
 namespace {

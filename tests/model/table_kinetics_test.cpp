@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "model/Vk_calc.h"
-#include "model/table_kinetics.h"
+#include "model/specified/Vk_calc.h"
+#include "model/kinetics/table_kinetics.h"
 #include "model_fixture.h"
 
 namespace varkon {

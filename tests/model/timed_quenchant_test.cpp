@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "model/errors.h"
-#include "model/refined_conduction.h"
-#include "model/timed_quenchant.h"
+#include "model/core/errors.h"
+#include "model/conduction/refined_conduction.h"
+#include "model/conduction/timed_quenchant.h"
 #include "model_fixture.h"
 
 namespace varkon {

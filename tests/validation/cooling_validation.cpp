@@ -44,11 +44,11 @@
 
 #include "files/timed_quenchant_file.h"
 #include "files/quenchant_file.h"
-#include "model/Vk_calc.h"
-#include "model/glob_var.h"
-#include "model/quench_run.h"
-#include "model/refined_conduction.h"
-#include "model/timed_quenchant.h"
+#include "model/specified/Vk_calc.h"
+#include "model/core/glob_var.h"
+#include "model/specified/quench_run.h"
+#include "model/conduction/refined_conduction.h"
+#include "model/conduction/timed_quenchant.h"
 
 namespace {
 

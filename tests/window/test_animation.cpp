@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "window/animation.h"
-#include "model/errors.h"
+#include "model/core/errors.h"
 #include "quench_fixture.h"
 #include "window/vk_chart.h"
 

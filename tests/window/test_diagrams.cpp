@@ -10,7 +10,7 @@
 
 #include "window/animation.h"
 #include "window/diagrams.h"
-#include "model/errors.h"
+#include "model/core/errors.h"
 #include "quench_fixture.h"
 #include "tick_watch.h"
 #include "window/vk_chart.h"

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "window/grade_from_composition_dialog.h"
-#include "model/grade_generator.h"
+#include "model/hardenability/grade_generator.h"
 #include "test_form.h"
-#include "model/transformation_diagram.h"
+#include "model/readouts/transformation_diagram.h"
 #include "files/grade_file.h"
 
 namespace {

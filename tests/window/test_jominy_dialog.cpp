@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "window/jominy_dialog.h"
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "test_form.h"
 #include "files/grade_file.h"
 

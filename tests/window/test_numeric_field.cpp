@@ -3,7 +3,7 @@
 // the minus sign U+2212, read as the Studies page and `varkon report` read them.
 #include <QTest>
 
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "window/numeric_field.h"
 
 class NumericFieldTest : public QObject {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "model/errors.h"
+#include "model/core/errors.h"
 #include "window/run_controller.h"
 
 namespace {

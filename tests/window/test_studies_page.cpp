@@ -20,8 +20,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "model/case_run.h"
-#include "model/generated_grade.h"
+#include "model/runs/case_run.h"
+#include "model/hardenability/generated_grade.h"
 #include "window/studies_page.h"
 #include "test_form.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "window/diagrams.h"
-#include "model/errors.h"
+#include "model/core/errors.h"
 #include "tick_watch.h"
 #include "window/vk_chart.h"
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "window/conduction_choice.h"
-#include "model/refined_conduction.h"
+#include "model/conduction/refined_conduction.h"
 #include "test_form.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "model/number_text.h"
+#include "model/core/number_text.h"
 #include "test_form.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <exception>
 #include <memory>
 
-#include "model/cct.h"
+#include "model/readouts/cct.h"
 #include "window/cct_diagram.h"
 #include "files/open_case.h"
-#include "model/quench_study.h"
+#include "model/runs/quench_study.h"
 #include "window/ttt_diagram.h"
 
 namespace {

@@ -1,0 +1,437 @@
+#include "model/conduction/refined_conduction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "model/specified/Vk_calc.h"
+#include "model/conduction/cross_section.h"
+#include "model/specified/node_formulas.h"
+#include "model/core/number_text.h"
+
+namespace varkon {
+
+namespace {
+
+double largest_htc(const DegreeTable& htc, double low, double high) {
+    double largest = 0;
+    for (int k = checked_table_degree(low); k <= checked_table_degree(high); ++k) largest = std::max(largest, htc.at_unchecked(k));
+    return largest;
+}
+
+// With no heat leaving the bar (coefficient 0 over every degree the field
+// spans), the field stays inside its present range for good: a stop below
+// its coldest node can never be met.
+void check_still_cooling(const RefinedBar& bar, const RunSettings& settings, double stop) {
+    if (bar.surface_htc() != 0 || settings.stop_quantity == StopQuantity::cooling_time) return;
+    const auto temps = bar.temperatures();
+    const auto [coldest, hottest] = std::minmax_element(temps.begin(), temps.end());
+    if (!(*coldest > stop) || bar.largest_htc_ahead(*coldest, *hottest) != 0) return;
+    throw RunError("The bar no longer cools towards the stop value (" + short_text(stop) +
+                   " °C): the quenchant's coefficient is 0 at " + fixed_text(std::nearbyint(temps.back()), 0) +
+                   " °C and over the whole range the bar spans (" + fixed_text(*coldest, 1) + " to " +
+                   fixed_text(*hottest, 1) + " °C).");
+}
+
+}  // namespace
+
+RefinedBar::RefinedBar(const SimulationState& grade, const RefinedOptions& options, double radius_mm,
+                       Geometry geometry, double quench_temp)
+    : grade_(grade),
+      props_(options.properties),
+      enthalpy_of_(props_.heat_capacity),
+      latent_heat_(options.latent_heat),
+      timed_(options.timed_quenchant),
+      quench_temp_(quench_temp) {
+    const int n = options.nodes;
+    const double R = radius_mm * 0.001;
+    spacing_ = R / (n - 1);
+    const SectionShape& shape = section_shape(geometry);
+    x_.resize(static_cast<std::size_t>(n));
+    volume_.resize(x_.size());
+    face_area_.resize(x_.size());
+    for (int i = 0; i < n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        x_[u] = i == n - 1 ? R : i * spacing_;
+        const double inner = i == 0 ? 0.0 : x_[u] - spacing_ / 2;
+        const double outer = i == n - 1 ? R : x_[u] + spacing_ / 2;
+        volume_[u] = shape.cell_volume(inner, outer);
+        face_area_[u] = shape.face_area(outer);
+    }
+    temp_.resize(x_.size());
+    enthalpy_.resize(x_.size());
+    flux_.resize(x_.size());
+    node_.resize(x_.size());
+}
+
+void RefinedBar::fill(double T) {
+    std::fill(temp_.begin(), temp_.end(), T);
+    std::fill(enthalpy_.begin(), enthalpy_.end(), enthalpy_of_(T));
+    std::fill(node_.begin(), node_.end(), NodeState{});
+    time_ = 0;
+}
+
+void RefinedBar::fill(std::span<const double> temps) {
+    if (temps.size() != temp_.size()) {
+        throw RunError("A field of " + std::to_string(temps.size()) + " temperatures for a bar of " +
+                       std::to_string(temp_.size()) + " nodes.");
+    }
+    std::copy(temps.begin(), temps.end(), temp_.begin());
+    for (std::size_t i = 0; i < temp_.size(); ++i) enthalpy_[i] = enthalpy_of_(temp_[i]);
+    std::fill(node_.begin(), node_.end(), NodeState{});
+    time_ = 0;
+}
+
+double RefinedBar::surface_htc() const {
+    if (timed_) return timed_->at(temp_.back(), time_);
+    return grade_.quench_htc.at_unchecked(checked_table_degree(temp_.back()));
+}
+
+double RefinedBar::largest_htc_ahead(double low, double high) const {
+    if (timed_) return timed_->largest_from(low, high, time_);
+    return largest_htc(grade_.quench_htc, low, high);
+}
+
+double RefinedBar::stable_step() const {
+    // Node i's new temperature weighs its own by 1 − dt·ΣG/(ρ·cp·V): that
+    // weight stays positive while dt < ρ·cp·V/ΣG, G the conductances of its faces.
+    const std::size_t last = temp_.size() - 1;
+    double smallest = INFINITY;
+    double inner_conductance = 0;
+    for (std::size_t i = 0; i <= last; ++i) {
+        double outer_conductance;
+        if (i < last) {
+            outer_conductance = props_.conductivity((temp_[i] + temp_[i + 1]) / 2) * face_area_[i] / spacing_;
+        } else {
+            outer_conductance = surface_htc() * face_area_[i];
+        }
+        const double capacity = props_.density * props_.heat_capacity(temp_[i]) * volume_[i];
+        const double conductance = inner_conductance + outer_conductance;
+        if (conductance > 0) smallest = std::min(smallest, capacity / conductance);
+        inner_conductance = i < last ? outer_conductance : 0;
+    }
+    return refined_step_margin * smallest;
+}
+
+void RefinedBar::step(double dt) {
+    const std::size_t last = temp_.size() - 1;
+    for (std::size_t i = 0; i < last; ++i) {
+        flux_[i] = props_.conductivity((temp_[i] + temp_[i + 1]) / 2) * face_area_[i] * (temp_[i] - temp_[i + 1]) /
+                   spacing_;
+    }
+    flux_[last] = surface_htc() * face_area_[last] * (temp_[last] - quench_temp_);
+
+    for (std::size_t i = 0; i <= last; ++i) {
+        NodeState& node = node_[i];
+        const double ferrite_pearlite = node.ferrite_pearlite, bainite = node.bainite, martensite = node.martensite;
+        RunKinetics(grade_).transform(node, temp_[i], dt, static_cast<int>(i));
+        double released = 0;
+        if (latent_heat_) {
+            // Where the pearlite and bainite bands overlap one increment counts in
+            // both: no more than the untransformed rest can release heat.
+            const double d_fp = node.ferrite_pearlite - ferrite_pearlite, d_b = node.bainite - bainite;
+            const double before = std::min(ferrite_pearlite + bainite, 1.0);
+            const double formed = std::min(node.ferrite_pearlite + node.bainite, 1.0) - before;
+            if (d_fp + d_b > 0) {
+                released += formed * (props_.latent_ferrite_pearlite * d_fp + props_.latent_bainite * d_b) / (d_fp + d_b);
+            }
+            released += props_.latent_martensite * (node.martensite - martensite);
+        }
+        const double inflow = (i == 0 ? 0.0 : flux_[i - 1]) - flux_[i];
+        enthalpy_[i] += dt * inflow / (props_.density * volume_[i]) + released;
+        settle_martensite(i);
+    }
+    time_ += dt;
+}
+
+// Martensite follows the temperature itself, not time: released a step late
+// its heat would feed back on the temperature that set it, with a gain
+// L·dM/dT / cp near 2 just below Ms whatever the step, and oscillate. So the
+// law is met at the temperature the step ends at, which solves
+//   h(T) − L·M(T) = h_predicted − L·M_now,
+// and the kinetics of the next step, starting there, find nothing to add.
+void RefinedBar::settle_martensite(std::size_t i) {
+    NodeState& node = node_[i];
+    const double predicted = enthalpy_[i];
+    double T = enthalpy_of_.temperature(predicted, temp_[i]);
+    const double ms = grade_.ms_temp;
+    if (node.diffusional >= 0.999 || !(T < ms)) {
+        temp_[i] = T;
+        return;
+    }
+    const double L = latent_heat_ ? props_.latent_martensite : 0.0;
+    TransformWork work;
+    work.X = node.diffusional;
+    work.node = static_cast<int>(i);
+    const auto level = [&](double at) {
+        work.T = at;
+        return martensite_step(grade_, work);
+    };
+    const double target = predicted - L * node.martensite_level;
+    // g rises with T (cp > 0, M falls towards 0 at Ms): bracket the root and
+    // narrow it by Newton steps kept inside the bracket. A step below 1e-12
+    // of T ends the search: the steps reach the root from one side, so the
+    // bracket's far end closes only after a few steps at round-off.
+    const auto g = [&](double at) { return enthalpy_of_(at) - L * level(at) - target; };
+    double new_level = 0;
+    if (g(ms) <= 0) {
+        // Heated back to Ms: the law holds no martensite there.
+        T = enthalpy_of_.temperature(target, T);
+    } else {
+        // Each g costs an exp (the martensite law): every value is computed once.
+        double value = g(T);
+        double lo = value <= 0 ? T : absolute_zero, hi = value <= 0 ? ms : T;
+        for (int k = 0; k < 100 && hi - lo > 1e-12 * (1 + std::fabs(hi)); ++k) {
+            if (value == 0) break;
+            (value < 0 ? lo : hi) = T;
+            const double delta = 1e-6 * (1 + std::fabs(T));
+            const double slope = (value - g(T - delta)) / delta;
+            const double next = T - value / slope;
+            const double moved = next > lo && next < hi ? next : (lo + hi) / 2;
+            const bool settled = std::fabs(moved - T) <= 1e-12 * (1 + std::fabs(T));
+            T = moved;
+            if (settled) break;
+            value = g(T);
+        }
+        new_level = level(T);
+    }
+    const double formed = new_level - node.martensite_level;
+    node.martensite += formed;
+    node.martensite_level = new_level;
+    enthalpy_[i] = predicted + L * formed;
+    temp_[i] = T;
+}
+
+namespace {
+
+struct PropertyRange {
+    double least_heat_capacity = INFINITY, most_heat_capacity = 0, least_conductivity = INFINITY;
+};
+
+// Every degree, as check_thermal_properties checks them.
+PropertyRange property_range(const ThermalProperties& p, double low, double high) {
+    PropertyRange range;
+    for (double T = std::floor(low); T <= std::ceil(high); T += 1) {
+        const double cp = p.heat_capacity(T);
+        range.least_heat_capacity = std::min(range.least_heat_capacity, cp);
+        range.most_heat_capacity = std::max(range.most_heat_capacity, cp);
+        range.least_conductivity = std::min(range.least_conductivity, p.conductivity(T));
+    }
+    return range;
+}
+
+}  // namespace
+
+namespace {
+
+// The estimate for a run of the quenchant `htc` to `stop` (°C, or s for a cooling-time stop).
+RefinedStepEstimate step_estimate(const DegreeTable& htc, double stop, const RunSettings& settings,
+                                  const RefinedOptions& options) {
+    const double low = settings.quench_temp, high = settings.heating_temp;
+    const PropertyRange range = property_range(options.properties, low, high);
+    const double rho = options.properties.density;
+    const double R = settings.radius * 0.001, spacing = R / (options.nodes - 1);
+    const SectionShape& shape = section_shape(settings.geometry);
+    RefinedStepEstimate estimate;
+    // stable_step is no longer than the centreline node's own bound: its
+    // capacity over its one face's conductance, the shape's share of ρ·cp·Δr²/k.
+    estimate.longest_step = refined_step_margin * shape.centre_step_share * spacing * spacing * rho *
+                            range.most_heat_capacity / range.least_conductivity;
+    if (settings.stop_quantity == StopQuantity::cooling_time) {
+        estimate.fewest_steps = stop / estimate.longest_step;
+        return estimate;
+    }
+    if (settings.stop_quantity != StopQuantity::centerline_temperature || !(stop < high)) return estimate;
+    const double h_max = options.timed_quenchant ? options.timed_quenchant->largest_from(low, high, 0)
+                                                 : largest_htc(htc, low, high);
+    // With no coefficient ahead the run's own check ends it at its first step.
+    if (!(h_max > 0)) return estimate;
+    // The surface is the coldest node and the centreline the hottest, so the
+    // heat above the quenchant's, E, leaves no faster than h_max·A·E/(ρ·cp_min·V):
+    // E falls at most as exp(−t/τ), τ = ρ·cp_min·(V/A)/h_max. It starts at
+    // least at cp_min·(heating − quench) per kg and ends at most at
+    // cp_max·(stop − quench). Latent heat only slows it. Half of that time,
+    // as the specified estimate halves its own, for the nodes the rule misses.
+    const double volume_per_area = shape.volume_per_surface_share * R;
+    const double tau = rho * range.least_heat_capacity * volume_per_area / h_max;
+    const double ratio = range.least_heat_capacity * (high - low) / (range.most_heat_capacity * (stop - low));
+    if (ratio > 1) estimate.fewest_steps = 0.5 * tau * std::log(ratio) / estimate.longest_step;
+    return estimate;
+}
+
+}  // namespace
+
+RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const RunSettings& settings,
+                                          const RefinedOptions& options) {
+    return step_estimate(grade.quench_htc, grade.stop_value, settings, options);
+}
+
+namespace {
+
+std::string stop_words(const RunSettings& settings, double stop) {
+    if (settings.stop_quantity == StopQuantity::cooling_time) return "a cooling time of " + short_text(stop) + " s";
+    return "the centreline at " + short_text(stop) + " °C";
+}
+
+// The refined run's own refusals, after those every run makes, before its
+// grade is prepared: `stop` is the stop value the run takes.
+void refuse_refined(const SimulationState& case_inputs, const RunSettings& settings, const RefinedOptions& options,
+                    long max_steps, double stop) {
+    check_thermal_properties(options.properties, settings.quench_temp, settings.heating_temp);
+    if (options.timed_quenchant) check_timed_quenchant(*options.timed_quenchant);
+    const RefinedStepEstimate estimate = step_estimate(case_inputs.quench_htc, stop, settings, options);
+    // Beyond most_run_steps no bound helps, so that refusal comes first.
+    const bool by_bound = !(estimate.fewest_steps > most_run_steps);
+    const double allowed = by_bound ? static_cast<double>(max_steps) : most_run_steps;
+    if (!(estimate.fewest_steps > allowed)) return;
+    const std::string limit = by_bound ? "its bound of " + fixed_text(allowed, 0) + " steps"
+                                       : "the " + fixed_text(allowed, 0) + " steps a run may take";
+    throw RefinedStepsError("A refined run on " + std::to_string(options.nodes) + " nodes needs at least " +
+                                fixed_text(std::ceil(estimate.fewest_steps), 0) + " steps (each at most " +
+                                significant_text(estimate.longest_step, 3) + " s) to reach " +
+                                stop_words(settings, stop) + ", more than " + limit +
+                                (by_bound ? ": use fewer nodes, an earlier stop or a larger bound."
+                                          : ": use fewer nodes or an earlier stop."),
+                            estimate, allowed, by_bound);
+}
+
+}  // namespace
+
+RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings& settings,
+                          const RefinedOptions& options, const RefinedCallbacks& callbacks, long max_steps) {
+    if (!(options.nodes >= fewest_refined_nodes && options.nodes <= most_refined_nodes)) {
+        throw RunError("The refined conduction takes " + std::to_string(fewest_refined_nodes) + " to " +
+                       std::to_string(most_refined_nodes) + " nodes, not " + std::to_string(options.nodes) + ".");
+    }
+    // The grade (critical temperatures, product hardness, transition band,
+    // stop value) is prepared exactly as for a specified run.
+    RefinedResult result;
+    result.grade = std::make_unique<SimulationState>(case_inputs);
+    SimulationState& grade = *result.grade;
+    prepare_run(grade, settings,
+                [&](double stop) { refuse_refined(case_inputs, settings, options, max_steps, stop); });
+    result.temps = {grade.a1_temp, grade.a3_temp, grade.bs_temp, grade.ms_temp};
+
+    RefinedBar bar(grade, options, settings.radius, settings.geometry, settings.quench_temp);
+    bar.fill(settings.heating_temp);
+    const int n = bar.size();
+    result.cool_down_step = bar.stable_step();
+    if (n == node_count) {
+        result.record = std::make_unique<SimulationState>(grade);
+        result.record->sim_time = 0;
+        result.record->history_count = 0;
+    }
+
+    const double stop = grade.stop_value;
+    const auto temps = bar.temperatures();
+    double time = 0;
+    const auto stop_not_met = [&] {
+        if (!settings.stop_quantity) return false;
+        switch (*settings.stop_quantity) {
+            case StopQuantity::centerline_temperature: return temps.front() >= stop;
+            case StopQuantity::surface_temperature: return temps.back() >= stop;
+            case StopQuantity::cooling_time: return time < stop;
+        }
+        return false;
+    };
+    const auto progress = [&] {
+        switch (*settings.stop_quantity) {
+            case StopQuantity::centerline_temperature: return 100 * stop / temps.front();
+            case StopQuantity::surface_temperature: return 100 * stop / temps.back();
+            case StopQuantity::cooling_time: break;
+        }
+        return 100 * time / stop;
+    };
+    const double tolerance = 1e-9 * (1 + std::fabs(settings.heating_temp) + std::fabs(settings.quench_temp));
+
+    while (stop_not_met()) {
+        result.bound_reached = result.steps >= max_steps;
+        if (result.bound_reached || (callbacks.cancel_requested && callbacks.cancel_requested())) {
+            result.cancelled = true;
+            break;
+        }
+        double dt = bar.stable_step();
+        if (settings.stop_quantity == StopQuantity::cooling_time) dt = std::min(dt, stop - time);
+        if (!(dt > 0 && std::isfinite(dt))) {
+            throw RunError("Invalid floating point operation: the refined time step at step " +
+                           std::to_string(result.steps + 1) + " is " + short_text(dt) + " s, not a positive time.");
+        }
+        bar.step(dt);
+        time += dt;
+        ++result.steps;
+        result.smallest_step = result.steps == 1 ? dt : std::min(result.smallest_step, dt);
+        result.largest_step = std::max(result.largest_step, dt);
+        result.cool_down_step = dt;
+        for (int i = 0; i < n; ++i) {
+            const double T = temps[static_cast<std::size_t>(i)];
+            const NodeState& node = bar.nodes()[static_cast<std::size_t>(i)];
+            if (!std::isfinite(T) || !std::isfinite(node.diffusional + node.martensite + node.product_hardness_sum)) {
+                throw RunError("The calculation became numerically invalid at step " + std::to_string(result.steps) +
+                               ": the temperature or microstructure of node " + std::to_string(i) +
+                               " is not a finite number.");
+            }
+            if (T < settings.quench_temp - tolerance || T > settings.heating_temp + tolerance) {
+                throw RunError("The refined calculation left the range between the quenchant and heating temperatures (" +
+                               short_text(settings.quench_temp) + " to " + short_text(settings.heating_temp) +
+                               " °C): node " + std::to_string(i) + " reached " + fixed_text(T, 1) + " °C at step " +
+                               std::to_string(result.steps) + ".");
+            }
+        }
+        check_still_cooling(bar, settings, stop);
+        if (callbacks.on_step) callbacks.on_step({result.steps, time, dt, temps, bar.nodes()});
+        if (callbacks.on_gauge) callbacks.on_gauge(gauge_value(progress()));
+        if (result.record) {
+            SimulationState& r = *result.record;
+            r.sim_time = time;
+            r.time_step = dt;
+            std::copy(temps.begin(), temps.end(), r.node_temp.begin());
+            std::copy(bar.nodes().begin(), bar.nodes().end(), r.node_state.begin());
+            szamol_kiir_eltesz(r);
+        }
+    }
+
+    result.sim_time = time;
+    result.x.assign(bar.x().begin(), bar.x().end());
+    result.end_temp.assign(temps.begin(), temps.end());
+    result.nodes.assign(bar.nodes().begin(), bar.nodes().end());
+    if (result.record) {
+        SimulationState& r = *result.record;
+        r.node_temp_old = r.node_temp;
+        // The final state is kept unless the history is full, as in run_quench.
+        if (r.history_count < last_history_record) {
+            ++r.history_count;
+            Snapshot& snap = r.history[r.history_count];
+            snap.time = time;
+            for (int i = 0; i < node_count; ++i) {
+                const NodeState& node = r.node_state[i];
+                snap.nodes[i] = {r.node_temp[i], node.ferrite_pearlite, node.bainite, node.martensite};
+            }
+        }
+        r.results_ready = true;
+        r.hardness_pending = true;
+        r.anim_frame = 0;
+    }
+    return result;
+}
+
+void refined_hardness(RefinedResult& result) {
+    if (result.hardness_computed || !result.grade) return;
+    const SimulationState& grade = *result.grade;
+    const RunKinetics kinetics(grade);
+    const RunKinetics::HardnessRule hardness = kinetics.hardness_rule();
+    const double dt = result.cool_down_step;
+    result.room_nodes = result.nodes;
+    for (std::size_t i = 0; i < result.room_nodes.size(); ++i) {
+        const int index = static_cast<int>(i);
+        NodeState& node = result.room_nodes[i];
+        kinetics.cool_down(node, result.end_temp[i], dt, index);
+        node.hardness = hardness(node, index);
+    }
+    if (result.record) {
+        std::copy(result.room_nodes.begin(), result.room_nodes.end(), result.record->node_state.begin());
+        result.record->hardness_pending = false;
+    }
+    result.hardness_computed = true;
+}
+
+}  // namespace varkon

@@ -1,0 +1,197 @@
+#pragma once
+// The refined conduction: an opt-in alternative to the 21-node scheme of
+// conduction_step. One global time step for all nodes, conductivity and heat
+// capacity that follow the temperature, latent heat released by every
+// transformation increment, and any number of nodes. The kinetics are those
+// of a run (transform_node_state), called with the global step; the hardness
+// step is the specified one, node by node.
+//
+// Scheme: explicit finite volumes on the enthalpy. Node i sits at
+// x = i·R/(n − 1) and owns the cell between the midpoints to its neighbours
+// (half cells on the centreline and at the surface); each face carries
+// k((Tᵢ + Tᵢ₊₁)/2)·(Tᵢ − Tᵢ₊₁)/Δr, the surface h(T_surface)·(T_surface − T_q).
+// Every flux leaves one cell and enters the next, so the bar's enthalpy
+// changes by exactly the heat through the surface. Explicit rather than
+// implicit: the kinetics and the latent heat then see each step's field
+// without an iteration, and the stable step (below) is larger than the
+// specified scheme's anyway.
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/specified/Vk_calc.h"
+#include "model/core/glob_var.h"
+#include "model/specified/quench_run.h"
+#include "model/conduction/thermal_properties.h"
+#include "model/conduction/timed_quenchant.h"
+
+namespace varkon {
+
+enum class Conduction { specified, refined };
+
+inline constexpr int fewest_refined_nodes = 3;
+inline constexpr int most_refined_nodes = 2001;
+// The step is this share of the largest at which every node's new enthalpy
+// is a positive mix of its own and its neighbours' temperatures; the rest
+// covers the heat capacity's change within the step.
+inline constexpr double refined_step_margin = 0.8;
+
+struct RefinedOptions {
+    int nodes = node_count;
+    bool latent_heat = true;
+    ThermalProperties properties = default_thermal_properties();
+    // When set, the surface coefficient comes from this table at the surface
+    // temperature and the time since immersion instead of from the quenchant.
+    std::shared_ptr<const TimedQuenchant> timed_quenchant;
+};
+
+// A bar on n nodes. `grade` holds the prepared grade and quenchant (critical
+// temperatures, product hardness, transition band and divisor as a run sets
+// them) and must outlive the bar.
+class RefinedBar {
+public:
+    RefinedBar(const SimulationState& grade, const RefinedOptions& options, double radius_mm, Geometry geometry,
+               double quench_temp);
+
+    // Every node at T, untransformed, at the immersion.
+    void fill(double T);
+    // Node i at temps[i] (one per node), untransformed, at the immersion.
+    void fill(std::span<const double> temps);
+    // The largest stable step for the present field, times refined_step_margin.
+    double stable_step() const;
+    // Kinetics over dt at the temperatures the step starts from, then the
+    // conduction and the latent heat of what formed.
+    void step(double dt);
+
+    int size() const { return static_cast<int>(x_.size()); }
+    std::span<const double> x() const { return x_; }              // m from the centreline
+    std::span<const double> temperatures() const { return temp_; }  // °C
+    std::span<const NodeState> nodes() const { return node_; }
+    std::span<NodeState> nodes() { return node_; }
+    // The quenchant's coefficient at the surface temperature (rounded and
+    // clamped to 1..1000 °C as in the specified scheme), or the timed
+    // quenchant's at the surface temperature and time().
+    double surface_htc() const;
+    double time() const { return time_; }  // s since immersion
+    // The largest coefficient the surface can meet from now on at
+    // temperatures from low to high °C.
+    double largest_htc_ahead(double low, double high) const;
+    const SimulationState& grade() const { return grade_; }
+
+private:
+    void settle_martensite(std::size_t i);
+
+    const SimulationState& grade_;
+    ThermalProperties props_;
+    Enthalpy enthalpy_of_;
+    bool latent_heat_;
+    std::shared_ptr<const TimedQuenchant> timed_;
+    double quench_temp_, spacing_;
+    double time_ = 0;
+    std::vector<double> x_, volume_, face_area_;  // face_area_[i]: between nodes i and i + 1, then the surface
+    std::vector<double> temp_, enthalpy_, flux_;  // enthalpy J/kg, flux W per unit of face
+    std::vector<NodeState> node_;
+};
+
+// A step as the run left it, for traces and figures.
+struct RefinedStepView {
+    long step = 0;
+    double time = 0;  // s since immersion
+    double dt = 0;    // s, the step just taken
+    std::span<const double> temperatures;
+    std::span<const NodeState> nodes;
+};
+
+struct RefinedCallbacks {
+    std::function<void(int gauge)> on_gauge;
+    std::function<bool()> cancel_requested;  // a cancelled run ends as if its stop had been met
+    std::function<void(const RefinedStepView&)> on_step;
+};
+
+struct RefinedResult {
+    long steps = 0;
+    bool cancelled = false;
+    bool bound_reached = false;  // cancelled because max_steps steps were done
+    double sim_time = 0;
+    double smallest_step = 0, largest_step = 0;  // s
+    // The step of the cool-down in the hardness step: the last one taken, or
+    // for a run of no steps the one it would have taken first.
+    double cool_down_step = 0;
+    std::vector<double> x;         // m
+    std::vector<double> end_temp;  // °C when the run stopped
+    std::vector<NodeState> nodes;  // as the run stopped
+    // Each node cooled on to 20 °C, with its hardness (HRC): filled by
+    // refined_hardness, empty before.
+    std::vector<NodeState> room_nodes;
+    bool hardness_computed = false;
+    CriticalTemps temps;
+    // At 21 nodes, the state a specified run would leave (history by the
+    // snapshot rule, fields, flags), so that the result file and the history
+    // CSV hold the refined run in their fixed formats. Empty otherwise.
+    std::unique_ptr<SimulationState> record;
+    // The prepared grade the run used; refined_hardness needs it.
+    std::unique_ptr<SimulationState> grade;
+};
+
+// A lower bound on the steps of a refined run, so that a run of years is
+// refused before it starts.
+struct RefinedStepEstimate {
+    double longest_step = 0;  // s: no step of the run is longer
+    double fewest_steps = 0;  // 0 when the stop sets no bound (a surface stop)
+};
+
+// The estimate for `settings` and `options` as run_refined accepts them,
+// from the largest heat capacity and the smallest conductivity between the
+// quenchant and heating temperatures; `grade` holds the quenchant and the
+// stop value as run_refined prepares them. A cooling-time stop takes its time
+// over the longest step; a centreline stop the shortest time the bar's heat
+// can leave through a surface at the largest coefficient ahead.
+RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const RunSettings& settings,
+                                          const RefinedOptions& options);
+
+// A refined run refused before its first step because its fewest steps
+// exceed what it may take: its bound (max_steps of run_refined) or
+// most_run_steps. Carries the numbers for front ends to restate in the words
+// of their own options.
+class RefinedStepsError : public RunError {
+public:
+    RefinedStepsError(const std::string& message, const RefinedStepEstimate& estimate, double allowed,
+                      bool by_bound)
+        : RunError(message), estimate_(estimate), allowed_(allowed), by_bound_(by_bound) {}
+    const RefinedStepEstimate& estimate() const { return estimate_; }
+    double allowed() const { return allowed_; }
+    bool by_bound() const { return by_bound_; }  // the run's bound rather than most_run_steps
+
+private:
+    RefinedStepEstimate estimate_;
+    double allowed_;
+    bool by_bound_;
+};
+
+// One refined run of the case in `case_inputs` (grade, quenchant, Ms field)
+// with `settings`. Refuses what prepare_run refuses, in its words, and also a
+// node count outside fewest_refined_nodes..most_refined_nodes, properties
+// that check_thermal_properties refuses, and (RefinedStepsError) a run whose
+// refined_step_estimate needs more than max_steps or most_run_steps steps
+// (the bound run_quench sets on the steps of its own 21 nodes is not this
+// run's). A
+// cooling-time stop ends exactly at that time. Stops with RunError when a
+// temperature leaves the range between the quenchant and heating
+// temperatures, when a value stops being finite, and when a temperature stop
+// can no longer be met because the coefficient is 0 over the whole range the
+// field spans. A run that has done max_steps steps without meeting its stop
+// ends as cancelled, with bound_reached.
+RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings& settings,
+                          const RefinedOptions& options, const RefinedCallbacks& callbacks = {},
+                          long max_steps = std::numeric_limits<long>::max());
+
+// The specified hardness step on every node: the cool-down to 20 °C one
+// degree per cool_down_step, then the hardness, into room_nodes (and the
+// record's node states); `nodes` stay as the run stopped. Once per result.
+void refined_hardness(RefinedResult& result);
+
+}  // namespace varkon

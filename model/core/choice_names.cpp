@@ -1,0 +1,26 @@
+#include "model/core/choice_names.h"
+
+#include <algorithm>
+
+namespace varkon {
+
+namespace {
+
+template <class Choice, std::size_t N>
+std::optional<Choice> named(const std::array<const char*, N>& names, std::string_view name) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at == names.end()) return std::nullopt;
+    return static_cast<Choice>(at - names.begin());
+}
+
+}  // namespace
+
+const char* geometry_name(Geometry g) { return geometry_names.at(static_cast<std::size_t>(g)); }
+const char* stop_name(StopQuantity q) { return stop_names.at(static_cast<std::size_t>(q)); }
+const char* conduction_name(Conduction c) { return conduction_names.at(static_cast<std::size_t>(c)); }
+
+std::optional<Geometry> geometry_named(std::string_view name) { return named<Geometry>(geometry_names, name); }
+std::optional<StopQuantity> stop_named(std::string_view name) { return named<StopQuantity>(stop_names, name); }
+std::optional<Conduction> conduction_named(std::string_view name) { return named<Conduction>(conduction_names, name); }
+
+}  // namespace varkon

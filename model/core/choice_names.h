@@ -1,0 +1,39 @@
+#pragma once
+// The names of a run's choices (geometry, stop, conduction) as the options,
+// the case tables and every output write them, both ways, in one place.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/core/glob_var.h"
+#include "model/specified/quench_run.h"
+#include "model/conduction/refined_conduction.h"
+
+namespace varkon {
+
+// Each by the value of its enumeration.
+inline constexpr std::array<const char*, 2> geometry_names{"cylinder", "plate"};
+inline constexpr std::array<const char*, 3> stop_names{"centerline", "surface", "time"};
+inline constexpr std::array<const char*, 2> conduction_names{"specified", "refined"};
+// The stop value that stands for the grade's Ms instead of a number.
+inline constexpr const char* ms_stop_name = "ms";
+
+const char* geometry_name(Geometry g);
+const char* stop_name(StopQuantity q);
+const char* conduction_name(Conduction c);
+
+// The choice a name stands for; none for any other text.
+std::optional<Geometry> geometry_named(std::string_view name);
+std::optional<StopQuantity> stop_named(std::string_view name);
+std::optional<Conduction> conduction_named(std::string_view name);
+
+// The names of one list, for option checks.
+template <std::size_t N>
+std::vector<std::string> name_list(const std::array<const char*, N>& names) {
+    return {names.begin(), names.end()};
+}
+
+}  // namespace varkon

@@ -1,0 +1,45 @@
+#include "model/core/glob_var.h"
+
+namespace varkon {
+
+SimulationState& global_state() {
+    // Large (history alone is ~70 kB): static storage, zero-filled at start.
+    static SimulationState state;
+    return state;
+}
+
+void init_state(SimulationState& s) {
+    s.htc_axes = initial_htc_axes;
+    s.result_axes = initial_result_axes;
+    s.history.fill(Snapshot{});
+    s.history_count = 0;
+    s.anim_frame = 0;
+    s.time_scale_divisor = 10.0;
+    s.grade_loaded = false;
+    s.quenchant_loaded = false;
+    s.results_ready = false;
+    s.hardness_pending = false;
+}
+
+void build_mesh(SimulationState& s) {
+    const double step = mesh_spacing(s.radius);
+    for (int i = 0; i < node_count; ++i) s.node_x[i] = i * step;
+}
+
+void reset_node_state(SimulationState& s) { s.node_state.fill(NodeState{}); }
+
+void set_content(GradeTable& grade_data, Composition& composition, int element, double value) {
+    composition[element] = value;
+    grade_data[content_item(element)] = value;
+}
+
+void set_content(SimulationState& s, int element, double value) {
+    set_content(s.grade_data, s.composition, element, value);
+}
+
+void init_temperature_field(SimulationState& s) {
+    s.node_temp.fill(s.heating_temp);
+    s.node_temp_old.fill(s.heating_temp);
+}
+
+}  // namespace varkon

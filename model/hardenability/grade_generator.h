@@ -1,0 +1,101 @@
+#pragma once
+// A steel grade from its analysis: the isothermal transformation model of
+// Li, Niebuhr, Meekisho and Atteridge (Metall. Mater. Trans. B 29B (1998)
+// 661–672) with Grange's (1961) Ae3 and Ae1 fills the 20-row table of a
+// grade; the product hardness follows Maynier's equations (as Li prints
+// them) at an equivalent cooling rate. Table factors fitted to a measured
+// end-quench curve scale any such table and are kept in the grade itself, so
+// that the same factors can be applied to other tables generated later.
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "model/core/glob_var.h"
+
+namespace varkon {
+
+// The critical temperatures the generator uses (°C, not truncated). The bar
+// run keeps its own (critical_temps in Vk_calc.h).
+struct GeneratorTemps {
+    double ae3 = 0, ae1 = 0, bs = 0, ms = 0;
+};
+GeneratorTemps generator_temps(const Composition& c);
+
+// S(X) = ∫₀^X dx / (x^(0.4(1−x)) (1−x)^(0.4x)), the fraction term of Li's rate law.
+double li_fraction_integral(double X);
+
+// Time (s) to fraction X of an isothermal reaction at T; 0 when the reaction
+// cannot run at T (at or above its equilibrium or start temperature).
+enum class Reaction { ferrite, pearlite, bainite };
+double reaction_time(Reaction r, const Composition& c, double grain_size, double T, double X);
+
+// One row of the table at T: time to 1 % and 99 % (s) and product hardness (HV).
+struct GeneratedRow {
+    double temperature = 0;
+    double start = 0, finish = 0, hardness = 0;
+};
+inline constexpr int table_rows = 20;
+inline constexpr double table_top = 725, table_spacing = 25;  // row k at 725 − 25k °C
+// Written where a reaction cannot run or never completes.
+inline constexpr double no_transformation_time = 1e6;
+
+// The 20 rows, 725 down to 250 °C. Above Bs the start is the earlier of
+// ferrite and pearlite at 1 %, the finish pearlite at 99 %; below Bs bainite
+// at 1 % and 99 %; no reaction gives no_transformation_time. The hardness is
+// Maynier's at the constant rate whose additivity sum for 50 % of the row's
+// reaction reaches 1 at T (pearlite up to Ae1, else ferrite up to Ae3,
+// bainite up to Bs), rounded to a whole HV; a bainite row is never softer
+// than the last ferrite-pearlite row above it, and a row with no product
+// takes the hardness of the nearest row below. Throws Error for a grain size
+// outside 1..15 or a composition whose temperatures are not finite.
+std::array<GeneratedRow, table_rows> generate_rows(const Composition& c, double grain_size);
+
+// Lines 145..149 of a grade file, which the bar run does not read: the grain
+// size a generated table was made for (0: not generated), and the table
+// factors fitted to it (0: not calibrated).
+inline constexpr int grain_size_item = 145;
+inline constexpr int time_factor_item = 146;
+inline constexpr int ratio_factor_item = 147;
+inline constexpr int time_factor_below_bs_item = 148;
+inline constexpr int ratio_factor_below_bs_item = 149;
+
+// A complete grade: minimum, maximum and nominal contents (minimum and
+// maximum may equal the nominal), the generated table, the grain size in
+// item 145, the other items 0.
+GradeTable generate_grade(const Composition& nominal, double grain_size, const Composition& minimum,
+                          const Composition& maximum);
+GradeTable generate_grade(const Composition& nominal, double grain_size);
+
+// Factors on a transformation table. Start and finish times are multiplied by
+// the time factor; the finish is then moved in log time around the new start,
+// finish/start becoming (finish/start)^ratio. Rows at or above the
+// generator's Bs take the first pair, rows below it the second.
+struct TableFactors {
+    double time = 1, ratio = 1;
+    double time_below_bs = 1, ratio_below_bs = 1;
+    bool operator==(const TableFactors&) const = default;
+};
+
+// The factors a grade records (1 where it records none).
+TableFactors recorded_factors(const GradeTable& grade);
+// The grade with its table scaled by `f`, and the factors it records composed
+// with `f`, so that a calibrated grade tells what was done to its table.
+// Throws Error for a factor that is not finite and above zero, or a table
+// that would leave the range of a double.
+GradeTable apply_table_factors(const GradeTable& grade, const TableFactors& f);
+
+// Maynier's product hardness equations were fitted on low-alloy steels of
+// 0.1 to 0.5 % C (Maynier, Jungmann and Dollet 1978); below that the table's
+// hardness column is an extrapolation.
+inline constexpr double lowest_fitted_carbon = 0.1, highest_fitted_carbon = 0.5;  // %
+
+// What the summary of a grade generated from `c` warns of, in that order:
+// a Bs above A1 (both as a run computes them, critical_temps), and a carbon
+// content below lowest_fitted_carbon. Empty when neither holds.
+std::vector<std::string> generated_grade_warnings(const Composition& c);
+
+// The nominal composition held in a grade (items 3k).
+Composition grade_composition(const GradeTable& grade);
+
+}  // namespace varkon

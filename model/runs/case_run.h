@@ -1,0 +1,114 @@
+#pragma once
+// A run as a value: a grade and a quenchant, opened once and shared read-only
+// by any number of runs, and a function of (grade, quenchant, settings) that
+// returns what the run computed. The window keeps its SimulationState as the
+// record of the open case; studies and case tables run many of these at once.
+
+#include <array>
+#include <cstdint>
+#include <variant>
+
+#include "model/specified/Vk_calc.h"
+#include "model/core/glob_var.h"
+#include "model/specified/quench_run.h"
+#include "model/conduction/refined_conduction.h"
+
+namespace varkon {
+
+// A steel grade as opened: the file's values with the nominal contents as the
+// composition fields show them, and the critical temperatures that go with
+// them (the Ms stop takes temps.ms, as the window takes the Ms field).
+struct Grade {
+    GradeTable data{};
+    Composition composition{};
+    CriticalTemps temps{};
+};
+
+// A quenchant as opened: its coefficient at every whole degree.
+struct Quenchant {
+    DegreeTable htc{};
+};
+
+// Why a composition makes no grade: `element` (1..10), the first whose shown
+// content is not a finite number, or 0 for critical temperatures that are not.
+struct CompositionFault {
+    int element = 0;
+};
+
+// The grade table `data` with `composition` as the fields show it (each
+// content as fixed-point text with three decimals, parsed back) and the critical temperatures of that
+// composition, or the first fault: the one rule of opening a grade and of
+// giving a grade another composition.
+std::variant<Grade, CompositionFault> shown_grade(const GradeTable& data, const Composition& composition);
+
+// A grade with another nominal composition (rounded as the fields show it) and
+// the critical temperatures of that composition. Throws RunError naming the
+// element when a content or a critical temperature is not a finite number.
+Grade grade_with_composition(const Grade& base, const Composition& composition);
+
+struct CaseSettings {
+    RunSettings run;
+    bool hardness = true;        // cool on to 20 °C and compute the hardness
+    long max_steps = 50'000'000; // a run not stopped after this many steps fails
+    // The refined conduction runs on `nodes` nodes (20k + 1, so that the
+    // profile holds the 21 nodes of the specified mesh) with `properties`,
+    // shared read-only and outliving the run (none: the defaults). Plain
+    // values, so that copying the settings of a specified case allocates nothing.
+    Conduction conduction = Conduction::specified;
+    int nodes = node_count;
+    bool latent_heat = true;
+    const ThermalProperties* properties = nullptr;
+};
+
+// One node of a finished run, as `varkon-cli run` reports it.
+struct NodeProfile {
+    double x = 0;                // m from the centreline
+    double end_temp = 0;         // °C when the run stopped
+    double ferrite_pearlite = 0; // fractions of the last stored snapshot
+    double bainite = 0;
+    double martensite = 0;
+    double room_martensite = 0;  // martensite after the cool-down to 20 °C (hardness step only)
+    double hardness = 0;         // HRC (hardness step only)
+};
+
+// What one run returns; no part of it lives on the heap.
+struct RunProfile {
+    double radius = 0;           // mm, as the run was given it
+    double stop_value = 0;       // °C, or s for a stop of time, as the run resolved it (the grade's Ms for ms)
+    long steps = 0;
+    double sim_time = 0;         // s
+    std::uint16_t history_count = 0;
+    CriticalTemps temps{};       // as the run computed them from the composition
+    bool hardness_computed = false;
+    std::array<NodeProfile, node_count> nodes{};
+};
+
+// The state a run steps in: one per thread, reused run after run, so that
+// runs allocate nothing.
+struct RunScratch {
+    SimulationState state;
+};
+
+// Runs the case in `scratch` and returns its profile; a case of the refined
+// conduction goes to run_refined_case instead. Throws RunError for
+// everything run_quench and hardness_step refuse, and when the stop condition
+// is not met within max_steps. `callbacks` follow the run as in run_quench;
+// a cancelled run throws RunError("cancelled").
+RunProfile run_case(const Grade& grade, const Quenchant& quenchant, const CaseSettings& settings,
+                    RunScratch& scratch, const RunCallbacks& callbacks = {});
+
+// The message of a run ended by cancel_requested.
+inline constexpr const char* cancelled_message = "cancelled";
+
+// The profile of a state after run_quench (and, when computed, hardness_step);
+// `end_temp` the node temperatures as the run stopped.
+RunProfile profile_of(const SimulationState& s, const std::array<double, node_count>& end_temp, long steps,
+                      bool hardness_computed);
+
+// The grade and quenchant a state holds, as values.
+Grade grade_of(const SimulationState& s);
+// The grade's table, composition and critical temperatures into the state.
+void set_grade(SimulationState& s, const Grade& grade);
+Quenchant quenchant_of(const SimulationState& s);
+
+}  // namespace varkon

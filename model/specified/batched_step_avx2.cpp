@@ -1,0 +1,614 @@
+#include "model/specified/batched_step_avx2.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "model/specified/Vk_calc.h"
+#include "model/specified/node_formulas.h"
+#include "model/specified/vector_routines.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace varkon {
+
+#if defined(__x86_64__)
+
+bool cpu_has_avx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+namespace {
+
+// Only functions built for AVX2 use these, and only after the CPU check; all
+// of them have internal linkage, so no AVX2 copy of a shared inline function
+// can reach the portable code.
+#define VARKON_LANES [[gnu::target("avx2"), gnu::always_inline]] inline
+
+// The node formulas again, built for AVX2 and with internal linkage here.
+#define VARKON_NODE_FORMULA VARKON_LANES
+#include "model/specified/node_formulas.inc"
+#undef VARKON_NODE_FORMULA
+
+using Vec = __m256d;
+// The vectors of four nodes that hold the 21 nodes and the padding lanes.
+constexpr int node_vectors = batch_capacity / vector_lanes;
+
+VARKON_LANES Vec broadcast(double x) { return _mm256_set1_pd(x); }
+VARKON_LANES Vec load(const double* p) { return _mm256_load_pd(p); }
+VARKON_LANES void store(double* p, Vec v) { _mm256_store_pd(p, v); }
+VARKON_LANES void store_unaligned(double* p, Vec v) { _mm256_storeu_pd(p, v); }
+// C++'s <, <= and ==: false where either side is NaN.
+VARKON_LANES Vec less(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+VARKON_LANES Vec not_above(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+VARKON_LANES Vec equal(Vec a, Vec b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+VARKON_LANES Vec both(Vec a, Vec b) { return _mm256_and_pd(a, b); }
+// std::isfinite: |v| < ∞, false for NaN.
+VARKON_LANES Vec finite(Vec v) {
+    return less(_mm256_andnot_pd(broadcast(-0.0), v), broadcast(std::numeric_limits<double>::infinity()));
+}
+VARKON_LANES Vec select(Vec mask, Vec yes, Vec no) { return _mm256_blendv_pd(no, yes, mask); }
+VARKON_LANES unsigned lanes_of(Vec mask) { return static_cast<unsigned>(_mm256_movemask_pd(mask)); }
+VARKON_LANES Vec all_lanes() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
+// All ones in lane k where bit k of `bits` is set.
+VARKON_LANES Vec lanes_in(unsigned bits) {
+    const __m256i lane_bits = _mm256_setr_epi64x(1, 2, 4, 8);
+    const __m256i set = _mm256_and_si256(_mm256_set1_epi64x(static_cast<long long>(bits & 15u)), lane_bits);
+    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(set, lane_bits));
+}
+
+const double ln_one_percent = std::log(0.01);
+
+// A formula step's argument for the vector of lanes from k.
+#define VARKON_ARGUMENT [&](int k) __attribute__((target("avx2"), always_inline))->Vec
+
+// The lanes a law runs on: whole vectors, the nodes it chose among them.
+struct LaneRange {
+    int count = 0;           // lanes, in whole vectors
+    int lead = 0, used = 0;  // the chosen nodes lie in lanes lead .. lead + used − 1
+};
+
+// What the law's lanes are held in: the lanes of a LaneRange, and room past
+// them for a BatchMath called from its lead lane (which fills whole vectors).
+using LawArray = std::array<double, batch_capacity + vector_lanes>;
+
+// exp and log through a BatchMath, one formula step of the batch per call:
+// out[k] = exp(argument(k)) for the vectors of the lanes `r`, the arguments
+// gathered in `scratch` first. Regrouped as the BatchMath allows. The exact
+// path calls its scalar routines on the chosen nodes' lanes only (the others
+// take their neighbours' results); the regrouped one on every lane, as
+// libmvec does, so that a replay of its calls is the vector path's.
+template <bool Regrouped>
+struct BatchRoutines {
+    static constexpr bool regrouped = Regrouped;
+    const BatchMath& math;
+    template <class Argument>
+    VARKON_LANES void exp(double* out, double* scratch, LaneRange r, Argument argument) const {
+        for (int k = 0; k < r.count; k += vector_lanes) store(scratch + k, argument(k));
+        apply(math.exp, out, scratch, r);
+    }
+    template <class Argument>
+    VARKON_LANES void log(double* out, double* scratch, LaneRange r, Argument argument) const {
+        for (int k = 0; k < r.count; k += vector_lanes) store(scratch + k, argument(k));
+        apply(math.log, out, scratch, r);
+    }
+
+private:
+    static void apply(void (*routine)(const double*, double*, int), double* out, const double* in, LaneRange r) {
+        if constexpr (Regrouped) {
+            routine(in, out, r.count);
+            return;
+        }
+        routine(in + r.lead, out + r.lead, r.used);
+        std::fill(out, out + r.lead, out[r.lead]);
+        std::fill(out + r.lead + r.used, out + r.count, out[r.lead + r.used - 1]);
+    }
+};
+
+#ifdef VARKON_VECTOR_MATH
+// libmvec's routines on each argument as it is computed: the same results as
+// through fast_math(), without the calls through pointers or the arguments'
+// way through memory.
+struct VectorRoutines {
+    // libmvec already moves the last digits, so the vector path also takes
+    // the law and the conduction in fewer divisions and calls (see
+    // evaluate_regrouped_law): within a few units in the last place.
+    static constexpr bool regrouped = true;
+    template <class Argument>
+    VARKON_LANES void exp(double* out, double*, LaneRange r, Argument argument) const {
+        for (int k = 0; k < r.count; k += vector_lanes) store(out + k, _ZGVdN4v_exp(argument(k)));
+    }
+    template <class Argument>
+    VARKON_LANES void log(double* out, double*, LaneRange r, Argument argument) const {
+        for (int k = 0; k < r.count; k += vector_lanes) store(out + k, _ZGVdN4v_log(argument(k)));
+    }
+};
+#endif
+
+using Lanes = StepLanes::Lanes;
+
+// The nodes that evaluate the law this step, in the vectors of their LawSpan.
+// Written before read.
+struct LawLanes {
+    LaneRange lanes;
+    int first_lane = 0;  // the node in lane 0
+    alignas(32) LawArray T, X, dt;
+    alignas(32) LawArray ratio, start, ln_ratio, ln_start, ln_retained;
+    alignas(32) LawArray n, b, u, power, args, results;
+    alignas(32) LawArray delta, hardness;  // the increment and its product hardness
+};
+
+// The start and finish times at the lanes' temperatures, before the table's
+// time scale, for the vector of lanes from node `lane`: each lane's row terms
+// from the lanes' cache, looked up (one vector load a lane, transposed) only
+// where a lane's row changed.
+struct TableTimes {
+    Vec start, finish;
+};
+VARKON_LANES TableTimes table_times(StepLanes& nodes, Vec temperature, int lane) {
+    // Rows run from 725 °C (row 0) to 250 °C (row 19), held inside
+    // 250..750 °C and rows 0..18 as the per-node lookup holds them.
+    const Vec T = _mm256_min_pd(_mm256_max_pd(temperature, broadcast(250.0)), broadcast(750.0));
+    const __m128i row = _mm_min_epi32(
+        _mm_max_epi32(_mm256_cvttpd_epi32((broadcast(725.0) - T) * broadcast(0.04)), _mm_setzero_si128()),
+        _mm_set1_epi32(18));
+    const Vec above =
+        T - _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_set1_epi32(700), _mm_mullo_epi32(row, _mm_set1_epi32(25))));
+    auto* const cached_row = reinterpret_cast<__m128i*>(&nodes.lane_row[static_cast<std::size_t>(lane)]);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(row, _mm_load_si128(cached_row))) != 0xFFFF) {
+        const Vec r0 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 0))].data());
+        const Vec r1 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 1))].data());
+        const Vec r2 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 2))].data());
+        const Vec r3 = load(nodes.table_rows[static_cast<std::size_t>(_mm_extract_epi32(row, 3))].data());
+        const Vec low01 = _mm256_unpacklo_pd(r0, r1), high01 = _mm256_unpackhi_pd(r0, r1);
+        const Vec low23 = _mm256_unpacklo_pd(r2, r3), high23 = _mm256_unpackhi_pd(r2, r3);
+        store(&nodes.lane_ts_lower[lane], _mm256_permute2f128_pd(low01, low23, 0x20));
+        store(&nodes.lane_ts_slope[lane], _mm256_permute2f128_pd(high01, high23, 0x20));
+        store(&nodes.lane_tf_lower[lane], _mm256_permute2f128_pd(low01, low23, 0x31));
+        store(&nodes.lane_tf_slope[lane], _mm256_permute2f128_pd(high01, high23, 0x31));
+        _mm_store_si128(cached_row, row);
+    }
+    return {load(&nodes.lane_ts_lower[lane]) + load(&nodes.lane_ts_slope[lane]) * above,
+            load(&nodes.lane_tf_lower[lane]) + load(&nodes.lane_tf_slope[lane]) * above};
+}
+
+// The table's test of its times: finite and positive, the finish after the
+// start (0 < ts < tf < ∞ says the same: any NaN fails it).
+VARKON_LANES Vec usable_times(Vec ts, Vec tf) {
+    return both(both(less(broadcast(0.0), ts), less(ts, tf)),
+                less(tf, broadcast(std::numeric_limits<double>::infinity())));
+}
+
+// The law's increments from X_new (in L.results), and their product hardness.
+VARKON_LANES void write_law_increments(const SimulationState& s, LawLanes& L, int lanes) {
+    const double* product_hardness = &s.product_hardness_table.at_unchecked(1);
+    for (int k = 0; k < lanes; k += vector_lanes) {
+        const Vec delta = load(&L.results[k]) - load(&L.X[k]);
+        // Law lanes lie between Ms and 725 °C, so their temperatures are numbers.
+        const Vec degree = _mm256_min_pd(
+            _mm256_max_pd(_mm256_round_pd(load(&L.T[k]), _MM_FROUND_CUR_DIRECTION), broadcast(1.0)),
+            broadcast(1000.0));
+        const __m128i entry = _mm_sub_epi32(_mm256_cvttpd_epi32(degree), _mm_set1_epi32(1));
+        store(&L.delta[k], delta);
+        // Four loads: a gather of four is slower on the CPUs measured.
+        const Vec hardness = _mm256_setr_pd(
+            product_hardness[_mm_extract_epi32(entry, 0)], product_hardness[_mm_extract_epi32(entry, 1)],
+            product_hardness[_mm_extract_epi32(entry, 2)], product_hardness[_mm_extract_epi32(entry, 3)]);
+        store(&L.hardness[k], delta * hardness);
+    }
+}
+
+// diffusional_step's formulas in its order, a formula step across the lanes
+// at a time. False when any lane's law is unusable (the per-node law then
+// names the fault).
+template <class Math>
+[[gnu::target("avx2")]] bool evaluate_law(const SimulationState& s, StepLanes& nodes, LawLanes& L,
+                                          const Math& math) {
+    const LaneRange m = L.lanes;
+    const int lanes = m.count;
+    const Vec divisor = broadcast(s.time_scale_divisor);
+    Vec usable = all_lanes();
+    for (int k = 0; k < lanes; k += vector_lanes) {
+        const TableTimes times = table_times(nodes, load(&L.T[k]), L.first_lane + k);
+        const Vec ts = times.start * broadcast(11.0) / divisor;
+        const Vec tf = times.finish * broadcast(11.0) / divisor;
+        usable = both(usable, usable_times(ts, tf));
+        store(&L.ratio[k], tf / ts);
+        store(&L.start[k], ts);
+    }
+    math.log(L.ln_ratio.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.ratio[k]); });
+    math.log(L.ln_start.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.start[k]); });
+    math.log(L.ln_retained.data(), L.args.data(), m,
+             VARKON_ARGUMENT { return broadcast(1.0) / (broadcast(1.0) - load(&L.X[k])); });
+    math.exp(L.b.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec n = broadcast(6.127) / load(&L.ln_ratio[k]);
+        store(&L.n[k], n);
+        return broadcast(ln_one_percent) - n * load(&L.ln_start[k]);
+    });
+    // Additivity: carry X over as the time the law needs at T to reach it.
+    math.log(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec u = load(&L.ln_retained[k]) / load(&L.b[k]);
+        store(&L.u[k], u);
+        return select(equal(u, broadcast(0.0)), broadcast(1.0), u);  // log(u) unused where u is 0
+    });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.results[k]) / load(&L.n[k]); });
+    math.log(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec t_equivalent = select(equal(load(&L.u[k]), broadcast(0.0)), broadcast(0.0), load(&L.results[k]));
+        return t_equivalent + load(&L.dt[k]);
+    });
+    math.exp(L.power.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.n[k]) * load(&L.results[k]); });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT { return -load(&L.b[k]) * load(&L.power[k]); });
+    for (int k = 0; k < lanes; k += vector_lanes) {
+        const Vec X_new = broadcast(1.0) - load(&L.results[k]);
+        store(&L.results[k], X_new);
+        const Vec b = load(&L.b[k]);
+        usable = both(usable, both(both(less(broadcast(0.0), b), finite(b)),
+                                   both(both(finite(load(&L.u[k])), finite(load(&L.power[k]))), finite(X_new))));
+    }
+    write_law_increments(s, L, lanes);
+    return lanes_of(usable) == (1u << vector_lanes) - 1;
+}
+
+// The same law for the vector path, in logarithms where the per-node law
+// multiplies and divides: b·t^n as exp(ln b + n·ln t), u = ln(1/(1 − X))/b as
+// ln u = ln ln(1/(1 − X)) − ln b, ln u / n as ln u · ln(tf/ts) / 6.127,
+// ln(tf/ts) as ln tf − ln ts (off by a few units in ln tf's last place, where
+// rounding tf/ts costs one in ln(tf/ts)'s), and the table's time scale
+// 11/divisor once. One exp and five divisions fewer a lane; each rewrite moves
+// a result by a few units in the last place (the exponents stay far from where
+// cancellation would amplify it). Where ln b leaves (−700, 700) or ln u or
+// the power's exponent reaches 700, within reach of exp's overflow at 709.8
+// and underflow at −745, the step is left to the portable one, which computes
+// it as the per-node law does and names any fault.
+template <class Math>
+[[gnu::target("avx2")]] bool evaluate_regrouped_law(const SimulationState& s, StepLanes& nodes, LawLanes& L,
+                                                    const Math& math) {
+    const LaneRange m = L.lanes;
+    const int lanes = m.count;
+    const Vec time_scale = broadcast(11.0 / s.time_scale_divisor);
+    const Vec in_range = broadcast(700.0);
+    Vec usable = all_lanes();
+    for (int k = 0; k < lanes; k += vector_lanes) {
+        const TableTimes times = table_times(nodes, load(&L.T[k]), L.first_lane + k);
+        const Vec ts = times.start * time_scale, tf = times.finish * time_scale;
+        usable = both(usable, usable_times(ts, tf));
+        store(&L.ratio[k], tf);
+        store(&L.start[k], ts);
+    }
+    // L.ratio holds tf and then ln tf, L.b ln b, L.u ln u.
+    math.log(L.ratio.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.ratio[k]); });
+    math.log(L.ln_start.data(), L.args.data(), m, VARKON_ARGUMENT { return load(&L.start[k]); });
+    math.log(L.ln_retained.data(), L.args.data(), m, VARKON_ARGUMENT {
+        store(&L.ln_ratio[k], load(&L.ratio[k]) - load(&L.ln_start[k]));
+        return broadcast(1.0) / (broadcast(1.0) - load(&L.X[k]));
+    });
+    math.log(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec n = broadcast(6.127) / load(&L.ln_ratio[k]);
+        store(&L.n[k], n);
+        store(&L.b[k], broadcast(ln_one_percent) - n * load(&L.ln_start[k]));
+        const Vec retained = load(&L.ln_retained[k]);
+        return select(equal(retained, broadcast(0.0)), broadcast(1.0), retained);  // unused where X leaves 0
+    });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec ln_u = load(&L.results[k]) - load(&L.b[k]);
+        store(&L.u[k], ln_u);
+        return ln_u * (load(&L.ln_ratio[k]) * broadcast(1 / 6.127));
+    });
+    math.log(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec t_equivalent =
+            select(equal(load(&L.ln_retained[k]), broadcast(0.0)), broadcast(0.0), load(&L.results[k]));
+        return t_equivalent + load(&L.dt[k]);
+    });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT {
+        const Vec exponent = load(&L.n[k]) * load(&L.results[k]);
+        store(&L.power[k], exponent);
+        return load(&L.b[k]) + exponent;
+    });
+    math.exp(L.results.data(), L.args.data(), m, VARKON_ARGUMENT { return -load(&L.results[k]); });
+    for (int k = 0; k < lanes; k += vector_lanes) {
+        const Vec X_new = broadcast(1.0) - load(&L.results[k]);
+        store(&L.results[k], X_new);
+        const Vec ln_b = load(&L.b[k]);
+        const Vec ln_u_in_range = _mm256_or_pd(equal(load(&L.ln_retained[k]), broadcast(0.0)),
+                                               less(load(&L.u[k]), in_range));
+        // X_new = 1 − exp(−exp(z)) for a z these bounds keep finite: a number in [0, 1].
+        usable = both(usable, both(both(less(-in_range, ln_b), less(ln_b, in_range)),
+                                   both(ln_u_in_range, less(load(&L.power[k]), in_range))));
+    }
+    write_law_increments(s, L, lanes);
+    return lanes_of(usable) == (1u << vector_lanes) - 1;
+}
+
+// Each lane's neighbour above: lanes 1..3 of `v`, then lane 0 of `next`.
+VARKON_LANES Vec neighbours_above(Vec v, Vec next) {
+    return _mm256_blend_pd(_mm256_permute4x64_pd(v, 0b11'11'10'01), _mm256_permute4x64_pd(next, 0), 0b1000);
+}
+// Each lane's neighbour below: lane 3 of `previous`, then lanes 0..2 of `v`.
+VARKON_LANES Vec neighbours_below(Vec v, Vec previous) {
+    return _mm256_blend_pd(_mm256_permute4x64_pd(v, 0b10'01'00'00), _mm256_permute4x64_pd(previous, 0b11'11'11'11),
+                           0b0001);
+}
+
+// The node vectors from the one that holds the first node a law chooses to
+// the one that holds the last: the law runs on them as they lie, the lanes
+// it does not choose given the first chosen node's values, so that every
+// lane holds a real node's values. Their results are never read: the update
+// takes each increment only in the lanes of its band. (Packing the chosen
+// nodes from lane 0 saves 4 % of the vectors in the reference run and costs
+// more in shifts.)
+struct LawSpan {
+    unsigned chosen = 0;
+    int first = 0;       // the first chosen node
+    int first_lane = 0;  // the node in lane 0 of the span's first vector
+    int count = 0;       // lanes, in whole vectors
+
+    explicit LawSpan(unsigned nodes) : chosen(nodes) {
+        if (nodes == 0) return;
+        first = std::countr_zero(nodes);
+        first_lane = first / vector_lanes * vector_lanes;
+        count = (std::bit_width(nodes) - 1) / vector_lanes * vector_lanes + vector_lanes - first_lane;
+    }
+    LaneRange lanes() const {
+        return {count, first - first_lane, count == 0 ? 0 : static_cast<int>(std::bit_width(chosen)) - first};
+    }
+    // Vector j of the span, from the per-node lanes `per_node`.
+    VARKON_LANES Vec packed(const double* per_node, int j) const {
+        const int node = first_lane + j * vector_lanes;
+        return select(lanes_in(chosen >> node), load(per_node + node), broadcast(per_node[first]));
+    }
+    // The span's lanes `per_lane` for the vector of nodes from `node`; 0 outside the span.
+    VARKON_LANES Vec unpacked(const double* per_lane, int node) const {
+        const int lane = node - first_lane;
+        if (lane < 0 || lane >= count) return _mm256_setzero_pd();
+        return load(per_lane + lane);
+    }
+};
+
+// bainite_within_austenite (table_kinetics.h) for four nodes: the bainite's
+// increment and hardness, cut to the austenite the ferrite-pearlite leaves of
+// X only in the lanes where they do not fit, by the same operations.
+struct BainiteLanes {
+    Vec delta, hardness;
+};
+VARKON_LANES BainiteLanes bainite_within_austenite(Vec X, Vec pearlite_delta, Vec delta, Vec hardness) {
+    // max_pd is left > 0 ? left : 0, as the per-node form.
+    const Vec austenite_left = _mm256_max_pd(broadcast(1.0) - X - pearlite_delta, broadcast(0.0));
+    const Vec cut = _mm256_cmp_pd(delta, austenite_left, _CMP_GT_OQ);
+    if (lanes_of(cut) == 0) return {delta, hardness};
+    return {select(cut, austenite_left, delta), select(cut, hardness * (austenite_left / delta), hardness)};
+}
+
+template <class Math>
+[[gnu::target("avx2")]] bool avx2_step(SimulationState& s, const CrossSection& section, const Math& math,
+                                       StepLanes& nodes, StepRange& range, bool carried) {
+    const Lanes& T = nodes.temp;
+    const Lanes& T_old = carried ? nodes.temp : nodes.temp_old;
+    const double ms = s.ms_temp, bs = s.bs_temp, top = s.transition_top, bainite_top = bainite_band_top(s);
+    // Nodes 0 and 20 see the surface before its update, the others after it.
+    if (std::isnan(T[last_node])) return false;
+    const double htc_before = s.quench_htc.at_unchecked(table_degree(T[last_node]));
+    const double surface_delta = section.surface.interval;
+    const double fourier_area = section.fourier_area;
+
+    alignas(32) Lanes diffusivity, time_step;
+    // Each band's transforming nodes, as lane masks for the update and as bits.
+    alignas(32) Lanes changing_lanes, pearlite_lanes, transition_lanes, bainite_lanes, martensite_lanes;
+    unsigned pearlite = 0, transition = 0, bainite = 0, martensite = 0;
+    for (int k = 0; k < batch_capacity; k += vector_lanes) {
+        const Vec t = load(&T[k]), diffusional = load(&nodes.diffusional[k]);
+        const Vec below_ms = less(t, broadcast(ms));
+        // Below Ms only martensite has changed the structure the heat crosses.
+        const Vec w = select(below_ms, load(&nodes.martensite[k]), diffusional);
+        const Vec a = node_diffusivity(t, w);
+        store(&diffusivity[k], a);
+        // The vector path divides only where the law needs the time step.
+        if constexpr (!Math::regrouped) store(&time_step[k], broadcast(fourier_area) / a);
+        const Vec changing = less(diffusional, broadcast(0.999));
+        const Vec in_pearlite = both(changing, both(less(broadcast(top), t), not_above(t, broadcast(725.0))));
+        const Vec in_transition = both(changing, both(less(broadcast(bs), t), not_above(t, broadcast(top))));
+        const Vec in_bainite = both(changing, both(not_above(broadcast(ms), t), not_above(t, broadcast(bainite_top))));
+        const Vec in_martensite = both(changing, below_ms);
+        store(&changing_lanes[k], changing);
+        store(&pearlite_lanes[k], in_pearlite);
+        store(&transition_lanes[k], in_transition);
+        store(&bainite_lanes[k], in_bainite);
+        store(&martensite_lanes[k], in_martensite);
+        pearlite |= lanes_of(in_pearlite) << k;
+        transition |= lanes_of(in_transition) << k;
+        bainite |= lanes_of(in_bainite) << k;
+        martensite |= lanes_of(in_martensite) << k;
+    }
+    const unsigned diffusional_nodes = pearlite | transition | bainite;
+
+    const LawSpan law_span(diffusional_nodes), martensite_span(martensite);
+    LawLanes law;
+    law.lanes = law_span.lanes();
+    law.first_lane = law_span.first_lane;
+    for (int k = 0; k < law.lanes.count; k += vector_lanes) {
+        store(&law.T[k], law_span.packed(T.data(), k / vector_lanes));
+        store(&law.X[k], law_span.packed(nodes.diffusional.data(), k / vector_lanes));
+        if constexpr (Math::regrouped) {
+            store(&law.dt[k], broadcast(fourier_area) / law_span.packed(diffusivity.data(), k / vector_lanes));
+        } else {
+            store(&law.dt[k], law_span.packed(time_step.data(), k / vector_lanes));
+        }
+    }
+    alignas(32) LawArray martensite_X, martensite_args, martensite_results;
+    const int martensite_count = martensite_span.count;
+    for (int k = 0; k < martensite_count; k += vector_lanes) {
+        store(&martensite_X[k], martensite_span.packed(nodes.diffusional.data(), k / vector_lanes));
+        // The martensite law's exponent −0.011·(Ms − T).
+        const Vec t = martensite_span.packed(T.data(), k / vector_lanes);
+        store(&martensite_args[k], broadcast(-0.011) * (broadcast(ms) - t));
+    }
+    if (law.lanes.count > 0) {
+        if constexpr (Math::regrouped) {
+            if (!evaluate_regrouped_law(s, nodes, law, math)) return false;
+        } else {
+            if (!evaluate_law(s, nodes, law, math)) return false;
+        }
+    }
+    if (martensite_count > 0) {
+        math.exp(martensite_results.data(), martensite_args.data(), martensite_span.lanes(),
+                 VARKON_ARGUMENT { return load(&martensite_args[k]); });
+        // The level 1 − exp(−0.011·(Ms − T)) of what X leaves.
+        for (int k = 0; k < martensite_count; k += vector_lanes) {
+            store(&martensite_results[k],
+                  (broadcast(1.0) - load(&martensite_X[k])) * (broadcast(1.0) - load(&martensite_results[k])));
+        }
+    }
+
+    // Conduction from node_temp_old, the neighbours of a vector's nodes moved
+    // in from the vectors on either side (the lanes past the ends repeat
+    // them). Each interval's gradient is shared by the nodes on either side
+    // of it: the same division as each of them makes (on the vector path a
+    // multiplication by the mesh's reciprocal).
+    Vec T_new[node_vectors];
+    Vec gradient_below_first = _mm256_setzero_pd();  // the gradient above the last node of the previous vector
+    for (int v = 0; v < node_vectors; ++v) {
+        const int k = v * vector_lanes;
+        const Vec here = load(&T_old[k]);
+        const Vec above = neighbours_above(here, v + 1 < node_vectors ? load(&T_old[k + vector_lanes]) : here);
+        const Vec below = neighbours_below(here, v > 0 ? load(&T_old[k - vector_lanes]) : here);
+        const Vec gradient_above = Math::regrouped ? (above - here) * load(&section.inverse_interval_above[k])
+                                                   : (above - here) / load(&section.interval_above[k]);
+        const Vec gradient_below = neighbours_below(gradient_above, gradient_below_first);
+        gradient_below_first = gradient_above;
+        const Vec second = load(&section.two_over_span[k]) * (gradient_above - gradient_below);
+        // a·Δt = a·(Fourier area / a): the area itself on the vector path.
+        const Vec a_dt = Math::regrouped ? broadcast(fourier_area) : load(&diffusivity[k]) * load(&time_step[k]);
+        // 0 where the section is flat (its divisor +∞, its reciprocal 0).
+        const Vec radial = Math::regrouped ? (above - below) * load(&section.inverse_radial_divisor[k])
+                                           : (above - below) / load(&section.radial_divisor[k]);
+        T_new[v] = here + a_dt * (second + radial);
+    }
+    double centre, surface;
+    const double Tq = s.quench_temp;
+    if constexpr (Math::regrouped) {
+        const SymmetryBoundary& axis = section.centre;
+        const ConvectiveSurface& face = section.surface;
+        centre = T_old[0] + fourier_area * axis.factor * (T_old[1] - T_old[0]) * axis.inverse_interval_square;
+        // A fictitious node G outside the surface carries the convective condition.
+        const double G = T_old[19] - face.gradient_factor * htc_before * (T_old[20] - Tq);
+        const double second = (T_old[19] - 2 * T_old[20] + G) * face.inverse_interval_square;
+        surface = T_old[20] + fourier_area * (second + (G - T_old[19]) * face.inverse_radial_divisor);
+    } else {
+        centre = centreline_update(T_old[0], T_old[1], diffusivity[0], time_step[0], section.centre);
+        surface = surface_update(T_old[19], T_old[20], Tq, diffusivity[last_node], time_step[last_node], htc_before,
+                                 section.surface);
+    }
+    // Node 20 leads the last vector; the lanes past it copy it.
+    T_new[0] = _mm256_blend_pd(T_new[0], broadcast(centre), 0b0001);
+    T_new[node_vectors - 1] = broadcast(surface);
+    if (htc_before * surface_delta / bar_conductivity > section.surface.biot_limit) return false;
+    if (std::isnan(surface)) return false;
+
+    // Nothing can fail from here. write_increments for four nodes at a time:
+    // the increments of the bands a node lies in, 0 in the others (as the
+    // per-node update has them). Nodes that do not transform lie in no band,
+    // so their fields gain +0 and keep their bits (none is ever −0: they
+    // start at +0 and x − x is +0); only the sum diffusional is taken where
+    // the node transforms, as the per-node update recomputes it only there.
+    Vec finite_fields = all_lanes();
+    const double inverse_band = 1 / (top - bs);
+    for (int k = 0; k < batch_capacity; k += vector_lanes) {
+        const Vec delta = law_span.unpacked(law.delta.data(), k), hardness = law_span.unpacked(law.hardness.data(), k);
+        const Vec level = martensite_span.unpacked(martensite_results.data(), k);
+
+        const Vec t = load(&T[k]);
+        const Vec in_pearlite = load(&pearlite_lanes[k]), in_transition = load(&transition_lanes[k]),
+                  in_bainite = load(&bainite_lanes[k]), in_martensite = load(&martensite_lanes[k]);
+        const Vec transition_delta = both(in_transition, delta);
+        // Position of T in the transition band: its bainite share.
+        const Vec offset = t - broadcast(bs);
+        const Vec w = (transition >> k & 15u) == 0 ? _mm256_setzero_pd()
+                      : Math::regrouped             ? both(in_transition, offset * broadcast(inverse_band))
+                                                    : both(in_transition, offset / broadcast(top - bs));
+        const Vec pearlite_delta = both(in_pearlite, delta);
+        const BainiteLanes bainite_share = bainite_within_austenite(load(&nodes.diffusional[k]), pearlite_delta,
+                                                                    both(in_bainite, delta), both(in_bainite, hardness));
+        const Vec pearlite_gain = pearlite_delta + transition_delta * (broadcast(1.0) - w);
+        const Vec bainite_gain = bainite_share.delta + transition_delta * w;
+        // Adding 0 below Ms leaves the sum as it is: it starts at +0 and never becomes −0.
+        const Vec hardness_gain = both(not_above(broadcast(ms), t), both(in_pearlite, hardness) +
+                                                                         both(in_transition, hardness) +
+                                                                         bainite_share.hardness);
+
+        const Vec old_level = load(&nodes.martensite_level[k]);
+        const Vec ferrite_pearlite = load(&nodes.ferrite_pearlite[k]) + pearlite_gain;
+        const Vec bainite_now = load(&nodes.bainite[k]) + bainite_gain;
+        const Vec transition_now = load(&nodes.transition[k]) + transition_delta;
+        const Vec martensite_now = load(&nodes.martensite[k]) + both(in_martensite, level - old_level);
+        const Vec level_now = select(in_martensite, level, old_level);
+        const Vec diffusional = select(load(&changing_lanes[k]), ferrite_pearlite + transition_now + bainite_now,
+                                       load(&nodes.diffusional[k]));
+        const Vec hardness_sum = load(&nodes.product_hardness_sum[k]) + hardness_gain;
+        store(&nodes.ferrite_pearlite[k], ferrite_pearlite);
+        store(&nodes.bainite[k], bainite_now);
+        store(&nodes.transition[k], transition_now);
+        store(&nodes.martensite[k], martensite_now);
+        store(&nodes.martensite_level[k], level_now);
+        store(&nodes.diffusional[k], diffusional);
+        store(&nodes.product_hardness_sum[k], hardness_sum);
+        // The run's check of each node's sum, in its order.
+        finite_fields = both(finite_fields, finite(diffusional + martensite_now + level_now + hardness_sum));
+    }
+    Vec coldest = T_new[0], hottest = coldest, finite_temps = finite(coldest);
+    for (int v = 1; v < node_vectors; ++v) {
+        coldest = _mm256_min_pd(coldest, T_new[v]);
+        hottest = _mm256_max_pd(hottest, T_new[v]);
+        finite_temps = both(finite_temps, finite(T_new[v]));
+    }
+    alignas(32) std::array<double, vector_lanes> low, high;
+    store(low.data(), coldest);
+    store(high.data(), hottest);
+    range.finite = lanes_of(both(finite_fields, finite_temps)) == (1u << vector_lanes) - 1;
+    range.coldest = *std::min_element(low.begin(), low.end());
+    range.hottest = *std::max_element(high.begin(), high.end());
+
+    for (int v = 0; v < node_vectors; ++v) store(&nodes.temp[v * vector_lanes], T_new[v]);
+    for (int v = 0; v + 1 < node_vectors; ++v) store_unaligned(&s.node_temp[v * vector_lanes], T_new[v]);
+    s.node_temp[last_node] = surface;
+    s.surface_htc = s.quench_htc.at_unchecked(table_degree(surface));
+    s.diffusivity = diffusivity[last_node - 1];
+    s.time_step = Math::regrouped ? fourier_area / diffusivity[last_node - 1] : time_step[last_node - 1];
+    return true;
+}
+
+template <class Math>
+[[gnu::target("avx2")]] bool avx2_step_with(SimulationState& s, const CrossSection& section, const BatchMath& math,
+                                            StepLanes& lanes, StepRange& range, bool carried) {
+    if constexpr (std::is_same_v<Math, VectorRoutines>) {
+        return avx2_step(s, section, VectorRoutines{}, lanes, range, carried);
+    } else {
+        return avx2_step(s, section, Math{math}, lanes, range, carried);
+    }
+}
+
+}  // namespace
+
+Avx2Step avx2_step_for(const BatchMath& math) {
+    if (!cpu_has_avx2()) return nullptr;
+#ifdef VARKON_VECTOR_MATH
+    if (is_vector_math(math)) return avx2_step_with<VectorRoutines>;
+#endif
+    return math.regroup ? avx2_step_with<BatchRoutines<true>> : avx2_step_with<BatchRoutines<false>>;
+}
+
+#else
+
+bool cpu_has_avx2() { return false; }
+Avx2Step avx2_step_for(const BatchMath&) { return nullptr; }
+
+#endif
+
+}  // namespace varkon

@@ -1,0 +1,324 @@
+#include "model/specified/quench_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "model/specified/Vk_calc.h"
+#include "model/specified/batched_kinetics.h"
+#include "model/specified/node_formulas.h"
+#include "model/core/number_text.h"
+#include "model/specified/vector_math.h"
+
+namespace varkon {
+
+namespace {
+
+void store_snapshot(SimulationState& s) {
+    ++s.history_count;
+    Snapshot& record = s.history[s.history_count];
+    record.time = s.sim_time;
+    for (int i = 0; i < node_count; ++i) {
+        const NodeState& node = s.node_state[i];
+        record.nodes[i] = {s.node_temp[i], node.ferrite_pearlite, node.bainite, node.martensite};
+    }
+}
+
+// The snapshot rule's test, which reads only temperatures.
+bool snapshot_due(const SimulationState& s) {
+    const Snapshot& last = s.history[s.history_count];
+    const bool moved = std::fabs(s.node_temp[last_node] - last.nodes[last_node].temp) >= 20.0 ||
+                       std::fabs(s.node_temp[0] - last.nodes[0].temp) >= 20.0;
+    return moved && s.history_count < last_history_record;
+}
+
+// Floating-point faults do not trap: a NaN would make every stop test false
+// and end the run as if it had succeeded, so look for them after each step.
+void check_finite(const SimulationState& s, long step) {
+    const auto fail = [step](const std::string& what) {
+        throw RunError("The calculation became numerically invalid at step " + std::to_string(step) + ": " + what +
+                       " is not a finite number.");
+    };
+    if (!std::isfinite(s.sim_time)) fail("the simulated time");
+    const RunKinetics kinetics(s);
+    for (int i = 0; i < node_count; ++i) {
+        if (!std::isfinite(s.node_temp[i])) fail("the temperature of node " + std::to_string(i));
+        if (!kinetics.finite(s.node_state[i])) {
+            fail("the microstructure of node " + std::to_string(i));
+        }
+    }
+}
+
+double principle_tolerance(const SimulationState& s) {
+    return 1e-9 * (1 + std::fabs(s.heating_temp) + std::fabs(s.quench_temp));
+}
+
+// Heat only leaves the bar, so no temperature may leave the range between the
+// quenchant and the start; the stable scheme keeps inside it up to round-off.
+void check_maximum_principle(const SimulationState& s) {
+    const double tolerance = principle_tolerance(s);
+    for (int i = 0; i < node_count; ++i) {
+        const double T = s.node_temp[i];
+        if (T < s.quench_temp - tolerance || T > s.heating_temp + tolerance) {
+            throw RunError("The calculation is unstable for this radius and quenchant: node " + std::to_string(i) +
+                           " reached " + fixed_text(T, 1) + " °C, outside the quenchant and heating temperatures (" +
+                           short_text(s.quench_temp) + " to " + short_text(s.heating_temp) +
+                           " °C): use a smaller radius or the refined conduction.");
+        }
+    }
+}
+
+// The message for a time step that is not a positive number (the run tests it every step).
+[[noreturn, gnu::cold]] void refuse_time_step(const SimulationState& s, long step) {
+    throw RunError("Invalid floating point operation: the time step at step " + std::to_string(step) + " is " +
+                   short_text(s.time_step) + " s, not a positive time (diffusivity " + short_text(s.diffusivity) +
+                   " m²/s).");
+}
+
+// Quenchant table entries for the whole degrees from `low` to `high`, as the
+// surface lookup rounds and clamps them.
+double largest_coefficient(const SimulationState& s, double low, double high) {
+    double largest = 0;
+    for (int k = table_degree(low); k <= table_degree(high); ++k) largest = std::max(largest, s.quench_htc.at_unchecked(k));
+    return largest;
+}
+
+// With no heat leaving the bar (coefficient 0 over every degree the field
+// spans), the field stays inside its present range for good: a stop below its
+// coldest node can never be met.
+void check_still_cooling(const SimulationState& s, const RunSettings& settings) {
+    if (s.surface_htc != 0 || settings.stop_quantity == StopQuantity::cooling_time) return;
+    const auto [coldest, hottest] = std::minmax_element(s.node_temp.begin(), s.node_temp.end());
+    if (!(*coldest > s.stop_value) || largest_coefficient(s, *coldest, *hottest) != 0) return;
+    throw RunError("The bar no longer cools towards the stop value (" + short_text(s.stop_value) +
+                   " °C): the quenchant's coefficient is 0 at " + fixed_text(std::nearbyint(s.node_temp[last_node]), 0) +
+                   " °C and over the whole range the bar spans (" + fixed_text(*coldest, 1) + " to " +
+                   fixed_text(*hottest, 1) + " °C).");
+}
+
+double stop_value_for(const SimulationState& s, const RunSettings& settings) {
+    if (settings.stop_quantity == StopQuantity::cooling_time) return settings.stop_field;
+    if (settings.stop_source == StopSource::ms_temperature) return s.ms_temp;
+    if (settings.stop_source == StopSource::certain_temperature) return settings.stop_field;
+    return s.stop_value;
+}
+
+void refuse_unusable(const RunSettings& settings, double stop_value) {
+    if (!(std::isfinite(settings.radius) && settings.radius > 0)) {
+        throw RunError("Radius must be greater than zero.");
+    }
+    if (settings.radius > largest_radius) {
+        throw RunError("The radius (" + short_text(settings.radius) + " mm) lies above " +
+                       fixed_text(largest_radius, 0) + " mm.");
+    }
+    if (!std::isfinite(settings.heating_temp)) throw RunError("The heating temperature must be a finite number.");
+    if (!std::isfinite(settings.quench_temp)) throw RunError("The quenchant temperature must be a finite number.");
+    if (settings.heating_temp < absolute_zero) {
+        throw RunError("The heating temperature (" + short_text(settings.heating_temp) +
+                       " °C) lies below absolute zero (−273.15 °C).");
+    }
+    if (settings.quench_temp < absolute_zero) {
+        throw RunError("The quenchant temperature (" + short_text(settings.quench_temp) +
+                       " °C) lies below absolute zero (−273.15 °C).");
+    }
+    if (settings.heating_temp > highest_heating_temp) {
+        throw RunError("The heating temperature (" + short_text(settings.heating_temp) +
+                       " °C) lies above 1600 °C: steel melts near 1500 °C.");
+    }
+    // A bar that starts at or below the quenchant temperature is never quenched.
+    if (!(settings.heating_temp > settings.quench_temp)) {
+        throw RunError("The heating temperature (" + short_text(settings.heating_temp) +
+                       " °C) must lie above the quenchant temperature (" + short_text(settings.quench_temp) + " °C).");
+    }
+    if (std::isnan(stop_value)) throw RunError("The stop value must be a number.");
+    const bool temperature_stop = settings.stop_quantity == StopQuantity::centerline_temperature ||
+                                  settings.stop_quantity == StopQuantity::surface_temperature;
+    // Temperatures only approach the quenchant's, so such a stop is never met.
+    if (temperature_stop && stop_value <= settings.quench_temp) {
+        throw RunError(unreachable_stop_message);
+    }
+    if (settings.stop_quantity == StopQuantity::cooling_time && stop_value > longest_cooling_time) {
+        throw RunError("The cooling time (" + short_text(stop_value) + " s) exceeds the longest the model runs, " +
+                       fixed_text(longest_cooling_time, 0) + " s (about 116 days).");
+    }
+}
+
+// A temperature stop needs heat to leave the bar somewhere between the
+// quenchant and heating temperatures.
+void refuse_no_cooling(const SimulationState& s, const RunSettings& settings) {
+    if (!settings.stop_quantity || settings.stop_quantity == StopQuantity::cooling_time) return;
+    const double heating = settings.heating_temp, quench = settings.quench_temp;
+    if (largest_coefficient(s, quench, heating) == 0) {
+        throw RunError("The bar cannot cool: the quenchant's coefficient is 0 everywhere between " +
+                       short_text(quench) + " and " + short_text(heating) + " °C.");
+    }
+}
+
+// The fewest steps the stop can take on the 21 nodes, so that a run of years
+// is refused before it starts. Every step lasts at most 0.05·Δr² / a_low,
+// a_low below what either diffusivity law gives wherever its phase exists
+// (the transformed structure forms below 830 °C and is never heated again). A
+// temperature stop of the centreline needs the mean to cool at least as far;
+// per step the mean loses at most h_max·(a·dt)·2/(λ·R) = Bi/200 of its excess
+// over the quenchant (Bi/400 for a plate), Bi = h_max·Δr/λ: half of that
+// keeps the estimate a lower bound.
+void refuse_endless(const SimulationState& s, const RunSettings& settings, double stop_value) {
+    if (!settings.stop_quantity) return;
+    constexpr double lowest_diffusivity = 1e-6;  // m²/s
+    const double interval = mesh_spacing(settings.radius);
+    const double heating = settings.heating_temp, quench = settings.quench_temp;
+    if (settings.stop_quantity == StopQuantity::cooling_time) {
+        const double longest_step = surface_fourier * interval * interval / lowest_diffusivity;
+        if (stop_value / longest_step > most_run_steps) {
+            throw RunError("A cooling time of " + short_text(stop_value) + " s needs more than " +
+                           fixed_text(most_run_steps, 0) + " steps at this radius (" + short_text(settings.radius) +
+                           " mm): use a larger radius or a shorter time.");
+        }
+        return;
+    }
+    if (settings.stop_quantity != StopQuantity::centerline_temperature || stop_value >= heating) return;
+    const double biot = largest_coefficient(s, quench, heating) * interval / bar_conductivity;
+    const double fewest_steps = 100 / biot * std::log((heating - quench) / (stop_value - quench));
+    if (fewest_steps > most_run_steps) {
+        throw RunError("The run would need more than " + fixed_text(most_run_steps, 0) + " steps at this radius (" +
+                       short_text(settings.radius) + " mm) in this quenchant: use a larger radius.");
+    }
+}
+
+}  // namespace
+
+int gauge_value(double percent) {
+    if (std::isnan(percent)) return 0;
+    return static_cast<int>(std::clamp(std::nearbyint(percent), 0.0, 100.0));
+}
+
+void szamol_kiir_eltesz(SimulationState& s) {
+    if (snapshot_due(s)) store_snapshot(s);
+}
+
+void prepare_run(SimulationState& s, const RunSettings& settings,
+                 const std::function<void(double stop_value)>& refuse_steps) {
+    const double stop_value = stop_value_for(s, settings);
+    refuse_unusable(settings, stop_value);
+    refuse_no_cooling(s, settings);
+    if (refuse_steps) refuse_steps(stop_value);
+
+    s.stop_value = stop_value;
+    s.radius = settings.radius;
+    s.heating_temp = settings.heating_temp;
+    s.quench_temp = settings.quench_temp;
+    s.geometry = settings.geometry;
+    s.exact_math = settings.exact_math;
+    // Until this run finishes, nothing from an earlier one is valid to show.
+    s.results_ready = false;
+    s.hardness_pending = false;
+    s.time_scale_divisor = 10.0;
+    build_mesh(s);
+    reset_node_state(s);
+    calc_critical_temps(s);
+    init_temperature_field(s);
+    RunKinetics::prepare(s);
+    s.sim_time = 0;
+    s.history_count = 0;
+    s.history[0] = Snapshot{};
+    for (int i = 0; i < node_count; ++i) s.history[0].nodes[i].temp = s.node_temp[i];
+}
+
+RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks,
+                      long max_steps) {
+    prepare_run(s, settings, [&](double stop_value) { refuse_endless(s, settings, stop_value); });
+
+    const auto stop_not_met = [&] {
+        if (!settings.stop_quantity) return false;
+        switch (*settings.stop_quantity) {
+            case StopQuantity::centerline_temperature: return s.node_temp[0] >= s.stop_value;
+            case StopQuantity::surface_temperature: return s.node_temp[last_node] >= s.stop_value;
+            case StopQuantity::cooling_time: return s.sim_time < s.stop_value;
+        }
+        return false;
+    };
+    const auto progress = [&] {
+        switch (*settings.stop_quantity) {
+            case StopQuantity::centerline_temperature: return 100 * s.stop_value / s.node_temp[0];
+            case StopQuantity::surface_temperature: return 100 * s.stop_value / s.node_temp[last_node];
+            case StopQuantity::cooling_time: break;
+        }
+        return 100 * s.sim_time / s.stop_value;
+    };
+
+    const BatchMath& math = s.exact_math ? scalar_math() : fast_math();
+    const double coldest_allowed = s.quench_temp - principle_tolerance(s);
+    const double hottest_allowed = s.heating_temp + principle_tolerance(s);
+    RunOutcome outcome;
+    {
+        // node_state is current whenever something reads it: the checks'
+        // messages, the callbacks, a snapshot, the end of the loop (also by an error).
+        BatchedSteps steps(s, math);
+        while (stop_not_met()) {
+            if (outcome.steps >= max_steps) {
+                outcome.cancelled = outcome.bound_reached = true;
+                break;
+            }
+            if (callbacks.cancel_requested && callbacks.cancel_requested()) {
+                outcome.cancelled = true;
+                break;
+            }
+            const StepRange range = steps.step();
+            s.sim_time = s.sim_time + s.time_step;  // node 19's step, the last one prepared
+            ++outcome.steps;
+            steps.start_next_step();
+            // The checks look node by node, for their messages, only where the
+            // step's range shows that one of them fails.
+            if (!range.finite || !std::isfinite(s.sim_time)) {
+                steps.write_back();
+                check_finite(s, outcome.steps);
+            }
+            if (!(s.time_step > 0) || !std::isfinite(s.time_step)) refuse_time_step(s, outcome.steps);
+            if (range.coldest < coldest_allowed || range.hottest > hottest_allowed) check_maximum_principle(s);
+            check_still_cooling(s, settings);
+            if (callbacks.on_step) {
+                steps.write_back();
+                callbacks.on_step(s);
+            }
+            if (callbacks.on_gauge) callbacks.on_gauge(gauge_value(progress()));
+            if (snapshot_due(s)) {
+                steps.write_back();
+                store_snapshot(s);
+            }
+            if (settings.show_results && outcome.steps % 10 == 0 && callbacks.on_live) {
+                callbacks.on_live({outcome.steps, s.node_temp[0], s.sim_time});
+            }
+        }
+    }
+
+    // The final state is always kept unless the history is full.
+    if (s.history_count < last_history_record) store_snapshot(s);
+    s.results_ready = true;
+    s.hardness_pending = true;
+    s.anim_frame = 0;
+    return outcome;
+}
+
+std::optional<std::string> heating_warning(const SimulationState& s, const RunSettings& settings) {
+    const double a3 = critical_temps(s.composition).a3;
+    // A heating temperature the run refuses gets that refusal, not a warning as well.
+    const double heating = settings.heating_temp;
+    if (!(heating < a3) || !(heating > settings.quench_temp) || heating < absolute_zero) return std::nullopt;
+    return "The heating temperature " + fixed_text(heating, 1) + " °C is below A3 (" +
+           fixed_text(a3, 0) + " °C): the model assumes a fully austenitic bar, so the results overstate the hardness.";
+}
+
+bool hardness_step(SimulationState& s) {
+    if (!s.hardness_pending) return false;
+    martensite_hardness(s.composition[Element::C]);  // refuse a negative carbon before cooling anything
+    lehut(s);
+    calc_hardness(s);
+    s.hardness_pending = false;
+    return true;
+}
+
+CommandStates start_e(const SimulationState& s) {
+    return {s.grade_loaded && s.quenchant_loaded, s.results_ready};
+}
+
+}  // namespace varkon

@@ -1,0 +1,197 @@
+#pragma once
+// Studies: many runs of one question on every core. Each case is a run as a
+// value; workers take the next case from a shared counter and write its
+// outcome into the slot of its index, so the outcomes are the same, in the
+// same order, whatever the number of threads.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "model/runs/case_run.h"
+#include "model/readouts/hardening.h"
+
+namespace varkon {
+
+struct StudyControl {
+    unsigned threads = 0;  // 0: every core
+    // After every finished case, from the worker that finished it, one call at a time.
+    std::function<void(std::size_t done, std::size_t total)> on_progress;
+    // Stops the study between cases and between the steps of a run.
+    std::stop_token cancel;
+};
+
+// The threads a study uses for `requested` (0: every core), at least 1.
+unsigned study_threads(unsigned requested);
+
+struct CaseOutcome {
+    RunProfile profile;
+    std::string error;  // empty: the run succeeded
+    bool ok() const { return error.empty(); }
+};
+
+// What one case runs. Cases that build their own grade put it in
+// `grade_buffer`, which belongs to the worker running the case.
+struct CaseInput {
+    const Grade* grade = nullptr;
+    const Quenchant* quenchant = nullptr;
+    CaseSettings settings;
+};
+using CaseMaker = std::function<CaseInput(std::size_t index, Grade& grade_buffer)>;
+
+// Runs cases 0..count − 1 and returns outcome i for case i. A case that
+// fails carries its message and leaves the others alone. Returns false when
+// cancelled; the cases not run then carry cancelled_message.
+bool run_cases(std::size_t count, const CaseMaker& make_case, std::vector<CaseOutcome>& outcomes,
+               const StudyControl& control);
+
+// Takes outcome i of case i, in case order, on the thread that runs the cases.
+using OutcomeSink = std::function<void(std::size_t index, const CaseOutcome& outcome)>;
+
+// Runs cases 0..count − 1 as run_cases does, but hands each outcome to `sink`
+// as soon as every earlier one has been handed on, so that the outcomes need
+// not all be kept. At most `window` cases (at least 1) are taken ahead of the
+// sink, running or finished and waiting for an earlier one; a worker that
+// would go beyond waits. on_progress counts the outcomes handed on, after each,
+// from the calling thread. A sink that throws stops the study: no case starts
+// after it, the running ones are cancelled, and the exception leaves once the
+// workers have ended. Returns false when cancelled; the cases not run then
+// reach the sink with cancelled_message.
+bool run_cases_in_order(std::size_t count, const CaseMaker& make_case, const OutcomeSink& sink,
+                        const StudyControl& control, std::size_t window);
+
+// --- Reading a profile ---------------------------------------------------------
+
+// A required hardness at a depth below the surface.
+struct Requirement {
+    double hardness = 50;  // HRC
+    double depth = 5;      // mm below the surface
+};
+
+// Radius (half-thickness) of the profile's bar in mm.
+double profile_radius(const RunProfile& p);
+// The profile as the hardening figures read it: `run` and the studies give
+// the same bits for the same bar.
+SectionHardness section_hardness(const RunProfile& p);
+// Hardness at `depth` mm below the surface, linear between nodes; a depth
+// beyond the centre reads the centre.
+double hardness_at_depth(const RunProfile& p, double depth);
+// Whether the bar has a point `depth` mm below its surface: not beyond the centre.
+bool reaches_depth(const RunProfile& p, double depth);
+// A bar that does not reach the depth does not meet the requirement.
+bool meets(const RunProfile& p, const Requirement& r);
+// Depth in mm below the surface at which the value first falls below
+// `threshold`, linear between nodes (depth_to): 0 when the surface is already
+// below it, the radius when no node is.
+double depth_to_room_martensite(const RunProfile& p, double threshold);
+double depth_to_hardness(const RunProfile& p, double threshold);
+
+// Percentile p (0..1) of sorted values, linear between order statistics
+// (rank (n − 1)·p). NaN for no values.
+double percentile(const std::vector<double>& sorted, double p);
+
+// --- Bar sizes -------------------------------------------------------------------
+
+struct SizeStudyRequest {
+    std::vector<double> radii;            // mm
+    CaseSettings base;                    // the radius of each case replaces base.run.radius
+    std::optional<double> limit_hardness; // HRC; none: 80 % of each bar's surface hardness
+    std::optional<Requirement> requirement;
+    double ruling_tolerance = 0.1;        // mm
+};
+
+struct SizeRow {
+    double radius = 0;
+    CaseOutcome outcome;
+    double centre = 0, half_radius = 0, surface = 0;  // HRC
+    double martensite_depth = 0;   // mm below the surface to 50 % martensite
+    double limit_hardness = 0;     // HRC
+    double limit_depth = 0;        // mm below the surface to limit_hardness
+    bool meets = false;            // the requirement, when there is one
+    bool thinner_than_depth = false;  // the bar has no point at the required depth, so it does not meet it
+};
+
+struct RulingSection {
+    enum class Kind { found, every_radius_meets, no_radius_meets } kind = Kind::found;
+    double radius = 0;  // found: the largest radius known to meet; otherwise the largest or smallest radius
+    double failing = 0; // found: the smallest radius known to fail, within the tolerance above
+    long runs = 0;      // runs of the search beyond the listed radii
+};
+
+struct SizeStudy {
+    std::vector<SizeRow> rows;  // in the order of the listed radii
+    std::optional<RulingSection> ruling;
+    bool cancelled = false;
+};
+
+// The list "5,10,20" or the range "5:60:5" (first:last:step, the last
+// included), at most 10 000 radii, each above zero and at most
+// largest_radius. Throws RunError saying what is wrong.
+std::vector<double> radii_from_text(const std::string& text);
+
+// Throws RunError for an empty list of radii, a radius that is not above zero
+// or above largest_radius, and a required depth beyond the largest radius.
+// Bars thinner than the required depth do not meet it and take no part in
+// the search for the ruling section.
+SizeStudy run_size_study(const Grade& grade, const Quenchant& quenchant, const SizeStudyRequest& request,
+                         const StudyControl& control);
+
+// --- Composition band -------------------------------------------------------------
+
+// The grade a sample runs with: the nominal grade with the sample's contents.
+// grade_with_composition keeps the grade's own transformation table; a table
+// built from the composition plugs in here.
+using GradeForComposition = std::function<Grade(const Grade& nominal, const Composition& sample)>;
+
+// The most samples a composition study takes: each keeps its run's profile
+// (about 1.5 kB), so that the study stays within a few hundred MB.
+inline constexpr std::size_t most_samples = 100'000;
+
+struct CompositionStudyRequest {
+    std::size_t samples = 100;
+    std::uint64_t seed = 1;
+    CaseSettings base;
+    std::optional<Requirement> requirement;
+    GradeForComposition grade_for = grade_with_composition;
+};
+
+struct NodeSpread {
+    double p5 = 0, p50 = 0, p95 = 0, min = 0, max = 0;  // HRC over the samples that ran
+};
+
+struct CompositionStudy {
+    std::vector<Composition> samples;
+    // The contents each sample's grade holds, as grade_for made it (rounded as
+    // the fields show them); the sample itself where grade_for failed.
+    std::vector<Composition> run_compositions;
+    std::vector<CaseOutcome> outcomes;  // one per sample
+    CaseOutcome nominal;                // the grade as it is
+    std::array<NodeSpread, node_count> spread{};
+    std::size_t failed = 0;
+    std::optional<double> share_meeting;  // of all samples; a failed run does not meet
+    bool cancelled = false;
+};
+
+// Latin hypercube of `n` compositions within the grade's minimum-maximum:
+// each element's range cut into n equal strata, one sample in each, the
+// strata shuffled per element. An element whose maximum is not above its
+// minimum (a range of 0 – 0 among them) stays at its nominal content.
+std::vector<Composition> latin_hypercube(const Grade& grade, std::size_t n, std::uint64_t seed);
+
+// Throws RunError for no samples, more than most_samples, and a required
+// depth beyond the centre of the bar.
+CompositionStudy run_composition_study(const Grade& grade, const Quenchant& quenchant,
+                                       const CompositionStudyRequest& request, const StudyControl& control);
+
+// --- Quenchants --------------------------------------------------------------------
+
+// The same bar in each quenchant, outcome i for quenchant i.
+std::vector<CaseOutcome> run_quenchant_study(const Grade& grade, const std::vector<const Quenchant*>& quenchants,
+                                             const CaseSettings& settings, const StudyControl& control,
+                                             bool* cancelled = nullptr);
+
+}  // namespace varkon
