@@ -161,9 +161,10 @@ void register_all() {
                 ->Unit(benchmark::kMillisecond);
         for (const auto& [name, q] : {std::pair{"temperature_playback", AnimQuantity::temperature},
                                       std::pair{"microstructure_playback", AnimQuantity::microstructure}})
-            benchmark::RegisterBenchmark((std::string(name) + "/" + scale.name).c_str(),
-                                         [q = q, scale](benchmark::State& bench) { whole_playback(bench, q, scale); })
-                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((std::string(name) + "/" + scale.name).c_str(), [q = q, scale](
+                                                                                             benchmark::State& bench) {
+                whole_playback(bench, q, scale);
+            })->Unit(benchmark::kMillisecond);
     }
 }
 

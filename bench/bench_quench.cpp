@@ -65,8 +65,8 @@ void BM_conduction_step_frozen(benchmark::State& bench_state) {
         s->node_temp_old = s->node_temp;
         benchmark::DoNotOptimize(s->node_temp[0]);
     }
-    bench_state.counters["node_updates_per_s"] = benchmark::Counter(
-        static_cast<double>(bench_state.iterations()) * node_count, benchmark::Counter::kIsRate);
+    bench_state.counters["node_updates_per_s"] =
+        benchmark::Counter(static_cast<double>(bench_state.iterations()) * node_count, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_conduction_step_frozen);
 

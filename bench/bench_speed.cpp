@@ -44,9 +44,9 @@ void reference_run(benchmark::State& bench_state, bool exact_math) {
         benchmark::DoNotOptimize(s->node_state[0].hardness);
     }
     bench_state.counters["steps"] = static_cast<double>(steps);
-    bench_state.counters["s_per_node_update"] = benchmark::Counter(
-        static_cast<double>(steps) * node_count, benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    bench_state.counters["s_per_node_update"] =
+        benchmark::Counter(static_cast<double>(steps) * node_count,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 void BM_run_fast(benchmark::State& bench_state) { reference_run(bench_state, false); }
 void BM_run_exact(benchmark::State& bench_state) { reference_run(bench_state, true); }
@@ -66,7 +66,7 @@ struct Recording {
     std::vector<double> arguments;
     long steps = 0;
 };
-Recording* recording = nullptr;       // the one being recorded
+Recording* recording = nullptr;            // the one being recorded
 const BatchMath* recorded_math = nullptr;  // the routines whose results the run goes on with
 
 void record(bool exp, const double* in, int count) {
@@ -152,8 +152,8 @@ void BM_composition_study(benchmark::State& bench_state) {
     }
     bench_state.counters["threads"] = control.threads;
     bench_state.counters["failed"] = static_cast<double>(failed);
-    bench_state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(request.samples + 1),
-                                                            benchmark::Counter::kIsIterationInvariantRate);
+    bench_state.counters["runs_per_s"] =
+        benchmark::Counter(static_cast<double>(request.samples + 1), benchmark::Counter::kIsIterationInvariantRate);
 }
 // threads 0: every core. One thread runs 1 000 samples, every core 10 000.
 BENCHMARK(BM_composition_study)

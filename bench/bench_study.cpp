@@ -70,7 +70,8 @@ const StudyCase& study_case() {
     static const StudyCase c = [] {
         ReadWarnings warnings;
         StudyCase made{read_grade(VARKON_EXAMPLES_DIR "/42CrMo4.gam", warnings),
-                       read_quenchant(VARKON_EXAMPLES_DIR "/quench_oil.scm", warnings), {}};
+                       read_quenchant(VARKON_EXAMPLES_DIR "/quench_oil.scm", warnings),
+                       {}};
         made.request.base.run.quench_temp = 40;
         return made;
     }();
@@ -104,7 +105,8 @@ BENCHMARK(BM_sample_grade)->ArgName("generated")->Arg(0)->Arg(1)->Unit(benchmark
 const std::vector<Grade>& sample_grades(bool generated) {
     const auto make = [generated] {
         std::vector<Grade> grades;
-        for (const Composition& k : latin_hypercube(study_case().grade, static_cast<std::size_t>(one_thread_samples), 1))
+        for (const Composition& k :
+             latin_hypercube(study_case().grade, static_cast<std::size_t>(one_thread_samples), 1))
             grades.push_back(grade_maker(generated)(study_case().grade, k));
         return grades;
     };
@@ -159,15 +161,16 @@ void BM_composition_study(benchmark::State& bench_state) {
     control.threads = bench_state.range(1) == 0 ? every_core() : static_cast<unsigned>(bench_state.range(1));
     std::size_t failed = 0;
     for (auto _ : bench_state) {
-        const CompositionStudy study = run_composition_study(study_case().grade, study_case().quenchant, request, control);
+        const CompositionStudy study =
+            run_composition_study(study_case().grade, study_case().quenchant, request, control);
         failed = study.failed;
         benchmark::DoNotOptimize(study.spread[0].p50);
     }
     bench_state.counters["threads"] = control.threads;
     bench_state.counters["failed"] = static_cast<double>(failed);
     // The nominal run comes on top of the samples.
-    bench_state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(request.samples + 1),
-                                                            benchmark::Counter::kIsIterationInvariantRate);
+    bench_state.counters["runs_per_s"] =
+        benchmark::Counter(static_cast<double>(request.samples + 1), benchmark::Counter::kIsIterationInvariantRate);
 }
 // threads 0: every core. One thread runs 1 000 samples, every core 10 000.
 BENCHMARK(BM_composition_study)

@@ -21,8 +21,8 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type != Run::RT_Iteration && !median) continue;
             const std::string name = run.run_name.str();
-            const double total = name.find("study") != std::string::npos ? run.real_accumulated_time
-                                                                          : run.cpu_accumulated_time;
+            const double total =
+                name.find("study") != std::string::npos ? run.real_accumulated_time : run.cpu_accumulated_time;
             if (median || !medians_.contains(name)) seconds_[name] = total / static_cast<double>(run.iterations);
             if (median) medians_.insert(name);
         }

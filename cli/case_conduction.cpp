@@ -9,8 +9,9 @@ void check_case_conduction(const ConductionOptions& o) {
     check_conduction_options(o, {});
     const auto nodes = parse_whole(o.nodes);
     if (!nodes || !holds_standard_mesh(static_cast<int>(*nodes))) {
-        throw UsageError("--nodes " + o.nodes +
-                         ": the results hold the 21 nodes of the specified mesh, so give 20k + 1 nodes (21, 41, 81, …)");
+        throw UsageError(
+            "--nodes " + o.nodes +
+            ": the results hold the 21 nodes of the specified mesh, so give 20k + 1 nodes (21, 41, 81, …)");
     }
 }
 

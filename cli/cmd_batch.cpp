@@ -140,12 +140,15 @@ int batch_command(const BatchOptions& o) {
 void add_batch_command(CLI::App& app, Commands& commands) {
     auto o = std::make_shared<BatchOptions>();
     CLI::App* c = app.add_subcommand("batch", "Run a table of cases, one run per row (a shard of it with --shard)");
-    c->add_option("--cases", o->cases, "Case table (CSV): id,grade,quenchant,radius,heating,quench_temp,geometry,"
-                                       "stop,stop_at,hardness[,conduction,nodes,latent_heat]")
+    c->add_option("--cases", o->cases,
+                  "Case table (CSV): id,grade,quenchant,radius,heating,quench_temp,geometry,"
+                  "stop,stop_at,hardness[,conduction,nodes,latent_heat]")
         ->required()
         ->check(file_name)
         ->type_name("FILE");
-    c->add_option("--shard", o->shard, "Run rows K, K+N, K+2N, … only (K from 0)")->type_name("K/N")->capture_default_str();
+    c->add_option("--shard", o->shard, "Run rows K, K+N, K+2N, … only (K from 0)")
+        ->type_name("K/N")
+        ->capture_default_str();
     c->add_option("--out", o->out, "Results: FILE.csv, FILE.jsonl (JSON Lines), or - for CSV on standard output")
         ->check(file_name)
         ->type_name("FILE")

@@ -67,7 +67,8 @@ CctPlan plan_from(const CctOptions& o) {
         throw UsageError("--ambient " + o.ambient + ": the Newtonian paths must cool through " +
                          shortest_text(cct_label_temp) + " °C, where their rate is read: give an ambient below it");
     }
-    for (const double rate : parse_rates(o.rates)) plan.paths.push_back({CoolingPath::Kind::constant_rate, rate, 0, 20});
+    for (const double rate : parse_rates(o.rates))
+        plan.paths.push_back({CoolingPath::Kind::constant_rate, rate, 0, 20});
     std::vector<double> taus = parse_taus(o.taus);
     std::sort(taus.begin(), taus.end());  // fastest first
     for (const double tau : taus) plan.paths.push_back({CoolingPath::Kind::newtonian, 0, tau, ambient});
@@ -98,20 +99,24 @@ void add_cct_command(CLI::App& app, Commands& commands) {
     auto plan = std::make_shared<CctPlan>();
     CLI::App* command =
         app.add_subcommand("cct", "The continuous-cooling diagram of a grade from its transformation table");
-    command->add_option("--grade", o->grade, "Steel grade file (.gam)")->required()->check(file_name)->type_name("FILE");
+    command->add_option("--grade", o->grade, "Steel grade file (.gam)")
+        ->required()
+        ->check(file_name)
+        ->type_name("FILE");
     command->add_option("--heating", o->heating, "Temperature every path starts from, in °C")
         ->check(finite_number)
         ->type_name("C")
         ->capture_default_str();
-    command->add_option("--rates", o->rates,
-                        "Constant cooling rates in K/s, log-spaced, " + short_text(cct_slowest_rate) + " to " +
-                            short_text(cct_fastest_rate))
+    command
+        ->add_option("--rates", o->rates,
+                     "Constant cooling rates in K/s, log-spaced, " + short_text(cct_slowest_rate) + " to " +
+                         short_text(cct_fastest_rate))
         ->type_name("SLOWEST:FASTEST:COUNT")
         ->capture_default_str();
     command->add_option("--tau", o->taus, "Newtonian paths T∞ + (T0 − T∞)·exp(−t/τ), comma-separated τ in s")
         ->type_name("S,S,...");
-    command->add_option("--ambient", o->ambient,
-                        "T∞ of the Newtonian paths in °C, below " + shortest_text(cct_label_temp))
+    command
+        ->add_option("--ambient", o->ambient, "T∞ of the Newtonian paths in °C, below " + shortest_text(cct_label_temp))
         ->check(finite_number)
         ->type_name("C")
         ->capture_default_str();
@@ -119,17 +124,18 @@ void add_cct_command(CLI::App& app, Commands& commands) {
         ->check(file_name)
         ->type_name("FILE");
     command->add_flag("--json", o->json, "Print one JSON object instead of the table");
-    commands.push_back({command,
-                        [=] {
-                            if (o->csv == standard_output && o->json) {
-                                throw UsageError("--csv - and --json both print to standard output: write one of "
-                                                 "them to a file");
-                            }
-                            refuse_same_files({{"--csv", o->csv == standard_output ? "" : o->csv}},
-                                              {{"--grade", o->grade}});
-                            *plan = plan_from(*o);
-                        },
-                        [=] { return cct_command(*o, *plan); }});
+    commands.push_back(
+        {command,
+         [=] {
+             if (o->csv == standard_output && o->json) {
+                 throw UsageError(
+                     "--csv - and --json both print to standard output: write one of "
+                     "them to a file");
+             }
+             refuse_same_files({{"--csv", o->csv == standard_output ? "" : o->csv}}, {{"--grade", o->grade}});
+             *plan = plan_from(*o);
+         },
+         [=] { return cct_command(*o, *plan); }});
 }
 
 }  // namespace varkon::cli

@@ -113,8 +113,8 @@ int jominy_command(const JominyOptions& o) {
         << fixed_text(r.end_time, 1) << " s\n\n  distance [mm]   HRC   rate at 700 °C [°C/s]\n";
     for (std::size_t i = 0; i < r.distance_mm.size(); ++i) {
         const std::string d = fixed_text(r.distance_mm[i], o.astm ? 2 : 1);
-        out << right_aligned(d, 15) << "  " << fixed_text(r.hardness[i], 1)
-            << "  " << fixed_text(r.cooling_rate_700[i], 1) << "\n";
+        out << right_aligned(d, 15) << "  " << fixed_text(r.hardness[i], 1) << "  "
+            << fixed_text(r.cooling_rate_700[i], 1) << "\n";
     }
     emit(out.str());
     return 0;
@@ -164,13 +164,13 @@ int calibrate_command(const CalibrateOptions& o) {
     out << "Calibration of " << o.grade << " to " << o.jominy << " (heating " << short_text(fit.fitted.heating_temp)
         << " °C)\n";
     if (o.split) {
-        out << "Above Bs: time factor " << fixed_text(fit.factors.time, 4)
-            << ", ratio factor " << fixed_text(fit.factors.ratio, 4) << "\nBelow Bs: time factor "
-            << fixed_text(fit.factors.time_below_bs, 4) << ", ratio factor " << fixed_text(fit.factors.ratio_below_bs, 4)
-            << "\n";
+        out << "Above Bs: time factor " << fixed_text(fit.factors.time, 4) << ", ratio factor "
+            << fixed_text(fit.factors.ratio, 4) << "\nBelow Bs: time factor "
+            << fixed_text(fit.factors.time_below_bs, 4) << ", ratio factor "
+            << fixed_text(fit.factors.ratio_below_bs, 4) << "\n";
     } else {
-        out << "Time factor " << fixed_text(fit.factors.time, 4) << ", ratio factor " << fixed_text(fit.factors.ratio, 4)
-            << "\n";
+        out << "Time factor " << fixed_text(fit.factors.time, 4) << ", ratio factor "
+            << fixed_text(fit.factors.ratio, 4) << "\n";
     }
     out << "RMS " << fixed_text(fit.rms, 2) << " HRC, largest error " << fixed_text(fit.max_error, 2) << " HRC ("
         << fit.runs << " simulated tests)\n"
@@ -179,8 +179,8 @@ int calibrate_command(const CalibrateOptions& o) {
         << "\n\n  distance [mm]  measured  before  fitted [HRC]\n";
     for (std::size_t i = 0; i < measured.hrc.size(); ++i) {
         const std::string d = fixed_text(measured.distance_mm[i], 1);
-        out << right_aligned(d, 15) << "  " << fixed_text(measured.hrc[i], 1)
-            << "  " << fixed_text(before.hardness[i], 1) << "  " << fixed_text(fit.fitted.hardness[i], 1) << "\n";
+        out << right_aligned(d, 15) << "  " << fixed_text(measured.hrc[i], 1) << "  "
+            << fixed_text(before.hardness[i], 1) << "  " << fixed_text(fit.fitted.hardness[i], 1) << "\n";
     }
     emit(out.str());
     return 0;
@@ -209,7 +209,10 @@ void add_hardenability_commands(CLI::App& app, Commands& commands) {
     create->add_option("--range-from", fresh->range_from, "Take the minimum and maximum contents from this grade")
         ->check(file_name)
         ->type_name("FILE");
-    create->add_option("--save", fresh->save, "The new grade file (.gam)")->required()->check(file_name)->type_name("FILE");
+    create->add_option("--save", fresh->save, "The new grade file (.gam)")
+        ->required()
+        ->check(file_name)
+        ->type_name("FILE");
     commands.push_back({create,
                         [=] {
                             try {
@@ -224,17 +227,23 @@ void add_hardenability_commands(CLI::App& app, Commands& commands) {
 
     auto jominy = std::make_shared<JominyOptions>();
     CLI::App* test = app.add_subcommand("jominy", "Simulate the end-quench (Jominy) test of a grade");
-    test->add_option("--grade", jominy->grade, "Steel grade file (.gam)")->required()->check(file_name)->type_name("FILE");
+    test->add_option("--grade", jominy->grade, "Steel grade file (.gam)")
+        ->required()
+        ->check(file_name)
+        ->type_name("FILE");
     test->add_option("--heating", jominy->heating, "Austenitising temperature in °C (default: by carbon, ASTM A255)")
         ->check(finite_number)
         ->type_name("C");
     test->add_flag("--astm", jominy->astm, "Read at every 1/16 in instead of the ISO 642 distances");
     test->add_flag("--json", jominy->json, "Print one JSON object");
-    test->add_option("--csv", jominy->csv, "Write the curve as CSV (-: to standard output)")->check(file_name)->type_name("FILE");
+    test->add_option("--csv", jominy->csv, "Write the curve as CSV (-: to standard output)")
+        ->check(file_name)
+        ->type_name("FILE");
     commands.push_back({test,
                         [=] {
                             if (jominy->csv == standard_output && jominy->json) {
-                                throw UsageError("--csv - and --json both print to standard output: write one of them to a file");
+                                throw UsageError(
+                                    "--csv - and --json both print to standard output: write one of them to a file");
                             }
                             refuse_same_files({{"--csv", jominy->csv == standard_output ? std::string() : jominy->csv}},
                                               {{"--grade", jominy->grade}});
@@ -244,18 +253,25 @@ void add_hardenability_commands(CLI::App& app, Commands& commands) {
     auto cal = std::make_shared<CalibrateOptions>();
     CLI::App* fit = app.add_subcommand("calibrate", "Fit a grade's table to a measured end-quench curve");
     fit->add_option("--grade", cal->grade, "Steel grade file (.gam)")->required()->check(file_name)->type_name("FILE");
-    fit->add_option("--jominy", cal->jominy, "Measured curve, CSV distance_mm,hrc")->required()->check(file_name)->type_name("FILE");
+    fit->add_option("--jominy", cal->jominy, "Measured curve, CSV distance_mm,hrc")
+        ->required()
+        ->check(file_name)
+        ->type_name("FILE");
     fit->add_option("--save", cal->save, "Write the calibrated grade (.gam); without it the fit is only printed")
         ->check(file_name)
         ->type_name("FILE");
-    fit->add_option("--heating", cal->heating, "Austenitising temperature of the measured test in °C (default: by carbon)")
+    fit->add_option("--heating", cal->heating,
+                    "Austenitising temperature of the measured test in °C (default: by carbon)")
         ->check(finite_number)
         ->type_name("C");
     fit->add_flag("--split-bs", cal->split, "Fit the rows above and below Bs separately (four factors)");
     fit->add_flag("--json", cal->json, "Print one JSON object");
-    commands.push_back({fit,
-                        [=] { refuse_same_files({{"--save", cal->save}}, {{"--grade", cal->grade}, {"--jominy", cal->jominy}}); },
-                        [=] { return calibrate_command(*cal); }});
+    commands.push_back(
+        {fit,
+         [=] {
+             refuse_same_files({{"--save", cal->save}}, {{"--grade", cal->grade}, {"--jominy", cal->jominy}});
+         },
+         [=] { return calibrate_command(*cal); }});
 }
 
 }  // namespace varkon::cli

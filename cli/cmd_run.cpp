@@ -27,7 +27,7 @@ namespace {
 // What `run` adds to the options of a run.
 struct RunOutputs {
     bool no_hardness = false, json = false;
-    std::string result, csv;  // empty: not given
+    std::string result, csv;         // empty: not given
     std::string limit_hrc, figures;  // empty: not given
 };
 
@@ -45,8 +45,10 @@ void check_run_files(const RunOptions& o, const RunOutputs& out, const Conductio
     std::vector<NamedFile> inputs = grade_inputs("--grade", o.grade);
     inputs.push_back({"--quenchant", o.quenchant});
     inputs.push_back({"--timed-quenchant", conduction.timed_quenchant});
-    refuse_same_files({{"--result", out.result}, {"--csv", csv_to_stdout ? std::string() : out.csv},
-                       {"--figures", out.figures}, {"--trace", conduction.trace}},
+    refuse_same_files({{"--result", out.result},
+                       {"--csv", csv_to_stdout ? std::string() : out.csv},
+                       {"--figures", out.figures},
+                       {"--trace", conduction.trace}},
                       inputs);
 }
 
@@ -54,8 +56,9 @@ void check_run_files(const RunOptions& o, const RunOutputs& out, const Conductio
 // hardening figures: its limit has a meaning in the figures CSV alone.
 void check_hardening_limit(const RunOutputs& out, const ConductionOptions& conduction) {
     if (conduction.refined() && !out.limit_hrc.empty() && out.figures.empty()) {
-        throw UsageError("--limit-hrc with --conduction refined sets the hardening depth of --figures, which is not "
-                         "given: the refined summary and JSON hold no hardening figures");
+        throw UsageError(
+            "--limit-hrc with --conduction refined sets the hardening depth of --figures, which is not "
+            "given: the refined summary and JSON hold no hardening figures");
     }
 }
 
@@ -100,8 +103,8 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
                 const ConductionOptions& conduction) {
     const StepLimit limit(o.max_steps.empty() ? std::nullopt : parse_whole(o.max_steps));
     const auto opened = open_run_case(o, settings);
-    const RunCase run_case{.settings = settings, .conduction = conduction_setting(o, conduction),
-                           .max_steps = limit.bound()};
+    const RunCase run_case{
+        .settings = settings, .conduction = conduction_setting(o, conduction), .max_steps = limit.bound()};
 
     ProgressBar bar(isatty(STDERR_FILENO) != 0);
     long steps_done = 0;
@@ -131,9 +134,8 @@ int run_command(const RunOptions& o, const RunOutputs& out, const RunSettings& s
     if (result.record) report.end_temp = result.record->node_temp;
     if (!out.no_hardness) run_hardness(result);
     std::optional<RunFigures> figures;
-    CaseInputs inputs = single_run_inputs(o, settings, conduction,
-                                          conduction.refined() ? &run_case.conduction.properties : nullptr,
-                                          run_case.max_steps);
+    CaseInputs inputs = single_run_inputs(
+        o, settings, conduction, conduction.refined() ? &run_case.conduction.properties : nullptr, run_case.max_steps);
     inputs.settings.hardness = !out.no_hardness;
     inputs.stop_value = result.record ? result.record->stop_value : result.refined->grade->stop_value;
     if (result.record) figures = figures_of(out, inputs, *result.record, recorder.metrics());
@@ -173,21 +175,25 @@ void add_run_command(CLI::App& app, Commands& commands) {
     add_conduction_options(*command, *conduction);
     add_trace_options(*command, *conduction);
     add_timed_quenchant_option(*command, *conduction);
-    command->add_flag("--exact-math", *exact_math,
-                      "Scalar exp and log in the transformation law: slower, bit for bit the results of the per-node law");
+    command->add_flag(
+        "--exact-math", *exact_math,
+        "Scalar exp and log in the transformation law: slower, bit for bit the results of the per-node law");
     command->add_flag("--no-hardness", outputs->no_hardness, "Leave out the cool-down and hardness step");
     command->add_option("--result", outputs->result, "Write the result file")->check(file_name)->type_name("FILE");
-    command->add_option("--csv", outputs->csv,
-                        "Write every stored snapshot as CSV (-: to standard output, instead of the summary)")
+    command
+        ->add_option("--csv", outputs->csv,
+                     "Write every stored snapshot as CSV (-: to standard output, instead of the summary)")
         ->check(file_name)
         ->type_name("FILE");
     command->add_flag("--json", outputs->json, "Print one JSON object instead of the summary");
-    command->add_option("--limit-hrc", outputs->limit_hrc,
-                        "Limit hardness of the hardening depth in HRC (default 80 % of the surface hardness)")
+    command
+        ->add_option("--limit-hrc", outputs->limit_hrc,
+                     "Limit hardness of the hardening depth in HRC (default 80 % of the surface hardness)")
         ->check(finite_number)
         ->type_name("HRC");
-    command->add_option("--figures", outputs->figures,
-                        "Write the cooling metrics, depths and hardening figures as CSV, with the inputs")
+    command
+        ->add_option("--figures", outputs->figures,
+                     "Write the cooling metrics, depths and hardening figures as CSV, with the inputs")
         ->check(file_name)
         ->type_name("FILE");
     commands.push_back({command,
@@ -211,7 +217,10 @@ void add_grade_command(CLI::App& app, Commands& commands) {
         ->check(file_name)
         ->type_name("FILE");
     command->add_option("--save", options->save, "Write the grade back to a file")->check(file_name)->type_name("OUT");
-    commands.push_back({command, [=] { refuse_same_files({{"--save", options->save}}, {{"GRADE", options->file}}); },
+    commands.push_back({command,
+                        [=] {
+                            refuse_same_files({{"--save", options->save}}, {{"GRADE", options->file}});
+                        },
                         [=] { return grade_command(*options); }});
 }
 

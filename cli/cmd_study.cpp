@@ -47,13 +47,16 @@ struct StudyCommon {
 };
 
 void add_common_options(CLI::App& command, StudyCommon& o, bool with_requirement) {
-    command.add_option("--threads", o.threads, "Worker threads (default: every core)")->check(step_count)->type_name("N");
+    command.add_option("--threads", o.threads, "Worker threads (default: every core)")
+        ->check(step_count)
+        ->type_name("N");
     if (with_requirement) {
         command.add_option("--require-hrc", o.require_hrc, "Required hardness at --at-depth, 0 to 75")
             ->check(finite_number)
             ->type_name("HRC");
-        command.add_option("--at-depth", o.at_depth,
-                           "Depth below the surface of the required hardness, at most the (largest) radius")
+        command
+            .add_option("--at-depth", o.at_depth,
+                        "Depth below the surface of the required hardness, at most the (largest) radius")
             ->check(finite_number)
             ->type_name("MM");
     }
@@ -239,8 +242,8 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
                 r["meets"] = row.meets;
                 r["thinner_than_depth"] = row.thinner_than_depth;
             }
-            std::vector<std::string> cells{fixed_text(row.radius, 3),         fixed_text(row.centre, 2),
-                                           fixed_text(row.half_radius, 2),    fixed_text(row.surface, 2),
+            std::vector<std::string> cells{fixed_text(row.radius, 3),           fixed_text(row.centre, 2),
+                                           fixed_text(row.half_radius, 2),      fixed_text(row.surface, 2),
                                            fixed_text(row.martensite_depth, 2), fixed_text(row.limit_hardness, 2),
                                            fixed_text(row.limit_depth, 2)};
             if (request.requirement) cells.emplace_back(meets_cell(row));
@@ -257,19 +260,19 @@ int sizes_command(const SizesOptions& o, const RunSettings& settings) {
         text << "\nRuling section for " << shortest_text(q.hardness) << " HRC at " << shortest_text(q.depth)
              << " mm below the surface: ";
         switch (r.kind) {
-            case RulingSection::Kind::found:
-                text << fixed_text(r.radius, 2) << " mm (" << fixed_text(r.failing, 2) << " mm falls short; "
-                     << r.runs << " more runs)\n";
-                ruling = json{{"kind", "found"}, {"radius", r.radius}, {"failing_radius", r.failing}, {"runs", r.runs}};
-                break;
-            case RulingSection::Kind::every_radius_meets:
-                text << "above " << shortest_text(r.radius) << " mm, every listed radius meets it\n";
-                ruling = json{{"kind", "every_radius_meets"}, {"radius", r.radius}};
-                break;
-            case RulingSection::Kind::no_radius_meets:
-                text << "below " << shortest_text(r.radius) << " mm, no listed radius meets it\n";
-                ruling = json{{"kind", "no_radius_meets"}, {"radius", r.radius}};
-                break;
+        case RulingSection::Kind::found:
+            text << fixed_text(r.radius, 2) << " mm (" << fixed_text(r.failing, 2) << " mm falls short; " << r.runs
+                 << " more runs)\n";
+            ruling = json{{"kind", "found"}, {"radius", r.radius}, {"failing_radius", r.failing}, {"runs", r.runs}};
+            break;
+        case RulingSection::Kind::every_radius_meets:
+            text << "above " << shortest_text(r.radius) << " mm, every listed radius meets it\n";
+            ruling = json{{"kind", "every_radius_meets"}, {"radius", r.radius}};
+            break;
+        case RulingSection::Kind::no_radius_meets:
+            text << "below " << shortest_text(r.radius) << " mm, no listed radius meets it\n";
+            ruling = json{{"kind", "no_radius_meets"}, {"radius", r.radius}};
+            break;
         }
     }
     if (study.cancelled) text << "Cancelled.\n";
@@ -338,7 +341,8 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     const Quenchant quenchant = open_quenchant_value(o.common.run.quenchant);
 
     ProgressBar bar(isatty(STDERR_FILENO) != 0, stderr, "runs");
-    const CompositionStudy study = run_composition_study(grade, quenchant, request, study_control(o.common.threads, bar));
+    const CompositionStudy study =
+        run_composition_study(grade, quenchant, request, study_control(o.common.threads, bar));
     bar.finish();
 
     std::vector<std::pair<std::string, std::string>> failed;
@@ -404,11 +408,11 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
     for (int i = 0; i < node_count; ++i) {
         const NodeSpread& s = study.spread[static_cast<std::size_t>(i)];
         const double x = study.nominal.profile.nodes[static_cast<std::size_t>(i)].x * 1000;
-        const double nominal = study.nominal.ok() ? study.nominal.profile.nodes[static_cast<std::size_t>(i)].hardness
-                                                  : std::nan("");
-        text << aligned(headings, {std::to_string(i), fixed_text(x, 3), fixed_text(s.p5, 2), fixed_text(s.p50, 2),
-                                   fixed_text(s.p95, 2), fixed_text(s.min, 2), fixed_text(s.max, 2),
-                                   fixed_text(nominal, 2)});
+        const double nominal =
+            study.nominal.ok() ? study.nominal.profile.nodes[static_cast<std::size_t>(i)].hardness : std::nan("");
+        text << aligned(headings,
+                        {std::to_string(i), fixed_text(x, 3), fixed_text(s.p5, 2), fixed_text(s.p50, 2),
+                         fixed_text(s.p95, 2), fixed_text(s.min, 2), fixed_text(s.max, 2), fixed_text(nominal, 2)});
         const auto finite_or_null = [](double v) { return std::isfinite(v) ? json(v) : json(nullptr); };
         spread.push_back(json{{"node", i},
                               {"x_mm", x},
@@ -427,8 +431,8 @@ int composition_command(const CompositionOptions& o, const RunSettings& settings
         in.update(json{{"samples", request.samples},
                        {"seed", request.seed},
                        {"requirement", requirement_json(request.requirement)},
-                       {"transformation_table", o.ttt_from_composition ? "generated from each sample's composition"
-                                                                       : "the grade's own"}});
+                       {"transformation_table",
+                        o.ttt_from_composition ? "generated from each sample's composition" : "the grade's own"}});
         report = with_array(json{{"inputs", in},
                                  {"failed", study.failed},
                                  {"share_meeting", study.share_meeting ? json(*study.share_meeting) : json(nullptr)},
@@ -553,7 +557,10 @@ void add_study_command(CLI::App& app, Commands& commands) {
             ->required()
             ->check(step_count)
             ->type_name("N");
-        c->add_option("--seed", o->seed, "Seed of the sampling")->check(whole_number)->type_name("S")->capture_default_str();
+        c->add_option("--seed", o->seed, "Seed of the sampling")
+            ->check(whole_number)
+            ->type_name("S")
+            ->capture_default_str();
         c->add_flag("--ttt-from-composition", o->ttt_from_composition,
                     "Give every sample the transformation table generated from its own composition "
                     "(with the grade's recorded table factors)");

@@ -82,8 +82,9 @@ void add_ttt_command(CLI::App& app, Commands& commands) {
                         [=] {
                             *settings = settings_from(*options);
                             if (outputs->csv == standard_output && outputs->json) {
-                                throw UsageError("--csv - and --json both print to standard output: write one of "
-                                                 "them to a file");
+                                throw UsageError(
+                                    "--csv - and --json both print to standard output: write one of "
+                                    "them to a file");
                             }
                             refuse_same_files({{"--csv", outputs->csv == standard_output ? "" : outputs->csv}},
                                               {{"--grade", options->grade}, {"--quenchant", options->quenchant}});

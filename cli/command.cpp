@@ -24,9 +24,10 @@ void add_run_options(CLI::App& command, RunOptions& options, bool with_files) {
             ->type_name("FILE");
     }
     command_line::add_case_options(command, options);
-    command.add_option("--max-steps", options.max_steps,
-                       "Give up when the stop condition is not met after N steps (default " +
-                           std::to_string(StepLimit::default_bound) + ")")
+    command
+        .add_option("--max-steps", options.max_steps,
+                    "Give up when the stop condition is not met after N steps (default " +
+                        std::to_string(StepLimit::default_bound) + ")")
         ->check(step_count)
         ->type_name("N");
 }

@@ -76,7 +76,6 @@ void refuse_same_files(const std::vector<NamedFile>& outputs, const std::vector<
 // it would lose its properties to an output written over it.
 std::vector<NamedFile> grade_inputs(const std::string& option, const std::string& grade);
 
-
 // --- Commands -----------------------------------------------------------------
 
 void add_run_command(CLI::App& app, Commands& commands);

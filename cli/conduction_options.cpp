@@ -56,8 +56,7 @@ void print_refined_summary(std::ostream& out, const RefinedResult& r, const Cond
                            const std::string& source) {
     out << "Steps: " << r.steps << '\n';
     if (r.steps == 0) out << "The stop condition held before the first step, so the bar did not cool: 0 steps.\n";
-    out << "Simulated time: " << fixed_text(r.sim_time, 3) << " s\n"
-        << conduction_line(c, source) << '\n';
+    out << "Simulated time: " << fixed_text(r.sim_time, 3) << " s\n" << conduction_line(c, source) << '\n';
     if (r.steps > 0) {
         out << "Time step: " << significant_text(r.smallest_step, 5) << " to " << significant_text(r.largest_step, 5)
             << " s (one for all nodes)\n";
@@ -91,8 +90,8 @@ void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const
                          const RunError& e) {
     if (std::string_view(e.what()) != unreachable_stop_message) return;
     const bool at_ms = settings.stop_source == StopSource::ms_temperature;
-    const std::string stop = at_ms ? "--stop-at ms (the grade's Ms, " + shortest_text(s.ms_temp) + " °C)"
-                                   : "--stop-at " + o.stop_at;
+    const std::string stop =
+        at_ms ? "--stop-at ms (the grade's Ms, " + shortest_text(s.ms_temp) + " °C)" : "--stop-at " + o.stop_at;
     throw RunError(stop + " is not above --quench-temp " + shortest_text(settings.quench_temp) + ": " + e.what());
 }
 
@@ -115,23 +114,26 @@ void refuse_step_estimate(const RunOptions& o, const ConductionOptions& c, const
 }
 
 void add_conduction_options(CLI::App& command, ConductionOptions& options) {
-    command.add_option("--conduction", options.conduction,
-                       "specified: the 21-node scheme of the model; refined: one global stable step, k(T), cp(T), "
-                       "latent heat, any node count")
+    command
+        .add_option("--conduction", options.conduction,
+                    "specified: the 21-node scheme of the model; refined: one global stable step, k(T), cp(T), "
+                    "latent heat, any node count")
         ->check(CLI::IsMember(name_list(conduction_names)))
         ->capture_default_str();
     command.add_option("--nodes", options.nodes, "Nodes from the centreline to the surface (refined conduction)")
         ->check(node_count_option)
         ->capture_default_str();
-    command.add_option("--latent-heat", options.latent_heat,
-                       "Heat released by every transformation increment (refined conduction)")
+    command
+        .add_option("--latent-heat", options.latent_heat,
+                    "Heat released by every transformation increment (refined conduction)")
         ->check(CLI::IsMember({"on", "off"}))
         ->capture_default_str();
 }
 
 void add_trace_options(CLI::App& command, ConductionOptions& options) {
-    command.add_option("--trace", options.trace,
-                       "Write time_s and every node's temperature at fixed intervals of simulated time as CSV")
+    command
+        .add_option("--trace", options.trace,
+                    "Write time_s and every node's temperature at fixed intervals of simulated time as CSV")
         ->check(file_name)
         ->type_name("FILE");
     command.add_option("--trace-every", options.trace_every, "Interval of the trace in seconds")
@@ -141,9 +143,10 @@ void add_trace_options(CLI::App& command, ConductionOptions& options) {
 }
 
 void add_timed_quenchant_option(CLI::App& command, ConductionOptions& options) {
-    command.add_option("--timed-quenchant", options.timed_quenchant,
-                       "Surface coefficient over the surface temperature and the time since immersion (.sct), "
-                       "instead of the quenchant's curve (refined conduction)")
+    command
+        .add_option("--timed-quenchant", options.timed_quenchant,
+                    "Surface coefficient over the surface temperature and the time since immersion (.sct), "
+                    "instead of the quenchant's curve (refined conduction)")
         ->check(file_name)
         ->type_name("FILE");
 }
@@ -151,20 +154,24 @@ void add_timed_quenchant_option(CLI::App& command, ConductionOptions& options) {
 void check_conduction_options(const ConductionOptions& o, const std::vector<NamedFile>& outputs) {
     if (!o.refined()) {
         if (nodes_of(o) != node_count) {
-            throw UsageError("--nodes " + o.nodes + " needs --conduction refined: the specified conduction has 21 nodes");
+            throw UsageError("--nodes " + o.nodes +
+                             " needs --conduction refined: the specified conduction has 21 nodes");
         }
         if (o.latent_heat == "off") {
-            throw UsageError("--latent-heat off needs --conduction refined: the specified conduction has no latent heat");
+            throw UsageError(
+                "--latent-heat off needs --conduction refined: the specified conduction has no latent heat");
         }
         if (!o.timed_quenchant.empty()) {
-            throw UsageError("--timed-quenchant needs --conduction refined: the specified conduction takes the "
-                             "quenchant's curve of the surface temperature");
+            throw UsageError(
+                "--timed-quenchant needs --conduction refined: the specified conduction takes the "
+                "quenchant's curve of the surface temperature");
         }
     } else {
         for (const NamedFile& f : outputs) {
             if (!f.name.empty() && f.option == "--result" && !o.timed_quenchant.empty()) {
-                throw UsageError("--result holds the quenchant's curve of the surface temperature, not --timed-quenchant: "
-                                 "use --csv or --trace");
+                throw UsageError(
+                    "--result holds the quenchant's curve of the surface temperature, not --timed-quenchant: "
+                    "use --csv or --trace");
             }
         }
         if (nodes_of(o) != node_count) {
@@ -226,9 +233,9 @@ void write_refined_outputs(const RunOptions& o, const ConductionOptions& c, cons
                            const RunResult& r, const std::string& source, bool json, const std::string& result_file,
                            const std::string& csv) {
     if (!result_file.empty()) write_result_file(result_file, *r.record);
-    const std::string history = csv.empty() ? std::string()
-                                            : "# " + inputs_text(o, c) + "\n# " + conduction_line(c, source) + '\n' +
-                                                  history_csv(*r.record);
+    const std::string history =
+        csv.empty() ? std::string()
+                    : "# " + inputs_text(o, c) + "\n# " + conduction_line(c, source) + '\n' + history_csv(*r.record);
     if (csv == standard_output) {
         emit(history);
         return;

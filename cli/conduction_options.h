@@ -67,8 +67,7 @@ private:
 
 // The run refuses a temperature stop it can never reach in words of the
 // model; on the command line, say which options make it so.
-void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const SimulationState& s,
-                         const RunError& e);
+void refine_stop_refusal(const RunOptions& o, const RunSettings& settings, const SimulationState& s, const RunError& e);
 
 // The model's refusal of a refined run of too many steps, in the words of the
 // options; `opened` is the case as opened (its Ms field).

@@ -94,14 +94,12 @@ std::string ttt_text(const TransformationDiagram& d, const DiagramCurves* curves
     std::string out = "Times as the kinetics use them: the table's times x " + short_text(d.time_scale) + "\n";
     out += "A1 " + fixed_text(d.a1, 0) + " °C, A3 " + fixed_text(d.a3, 0) + " °C, Bs " + fixed_text(d.bs, 0) +
            " °C, Ms " + fixed_text(d.ms, 0) + " °C; ferrite-pearlite above " + fixed_text(d.transition_top, 1) +
-           " °C, transition band " + fixed_text(d.bs, 0) + "-" + fixed_text(d.transition_top, 1) +
-           " °C, bainite " + fixed_text(d.ms, 0) + "-" + fixed_text(d.bainite_top, 0) + " °C\n\n";
+           " °C, transition band " + fixed_text(d.bs, 0) + "-" + fixed_text(d.transition_top, 1) + " °C, bainite " +
+           fixed_text(d.ms, 0) + "-" + fixed_text(d.bainite_top, 0) + " °C\n\n";
     out += "T [°C]      1 % [s]     99 % [s]  product [HV]\n";
     for (const TransformationRow& r : d.rows) {
         std::string line = fixed_text(r.temp, 0);
-        const auto cell = [&line](const std::string& text, std::size_t width) {
-            line += right_aligned(text, width);
-        };
+        const auto cell = [&line](const std::string& text, std::size_t width) { line += right_aligned(text, width); };
         cell(fixed_text(r.start, 3), 13);
         cell(fixed_text(r.finish, 3), 13);
         cell(fixed_text(r.product_hv, 1), 14);
@@ -189,13 +187,10 @@ json cct_path_json(const CctPathResult& p) {
 }  // namespace
 
 std::string cct_text(const std::vector<CctPathResult>& paths) {
-    std::string out =
-        "rate [K/s]  FP 1 % [°C]  FP end [°C]  B 1 % [°C]  B end [°C]    FP    B     M  hardness [HRC]\n";
+    std::string out = "rate [K/s]  FP 1 % [°C]  FP end [°C]  B 1 % [°C]  B end [°C]    FP    B     M  hardness [HRC]\n";
     for (const CctPathResult& p : paths) {
         std::string line;
-        const auto cell = [&line](const std::string& text, std::size_t width) {
-            line += right_aligned(text, width);
-        };
+        const auto cell = [&line](const std::string& text, std::size_t width) { line += right_aligned(text, width); };
         const auto temp = [](const std::optional<double>& t) { return t ? fixed_text(*t, 1) : std::string("-"); };
         cell(rate_text(p.path.kind == CoolingPath::Kind::constant_rate ? p.path.rate : p.rate_700), 10);
         cell(temp(p.fp_start_temp), 13);

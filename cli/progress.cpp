@@ -30,8 +30,8 @@ void ProgressBar::update(int gauge, long step) {
     last_draw_ = now;
     const int filled = std::clamp(gauge, 0, 100) * bar_cells / 100;
     std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                       std::string(static_cast<std::size_t>(bar_cells - filled), '-') + "] " +
-                       std::to_string(gauge) + " %  " + unit_ + " " + std::to_string(step);
+                       std::string(static_cast<std::size_t>(bar_cells - filled), '-') + "] " + std::to_string(gauge) +
+                       " %  " + unit_ + " " + std::to_string(step);
     drawn_width_ = std::max(drawn_width_, line.size() - 1);
     std::fputs(line.c_str(), out_);
     std::fflush(out_);

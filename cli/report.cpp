@@ -39,17 +39,20 @@ void print_summary(std::ostream& out, const SimulationState& s, const RunReport&
     out << "Temperatures as the run stopped, phase fractions of the last stored snapshot (as in the result file)"
         << (hardness_computed(s) ? ", hardness after cooling on to 20 °C" : "") << ".\n\n";
 
-    std::vector<std::string> headings{"node", "  x [mm]", "     T [°C]", "ferrite-pearlite [%]", "bainite [%]",
-                                      "martensite [%]"};
+    std::vector<std::string> headings{"node",        "  x [mm]",      "     T [°C]", "ferrite-pearlite [%]",
+                                      "bainite [%]", "martensite [%]"};
     if (hardness_computed(s)) headings.emplace_back("hardness [HRC]");
     const Table table(std::move(headings));
     table.heading(out);
     const Snapshot& last = last_snapshot(s);
     for (int i = 0; i < node_count; ++i) {
         const SnapshotNode& n = last.nodes[i];
-        std::vector<std::string> cells{std::to_string(i), fixed_text(s.node_x[i] * 1000, 3),
-                                       fixed_text(report.end_temp[i], 3), fixed_text(100 * n.ferrite_pearlite, 3),
-                                       fixed_text(100 * n.bainite, 3), fixed_text(100 * n.martensite, 3)};
+        std::vector<std::string> cells{std::to_string(i),
+                                       fixed_text(s.node_x[i] * 1000, 3),
+                                       fixed_text(report.end_temp[i], 3),
+                                       fixed_text(100 * n.ferrite_pearlite, 3),
+                                       fixed_text(100 * n.bainite, 3),
+                                       fixed_text(100 * n.martensite, 3)};
         if (hardness_computed(s)) cells.push_back(fixed_text(s.node_state[i].hardness, 3));
         table.row(out, cells);
     }
@@ -65,9 +68,9 @@ void print_grade(std::ostream& out, const SimulationState& s) {
     const Table elements({"element", "nominal [%]", "      minimum - maximum [%]"});
     elements.heading(out);
     for (int k = 1; k <= 10; ++k) {
-        elements.row(out, {element_names[static_cast<std::size_t>(k - 1)], fixed_text(s.composition[k], 3),
-                           fixed_text(s.grade_data[minimum_item(k)], 3) + " - " +
-                               fixed_text(s.grade_data[maximum_item(k)], 3)});
+        elements.row(
+            out, {element_names[static_cast<std::size_t>(k - 1)], fixed_text(s.composition[k], 3),
+                  fixed_text(s.grade_data[minimum_item(k)], 3) + " - " + fixed_text(s.grade_data[maximum_item(k)], 3)});
     }
     out << '\n';
     print_critical_temps(out, s);

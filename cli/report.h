@@ -29,7 +29,6 @@ void print_summary(std::ostream& out, const SimulationState& s, const RunReport&
 // One JSON object (with a trailing newline).
 void print_json(std::ostream& out, const SimulationState& s, const RunReport& report);
 
-
 // Elements with nominal and range, critical temperatures, transformation table.
 void print_grade(std::ostream& out, const SimulationState& s);
 

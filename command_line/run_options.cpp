@@ -20,7 +20,8 @@ const CLI::Validator positive_number(
 
 const CLI::Validator stop_at_value(
     [](std::string& text) {
-        return text == ms_stop_name || parse_decimal(text) ? std::string() : "'" + text + "' is neither ms nor a number";
+        return text == ms_stop_name || parse_decimal(text) ? std::string()
+                                                           : "'" + text + "' is neither ms nor a number";
     },
     "");
 
@@ -42,8 +43,9 @@ const CLI::Validator radius_value(
     [](std::string& text) {
         const auto v = parse_decimal(text);
         if (!v || !(*v > 0)) return "'" + text + "' is not a number above zero";
-        return *v <= largest_radius ? std::string()
-                                    : "'" + text + "' lies above the largest radius, " + shortest_text(largest_radius) + " mm";
+        return *v <= largest_radius
+                   ? std::string()
+                   : "'" + text + "' lies above the largest radius, " + shortest_text(largest_radius) + " mm";
     },
     "");
 
@@ -56,8 +58,9 @@ std::string shortest_text(double value) {
 }
 
 void add_case_options(CLI::App& command, RunOptions& options) {
-    command.add_option("--radius", options.radius,
-                       "Radius (half-thickness of a plate) in mm, at most " + shortest_text(largest_radius))
+    command
+        .add_option("--radius", options.radius,
+                    "Radius (half-thickness of a plate) in mm, at most " + shortest_text(largest_radius))
         ->check(radius_value)
         ->type_name("MM")
         ->capture_default_str();
@@ -72,11 +75,13 @@ void add_case_options(CLI::App& command, RunOptions& options) {
     command.add_option("--geometry", options.geometry, "Shape of the cross-section")
         ->check(CLI::IsMember(name_list(geometry_names)))
         ->capture_default_str();
-    command.add_option("--stop", options.stop, "What stops the run: a temperature of the centreline or surface, or time")
+    command
+        .add_option("--stop", options.stop, "What stops the run: a temperature of the centreline or surface, or time")
         ->check(CLI::IsMember(name_list(stop_names)))
         ->capture_default_str();
-    command.add_option("--stop-at", options.stop_at,
-                       "Stop value: ms (the grade's Ms), a temperature in °C, or s for --stop time")
+    command
+        .add_option("--stop-at", options.stop_at,
+                    "Stop value: ms (the grade's Ms), a temperature in °C, or s for --stop time")
         ->check(stop_at_value)
         ->type_name("ms|NUMBER")
         ->capture_default_str();

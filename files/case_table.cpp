@@ -29,7 +29,19 @@ constexpr std::array<const char*, case_columns.size()> defaults{
 constexpr std::size_t rows_ahead_per_thread = 16;
 
 enum Column : std::size_t {
-    id, grade, quenchant, radius, heating, quench_temp, geometry, stop, stop_at, hardness, conduction, nodes, latent_heat
+    id,
+    grade,
+    quenchant,
+    radius,
+    heating,
+    quench_temp,
+    geometry,
+    stop,
+    stop_at,
+    hardness,
+    conduction,
+    nodes,
+    latent_heat
 };
 
 std::string where(const std::string& file, int line, std::size_t column) {
@@ -47,7 +59,8 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
     }
     const auto r = parse_decimal(v[radius]);
     if (!r || *r <= 0) return bad(radius, "is not a number above zero");
-    if (*r > largest_radius) return bad(radius, "lies above the largest radius, " + fixed_text(largest_radius, 0) + " mm");
+    if (*r > largest_radius)
+        return bad(radius, "lies above the largest radius, " + fixed_text(largest_radius, 0) + " mm");
     for (const Column c : {heating, quench_temp}) {
         if (!parse_decimal(v[c])) return bad(c, "is not a finite number");
     }
@@ -66,10 +79,12 @@ std::string check_row(const CaseTable& table, const CaseRow& row) {
     const auto whole = parse_whole(v[nodes]);
     if (!whole) return bad(nodes, "is not a whole number");
     const long n = *whole;
-    if (!refined && n != node_count) return bad(nodes, "needs conduction refined: the specified conduction has 21 nodes");
+    if (!refined && n != node_count)
+        return bad(nodes, "needs conduction refined: the specified conduction has 21 nodes");
     if (refined && (n > most_refined_nodes || !holds_standard_mesh(static_cast<int>(n)))) {
-        return bad(nodes, "is not 20k + 1 nodes up to 2001 (21, 41, 81, …): the results hold the 21 nodes of the "
-                          "specified mesh");
+        return bad(nodes,
+                   "is not 20k + 1 nodes up to 2001 (21, 41, 81, …): the results hold the 21 nodes of the "
+                   "specified mesh");
     }
     if (v[latent_heat] != "on" && v[latent_heat] != "off") return bad(latent_heat, "is neither on nor off");
     if (!refined && v[latent_heat] == "on") {

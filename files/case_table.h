@@ -22,8 +22,8 @@ namespace varkon {
 
 // The columns of a case table, in the order results repeat them.
 inline constexpr std::array<const char*, 13> case_columns{
-    "id",   "grade",    "quenchant", "radius",     "heating", "quench_temp", "geometry",
-    "stop", "stop_at",  "hardness",  "conduction", "nodes",   "latent_heat"};
+    "id",   "grade",   "quenchant", "radius",     "heating", "quench_temp", "geometry",
+    "stop", "stop_at", "hardness",  "conduction", "nodes",   "latent_heat"};
 
 // What empty conduction cells take (batch --conduction, --nodes,
 // --latent-heat). nodes and latent_heat apply to refined rows; a specified
@@ -35,16 +35,16 @@ struct CaseConduction {
 };
 
 struct CaseRow {
-    int line = 0;                      // 1-based line of the table where the row starts
-    std::array<std::string, case_columns.size()> cells; // by case_columns, defaults filled in for empty cells
-    std::string error;                 // why the row cannot run, naming the line and column; empty: it can
+    int line = 0;                                        // 1-based line of the table where the row starts
+    std::array<std::string, case_columns.size()> cells;  // by case_columns, defaults filled in for empty cells
+    std::string error;  // why the row cannot run, naming the line and column; empty: it can
     const std::string& id() const { return cells[0]; }
     const std::string& grade() const { return cells[1]; }
     const std::string& quenchant() const { return cells[2]; }
 };
 
 struct CaseTable {
-    std::string file;  // as given, for messages
+    std::string file;    // as given, for messages
     std::string folder;  // the paths of the rows are relative to this
     std::vector<CaseRow> rows;
 };

@@ -36,8 +36,7 @@ std::string grade_number_text(double value) {
     digits.append(exact.substr(2, 15));
     const std::size_t e = exact.find('e');
     int exponent = 0;
-    std::from_chars(exact.data() + e + (exact[e + 1] == '+' ? 2 : 1), exact.data() + exact.size(),
-                    exponent);
+    std::from_chars(exact.data() + e + (exact[e + 1] == '+' ? 2 : 1), exact.data() + exact.size(), exponent);
     const bool round_up = digits[15] >= '5';
     digits.resize(15);
     if (round_up) {
@@ -70,8 +69,8 @@ std::string grade_number_text(double value) {
 void check_grade_range(std::uint16_t first, std::uint16_t end) {
     if (first < GradeTable::first || first > end || end > GradeTable::last + 1)
         throw FileError(std::string(range_check_error) + ": grade entries from " + std::to_string(first) +
-                            " up to (not including) " + std::to_string(end) + " do not lie within 1 to " +
-                            std::to_string(GradeTable::last));
+                        " up to (not including) " + std::to_string(end) + " do not lie within 1 to " +
+                        std::to_string(GradeTable::last));
 }
 
 constexpr int grade_values = GradeTable::last - 1;  // 149 numbers; entry 150 is never stored
@@ -108,18 +107,22 @@ double stored_value(double value) {
     const int line = last_line(text);
     if (line == 0) throw FileError(file_name + ": the file is empty; " + why);
     throw FileError(file_name + ": ends at line " + std::to_string(line) + " with " + std::to_string(found) +
-                        (found == 1 ? " value; " : " values; ") + why, line);
+                        (found == 1 ? " value; " : " values; ") + why,
+                    line);
 }
 
 // Values 1..30 are the minimum, maximum and nominal content of each element in mass %.
 void check_contents(std::string_view text, const std::string& file_name, const std::vector<Number>& values) {
-    const auto hint = [&] { return looks_like_quenchant(text) ? std::string(" (this looks like a quenchant file)") : ""; };
+    const auto hint = [&] {
+        return looks_like_quenchant(text) ? std::string(" (this looks like a quenchant file)") : "";
+    };
     static constexpr const char* kinds[] = {"minimum", "maximum", "nominal"};
     for (std::size_t j = 0; j < composition_values; ++j) {
         const Number& v = values[j];
         if (v.value >= 0 && v.value <= 100) continue;
         throw FileError(at_line(file_name, v.line) + "the " + kinds[j % 3] + " content of " + element_names[j / 3] +
-                            " (" + value_text(v.value) + ") lies outside 0 to 100 %" + hint(), v.line);
+                            " (" + value_text(v.value) + ") lies outside 0 to 100 %" + hint(),
+                        v.line);
     }
     double sum = 0;
     std::string lines;
@@ -132,7 +135,8 @@ void check_contents(std::string_view text, const std::string& file_name, const s
         char buffer[32];
         const auto sum_end = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::general, 15).ptr;
         throw FileError(file_name + ", lines " + lines + ": the nominal contents sum to " +
-                            std::string(buffer, sum_end) + " %, above 100 %" + hint(), values[2].line);
+                            std::string(buffer, sum_end) + " %, above 100 %" + hint(),
+                        values[2].line);
     }
 }
 
@@ -142,8 +146,7 @@ void warn_unusable_rows(const std::string& file_name, const std::vector<Number>&
     for (int r = 0; r < table_rows; ++r) {
         const Number& start = file_value(values, table_item(start_time_column, r));
         const Number& finish = file_value(values, table_item(finish_time_column, r));
-        if (std::isfinite(start.value) && std::isfinite(finish.value) && start.value > 0 &&
-            finish.value > start.value)
+        if (std::isfinite(start.value) && std::isfinite(finish.value) && start.value > 0 && finish.value > start.value)
             continue;
         warnings.push_back(at_line(file_name, start.line) + "the transformation table row at " +
                            std::to_string(725 - 25 * r) + " °C is unusable (start " + value_text(start.value) +
@@ -153,8 +156,8 @@ void warn_unusable_rows(const std::string& file_name, const std::vector<Number>&
 
 }  // namespace
 
-void parse_grade_text(std::string_view contents, const std::string& file_name, std::uint16_t first,
-                      std::uint16_t end, GradeTable& grade_data, Composition& composition, ReadWarnings& warnings) {
+void parse_grade_text(std::string_view contents, const std::string& file_name, std::uint16_t first, std::uint16_t end,
+                      GradeTable& grade_data, Composition& composition, ReadWarnings& warnings) {
     check_grade_range(first, end);
     const std::string_view text = text_body(contents, file_name, "a steel grade");
     // Entry `first` is the file's first number; the composition is always its numbers 3, 6, ..., 30.
@@ -176,21 +179,20 @@ void parse_grade_text(std::string_view contents, const std::string& file_name, s
     GradeTable new_grade = grade_data;
     for (int i = first; i < end; ++i) new_grade[i] = values[static_cast<std::size_t>(i - first)].value;
     Composition new_composition;
-    for (int k = 1; k <= Composition::size; ++k)
-        new_composition[k] = file_value(values, content_item(k)).value;
+    for (int k = 1; k <= Composition::size; ++k) new_composition[k] = file_value(values, content_item(k)).value;
     grade_data = new_grade;
     composition = new_composition;
     warnings = std::move(new_warnings);
 }
 
-void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
-                     GradeTable& grade_data, Composition& composition) {
+void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end, GradeTable& grade_data,
+                     Composition& composition) {
     ReadWarnings ignored;
     read_grade_file(file_name, first, end, grade_data, composition, ignored);
 }
 
-void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
-                     GradeTable& grade_data, Composition& composition, ReadWarnings& warnings) {
+void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end, GradeTable& grade_data,
+                     Composition& composition, ReadWarnings& warnings) {
     check_grade_range(first, end);
     parse_grade_text(read_whole_file(file_name), file_name, first, end, grade_data, composition, warnings);
 }
@@ -204,14 +206,14 @@ std::string format_grade_text(const std::string& file_name, std::uint16_t first,
         const double value = grade_data[i];
         if (!std::isfinite(value))
             throw FileError(std::string(invalid_float_operation) + ": grade entry " + std::to_string(i) +
-                                " is not a finite number, " + file_name + " not written");
+                            " is not a finite number, " + file_name + " not written");
         const std::string text = grade_number_text(value);
         // Near the largest double, rounding to 15 digits can leave the range:
         // such a file could not be read back.
         if (file_number(std::string_view(text).substr(1)).fault != FileNumber::Fault::none)
             throw FileError(std::string(invalid_float_operation) + ": grade entry " + std::to_string(i) + " (" +
-                                text.substr(text.find_first_not_of(' ')) +
-                                ") is beyond the range of a double, " + file_name + " not written");
+                            text.substr(text.find_first_not_of(' ')) + ") is beyond the range of a double, " +
+                            file_name + " not written");
         content += text;
         content += "\r\n";
     }

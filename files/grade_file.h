@@ -23,12 +23,12 @@ namespace varkon {
 // minimum, maximum and nominal content of each element, must lie within
 // 0..100 % and the nominal ones sum to at most 100 %. An unusable row of the
 // transformation table (numbers 85..144) is a warning.
-void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
-                     GradeTable& grade_data, Composition& composition);
-void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,
-                     GradeTable& grade_data, Composition& composition, ReadWarnings& warnings);
-void parse_grade_text(std::string_view contents, const std::string& file_name, std::uint16_t first,
-                      std::uint16_t end, GradeTable& grade_data, Composition& composition, ReadWarnings& warnings);
+void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end, GradeTable& grade_data,
+                     Composition& composition);
+void read_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end, GradeTable& grade_data,
+                     Composition& composition, ReadWarnings& warnings);
+void parse_grade_text(std::string_view contents, const std::string& file_name, std::uint16_t first, std::uint16_t end,
+                      GradeTable& grade_data, Composition& composition, ReadWarnings& warnings);
 
 // Writes entries first..end-1, one per line, 23-character scientific format, CR LF.
 void write_grade_file(const std::string& file_name, std::uint16_t first, std::uint16_t end,

@@ -56,7 +56,8 @@ Composition parse_composition_text(std::string_view text, const std::string& sou
     double sum = 0;
     for (;;) {
         const std::size_t comma = all.find(',', from);
-        const std::string entry = trim(std::string_view(all).substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        const std::string entry =
+            trim(std::string_view(all).substr(from, comma == std::string::npos ? std::string::npos : comma - from));
         const std::size_t eq = entry.find('=');
         if (eq == std::string::npos) throw Error(source + ": '" + entry + "' is not ELEMENT=CONTENT");
         const std::string symbol = trim(std::string_view(entry).substr(0, eq));
@@ -66,7 +67,8 @@ Composition parse_composition_text(std::string_view text, const std::string& sou
             if (lower(symbol) == lower(element_names[static_cast<std::size_t>(e - 1)])) element = e;
         }
         if (element == 0) {
-            throw Error(source + ": unknown element '" + symbol + "' (the elements are C, Si, Mn, P, S, Cr, Ni, Mo, V, Cu)");
+            throw Error(source + ": unknown element '" + symbol +
+                        "' (the elements are C, Si, Mn, P, S, Cr, Ni, Mo, V, Cu)");
         }
         const std::string name = element_names[static_cast<std::size_t>(element - 1)];
         if (seen[static_cast<std::size_t>(element - 1)]) throw Error(source + ": " + name + " is given twice");
@@ -149,11 +151,13 @@ std::vector<HardenabilityBand> parse_bands_text(std::string_view contents, const
         }
         const std::size_t needed = std::max({*distance_col, *min_col, *max_col, grade_col.value_or(0)}) + 1;
         if (c.size() < needed) throw_at(file_name, line_number, "fewer cells than the header names");
-        const auto d = parse_decimal(c[*distance_col]), lo = parse_decimal(c[*min_col]), hi = parse_decimal(c[*max_col]);
+        const auto d = parse_decimal(c[*distance_col]), lo = parse_decimal(c[*min_col]),
+                   hi = parse_decimal(c[*max_col]);
         if (!d || !lo || !hi) throw_at(file_name, line_number, "the distance and both hardness values must be numbers");
         if (*lo > *hi) throw_at(file_name, line_number, "the band's minimum lies above its maximum");
         const std::string grade = grade_col ? c[*grade_col] : std::string();
-        auto band = std::find_if(bands.begin(), bands.end(), [&](const HardenabilityBand& b) { return b.grade == grade; });
+        auto band =
+            std::find_if(bands.begin(), bands.end(), [&](const HardenabilityBand& b) { return b.grade == grade; });
         if (band == bands.end()) {
             bands.push_back({grade, {}, {}, {}});
             band = bands.end() - 1;
@@ -187,8 +191,8 @@ GradeTable new_grade(const Composition& nominal, double grain_size, const std::s
 }
 
 std::string jominy_csv(const JominyResult& r, const std::string& grade_name) {
-    std::string out = "# end-quench test of " + grade_name + ", heating " + short_text(r.heating_temp) +
-                      " C, jet " + short_text(jet_temp) + " C\ndistance_mm,hrc,cooling_rate_700_c_per_s\n";
+    std::string out = "# end-quench test of " + grade_name + ", heating " + short_text(r.heating_temp) + " C, jet " +
+                      short_text(jet_temp) + " C\ndistance_mm,hrc,cooling_rate_700_c_per_s\n";
     for (std::size_t i = 0; i < r.distance_mm.size(); ++i) {
         out += short_text(r.distance_mm[i]) + "," + fixed_text(r.hardness[i], 2) + "," +
                fixed_text(r.cooling_rate_700[i], 2) + "\n";

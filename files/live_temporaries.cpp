@@ -46,8 +46,7 @@ LiveTemporary::~LiveTemporary() {
     int expected = held;
     if (state.compare_exchange_strong(expected, free_entry, std::memory_order_acq_rel)) return;
     // A handler on another thread took the entry: its path stays as it is until the handler is done with it.
-    while (state.load(std::memory_order_acquire) == removing) {
-    }
+    while (state.load(std::memory_order_acquire) == removing) {}
     state.store(free_entry, std::memory_order_release);
 }
 

@@ -110,8 +110,7 @@ void parse_quenchant_text(std::string_view contents, const std::string& file_nam
             const auto t = read_real(in);
             if (!t) refuse_short(j, "");
             const auto h = read_real(in);
-            if (!h)
-                refuse_short(j, " (the temperature on line " + std::to_string(t->line) + " has no coefficient)");
+            if (!h) refuse_short(j, " (the temperature on line " + std::to_string(t->line) + " has no coefficient)");
             if (h->value < 0)
                 unsigned_coefficients.add(h->line, "the coefficient " + value_text(h->value) +
                                                        " is negative; it is read as " + value_text(-h->value));
@@ -148,10 +147,10 @@ void parse_quenchant_text(std::string_view contents, const std::string& file_nam
                                    " from line " + std::to_string(first_further_line) + " on are ignored");
         if (further > unread) {
             const long long extra = further - unread;
-            new_warnings.push_back(at_line(file_name, first_uncounted_line) + count_is + ", so the " +
-                                   (extra == 1 ? std::string("point on this line is") :
-                                                 points_text(extra) + " from this line on are") +
-                                   " not read");
+            new_warnings.push_back(
+                at_line(file_name, first_uncounted_line) + count_is + ", so the " +
+                (extra == 1 ? std::string("point on this line is") : points_text(extra) + " from this line on are") +
+                " not read");
         }
     }
 
@@ -175,13 +174,15 @@ void parse_quenchant_text(std::string_view contents, const std::string& file_nam
             if (temp[s] == temp[s + 1])
                 throw FileError(file_name + ", lines " + std::to_string(line_of[s]) + " and " +
                                     std::to_string(line_of[s + 1]) + ": " + invalid_float_operation +
-                                    ": both points lie at " + std::to_string(i) + " °C", line_of[s + 1]);
+                                    ": both points lie at " + std::to_string(i) + " °C",
+                                line_of[s + 1]);
             const double x = (t - temp[s]) / (temp[s + 1] - temp[s]);
             const double value = std::nearbyint(x * htc[s + 1] + (1 - x) * htc[s]);
             if (!std::isfinite(value))
                 throw FileError(file_name + ", lines " + std::to_string(line_of[s]) + " and " +
                                     std::to_string(line_of[s + 1]) + ": " + invalid_float_operation +
-                                    ": the coefficient at " + std::to_string(i) + " °C overflows", line_of[s + 1]);
+                                    ": the coefficient at " + std::to_string(i) + " °C overflows",
+                                line_of[s + 1]);
             entry = value;
             set = true;
         }

@@ -13,13 +13,12 @@ namespace varkon {
 void write_result_file(const std::string& file_name, const SimulationState& s) {
     if (s.history_count > last_history_record)
         throw FileError(std::string(range_check_error) + ": history_count " + std::to_string(s.history_count) +
-                            " is above " + std::to_string(last_history_record) + ", " + file_name +
-                            " not written");
+                        " is above " + std::to_string(last_history_record) + ", " + file_name + " not written");
     std::string content;
     const auto number = [&](double value, int decimals, const auto& where) {
         if (!std::isfinite(value))
             throw FileError(std::string(invalid_float_operation) + ": " + where() + " is not a finite number, " +
-                                file_name + " not written");
+                            file_name + " not written");
         std::string text = fixed_text(value, decimals);
         // A negative zero, or a small negative value that shows as zero, is
         // written as zero: "-0.000" would suggest a value the text cannot show.

@@ -21,10 +21,13 @@ namespace fs = std::filesystem;
 // wording for the rest.
 std::string system_reason(int error) {
     switch (error) {
-    case ENOENT: return "File not found";
+    case ENOENT:
+        return "File not found";
     case EACCES:
-    case EPERM: return "File access denied";
-    default: return std::generic_category().message(error);
+    case EPERM:
+        return "File access denied";
+    default:
+        return std::generic_category().message(error);
     }
 }
 
@@ -46,8 +49,7 @@ void write_in_place(const fs::path& target, const std::string& file_name, const 
     FilePtr out(std::fopen(target.c_str(), "wb"));
     if (!out) throw_system_error(errno != 0 ? errno : EACCES, file_name);
     errno = 0;
-    if (std::fwrite(content.data(), 1, content.size(), out.get()) != content.size() ||
-        std::fclose(out.release()) != 0)
+    if (std::fwrite(content.data(), 1, content.size(), out.get()) != content.size() || std::fclose(out.release()) != 0)
         throw_system_error(errno != 0 ? errno : EIO, file_name);
 }
 
@@ -131,8 +133,8 @@ PartWriter::PartWriter(const std::string& file_name) : file_name_(file_name) {
     out_.reset(std::fopen(file_name.c_str(), "wb"));
     if (!out_) {
         const fs::path target(file_name);
-        throw_cannot_create(errno != 0 ? errno : EACCES, target.has_parent_path() ? target.parent_path() : fs::path("."),
-                            file_name);
+        throw_cannot_create(errno != 0 ? errno : EACCES,
+                            target.has_parent_path() ? target.parent_path() : fs::path("."), file_name);
     }
     // Unbuffered, so that a part reaches the system in one write, never split across two.
     std::setvbuf(out_.get(), nullptr, _IONBF, 0);

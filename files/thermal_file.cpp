@@ -69,8 +69,9 @@ ThermalProperties parse_thermal_text(std::string_view contents, const std::strin
         } else if (name == "latent_martensite") {
             single(p.latent_martensite, true);
         } else {
-            fail("unknown entry (conductivity, heat_capacity, density, latent_ferrite_pearlite, latent_bainite, "
-                 "latent_martensite)");
+            fail(
+                "unknown entry (conductivity, heat_capacity, density, latent_ferrite_pearlite, latent_bainite, "
+                "latent_martensite)");
         }
     }
     return p;

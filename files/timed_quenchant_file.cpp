@@ -20,7 +20,8 @@ TimedQuenchant parse_timed_quenchant_text(std::string_view contents, const std::
         const auto fail = [&](const std::string& what) { throw_at(file_name, line_number, what); };
         const bool times_line = words[0] == "times";
         if (times_line && have_times) fail("'times' is given twice");
-        if (!times_line && !have_times) fail("the table starts with 'times' and the times in s, not '" + std::string(words[0]) + "'");
+        if (!times_line && !have_times)
+            fail("the table starts with 'times' and the times in s, not '" + std::string(words[0]) + "'");
         std::vector<double> numbers;
         for (std::size_t k = times_line ? 1 : 0; k < words.size(); ++k) {
             double value = 0;
@@ -33,9 +34,11 @@ TimedQuenchant parse_timed_quenchant_text(std::string_view contents, const std::
         if (times_line) {
             if (numbers.empty()) fail("'times' needs at least one time");
             for (std::size_t k = 0; k < numbers.size(); ++k) {
-                if (k == 0 && numbers[0] < 0) fail("the first time (" + short_text(numbers[0]) + " s) lies before the immersion");
+                if (k == 0 && numbers[0] < 0)
+                    fail("the first time (" + short_text(numbers[0]) + " s) lies before the immersion");
                 if (k > 0 && !(numbers[k] > numbers[k - 1])) {
-                    fail("the times must ascend, but " + short_text(numbers[k]) + " s follows " + short_text(numbers[k - 1]) + " s");
+                    fail("the times must ascend, but " + short_text(numbers[k]) + " s follows " +
+                         short_text(numbers[k - 1]) + " s");
                 }
             }
             q.times = std::move(numbers);
@@ -47,7 +50,8 @@ TimedQuenchant parse_timed_quenchant_text(std::string_view contents, const std::
                  std::to_string(numbers.size()) + " numbers");
         }
         if (!q.temps.empty() && !(numbers[0] > q.temps.back())) {
-            fail("the temperatures must ascend, but " + short_text(numbers[0]) + " °C follows " + short_text(q.temps.back()) + " °C");
+            fail("the temperatures must ascend, but " + short_text(numbers[0]) + " °C follows " +
+                 short_text(q.temps.back()) + " °C");
         }
         for (std::size_t k = 1; k < numbers.size(); ++k) {
             if (numbers[k] < 0) {

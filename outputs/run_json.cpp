@@ -6,8 +6,8 @@ namespace varkon {
 
 nlohmann::json run_fields(const RunProfile& p) {
     using nlohmann::json;
-    json node_x = json::array(), temperature = json::array(), ferrite_pearlite = json::array(),
-         bainite = json::array(), martensite = json::array(), hardness = json::array();
+    json node_x = json::array(), temperature = json::array(), ferrite_pearlite = json::array(), bainite = json::array(),
+         martensite = json::array(), hardness = json::array();
     for (const NodeProfile& n : p.nodes) {
         node_x.push_back(n.x);
         temperature.push_back(n.end_temp);

@@ -52,10 +52,10 @@ std::string size_study_csv(const CaseInputs& in, const SizeStudy& study, const s
 }
 
 std::string composition_study_csv(const CaseInputs& in, const CompositionStudy& study, const std::string& note) {
-    std::string csv = note_line(note) + input_heading +
-                      ",samples,node,x_mm,p5_hrc,p50_hrc,p95_hrc,min_hrc,max_hrc,nominal_hrc\n";
-    const std::string head = input_cells(in, in.quenchant, in.settings.run.radius) +
-                             std::to_string(study.samples.size()) + ',';
+    std::string csv =
+        note_line(note) + input_heading + ",samples,node,x_mm,p5_hrc,p50_hrc,p95_hrc,min_hrc,max_hrc,nominal_hrc\n";
+    const std::string head =
+        input_cells(in, in.quenchant, in.settings.run.radius) + std::to_string(study.samples.size()) + ',';
     for (int i = 0; i < node_count; ++i) {
         const auto n = static_cast<std::size_t>(i);
         const NodeSpread& s = study.spread[n];

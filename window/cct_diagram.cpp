@@ -30,8 +30,8 @@ void draw_cct_diagram(QChart& chart, const std::vector<varkon::CctPathResult>& p
     const double t_first = time_at(heating_temp, constant.front()->path.rate, heating_temp - 1);
     const double x0 = std::pow(10.0, std::floor(std::log10(t_first)));
     const double x1 = std::pow(10.0, std::ceil(std::log10(t_end_slowest)));
-    chart.setTitle(QStringLiteral("Continuous cooling from %1 °C (rates in K/s, hardness in HRC at the foot)")
-                       .arg(heating_temp));
+    chart.setTitle(
+        QStringLiteral("Continuous cooling from %1 °C (rates in K/s, hardness in HRC at the foot)").arg(heating_temp));
 
     std::vector<ChartLabel> labels;
     QLineSeries* first_path = nullptr;
@@ -44,8 +44,8 @@ void draw_cct_diagram(QChart& chart, const std::vector<varkon::CctPathResult>& p
             l->append(t, std::max(heating_temp - rate * t, 20.0));  // the last point is 20 °C up to round-off
         }
         if (!first_path) first_path = l;
-        labels.push_back({QPointF(time_at(heating_temp, rate, 20), 20),
-                          QString::number(constant[k]->hardness, 'f', 0), false});
+        labels.push_back(
+            {QPointF(time_at(heating_temp, rate, 20), 20), QString::number(constant[k]->hardness, 'f', 0), false});
         if (k % 3 == 0) {
             labels.push_back({QPointF(time_at(heating_temp, rate, 760), 760), rate_label(rate), true});
         }
@@ -68,7 +68,8 @@ void draw_cct_diagram(QChart& chart, const std::vector<varkon::CctPathResult>& p
             if (const std::optional<double>& T = p->*kind.temp) l->append(time_at(heating_temp, p->path.rate, *T), *T);
         }
     }
-    QLineSeries* ms = add_line_series(chart, QStringLiteral("Ms %1 °C").arg(ms_temp), QColor(160, 0, 160), 1, Qt::DotLine);
+    QLineSeries* ms =
+        add_line_series(chart, QStringLiteral("Ms %1 °C").arg(ms_temp), QColor(160, 0, 160), 1, Qt::DotLine);
     ms->append(x0, ms_temp);
     ms->append(x1, ms_temp);
 

@@ -13,8 +13,7 @@
 #include <cmath>
 #include <memory>
 
-QLineSeries* add_line_series(QChart& chart, const QString& name, const QColor& color, qreal width,
-                             Qt::PenStyle style) {
+QLineSeries* add_line_series(QChart& chart, const QString& name, const QColor& color, qreal width, Qt::PenStyle style) {
     auto* series = new QLineSeries;
     series->setName(name);
     QPen pen(color);

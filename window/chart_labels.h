@@ -16,7 +16,7 @@ class QLineSeries;
 QT_END_NAMESPACE
 
 struct ChartLabel {
-    QPointF at;     // in the series' data coordinates
+    QPointF at;  // in the series' data coordinates
     QString text;
     bool above = true;  // above the point, else below it
 };

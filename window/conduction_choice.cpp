@@ -79,8 +79,8 @@ void ConductionChoice::follow_mode() {
 void ConductionChoice::open_timed_quenchant(const QString& file_name) {
     if (!timed_quenchant_field) return;
     // Read whole before anything changes: a refused table leaves the choice as it was.
-    auto table = std::make_shared<const varkon::TimedQuenchant>(
-        varkon::read_timed_quenchant_file(local_file_name(file_name)));
+    auto table =
+        std::make_shared<const varkon::TimedQuenchant>(varkon::read_timed_quenchant_file(local_file_name(file_name)));
     timed_quenchant_ = std::move(table);
     timed_quenchant_field->setText(file_name);
     timed_quenchant_field->setToolTip(file_name);

@@ -30,27 +30,36 @@ void add_field_help(QWidget& form) {
     tip("Edit12", QObject::tr("Temperature of the quenchant bath in °C, above %1 °C and below the heating "
                               "temperature.")
                       .arg(varkon::absolute_zero));
-    tip("Edit13", QObject::tr("A3, upper critical temperature in °C; computed from the composition, may be overridden."));
-    tip("Edit14", QObject::tr("A1, lower critical temperature in °C; computed from the composition, may be overridden."));
-    tip("Edit19", QObject::tr("Bs, bainite start temperature in °C; computed from the composition, may be overridden."));
+    tip("Edit13",
+        QObject::tr("A3, upper critical temperature in °C; computed from the composition, may be overridden."));
+    tip("Edit14",
+        QObject::tr("A1, lower critical temperature in °C; computed from the composition, may be overridden."));
+    tip("Edit19",
+        QObject::tr("Bs, bainite start temperature in °C; computed from the composition, may be overridden."));
     tip("Edit25", QObject::tr("Ms, martensite start temperature in °C; computed from the composition, may be "
                               "overridden. Also the default stop value."));
-    for (const char* content : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10"})
-        tip(content, QObject::tr("Content in mass per cent, 0 to 100 %; the grey numbers beside it are the grade's range."));
+    for (const char* content :
+         {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10"})
+        tip(content,
+            QObject::tr("Content in mass per cent, 0 to 100 %; the grey numbers beside it are the grade's range."));
     tip("Edit21", QObject::tr("Stop value: a temperature in °C, or a cooling time in s (up to %1 s), as its unit "
                               "says.")
                       .arg(varkon::longest_cooling_time));
     tip("Edit18", QObject::tr("Time between two frames of the animation in s, above 0."));
-    field("ComboBox1").setToolTip(QObject::tr("What ends the quench: the centreline or surface temperature, or the cooling time."));
+    field("ComboBox1")
+        .setToolTip(QObject::tr("What ends the quench: the centreline or surface temperature, or the cooling time."));
     field("ComboBox2").setToolTip(QObject::tr("The stop temperature: Ms as computed, or the value typed beside it."));
     field("RadioButton1").setToolTip(QObject::tr("A long cylinder, cooled over its surface."));
-    field("RadioButton2").setToolTip(QObject::tr("A wide plate, cooled on both faces; the radius field gives its half-thickness."));
-    field("CheckBox1").setToolTip(QObject::tr("Show the centreline temperature and the cooling time while the run goes on."));
+    field("RadioButton2")
+        .setToolTip(QObject::tr("A wide plate, cooled on both faces; the radius field gives its half-thickness."));
+    field("CheckBox1")
+        .setToolTip(QObject::tr("Show the centreline temperature and the cooling time while the run goes on."));
 
     field("Edit16").setToolTip(QObject::tr("The steel grade file opened (*.gam)."));
     field("Edit15").setToolTip(QObject::tr("The quenchant file opened (*.scm)."));
     field("Edit20").setToolTip(QObject::tr("Centreline temperature of the running calculation, °C."));
     field("Edit22").setToolTip(QObject::tr("Cooling time of the running calculation, s."));
     field("Edit24").setToolTip(QObject::tr("Time of the animation frame shown, s."));
-    for (const char* output : {"Edit16", "Edit15", "Edit20", "Edit22", "Edit24"}) field(output).setFocusPolicy(Qt::ClickFocus);
+    for (const char* output : {"Edit16", "Edit15", "Edit20", "Edit22", "Edit24"})
+        field(output).setFocusPolicy(Qt::ClickFocus);
 }

@@ -81,7 +81,8 @@ void FiguresPanel::show_ttt() {
                                     ? QStringLiteral("it took the timed quenchant %1")
                                           .arg(QString::fromStdString(conduction.timed_quenchant->source))
                                     : QStringLiteral("it took the refined conduction");
-            const varkon::TransformationDiagram d = varkon::transformation_diagram(*opened_state_of(*form_.run_record()));
+            const varkon::TransformationDiagram d =
+                varkon::transformation_diagram(*opened_state_of(*form_.run_record()));
             show_chart(QStringLiteral("Transformation diagram (the run's cooling curves are not drawn: %1)").arg(why),
                        [&](QChart& chart) { draw_ttt_diagram(chart, d, nullptr); });
             return;
@@ -97,7 +98,8 @@ void FiguresPanel::show_ttt() {
         }
         if (!form_.state.grade_loaded) throw varkon::Error("Open a steel grade first.");
         const varkon::TransformationDiagram d = varkon::transformation_diagram(form_.state);
-        show_chart(QStringLiteral("Transformation diagram"), [&](QChart& chart) { draw_ttt_diagram(chart, d, nullptr); });
+        show_chart(QStringLiteral("Transformation diagram"),
+                   [&](QChart& chart) { draw_ttt_diagram(chart, d, nullptr); });
     });
 }
 
@@ -128,8 +130,9 @@ void FiguresPanel::export_report_to(const QString& file_name) {
         // A report of the case run again on the quenchant's curve would not be this run.
         varkon::refuse_timed_quenchant(record.conduction, "The report runs the case again with the quenchant's curve");
         if (record.conduction.mode == varkon::Conduction::refined) {
-            throw varkon::Error("The report runs the case again in the specified conduction, not this run's refined "
-                                "conduction: export the results as JSON or history CSV instead.");
+            throw varkon::Error(
+                "The report runs the case again in the specified conduction, not this run's refined "
+                "conduction: export the results as JSON or history CSV instead.");
         }
         const auto opened = opened_state_of(record);
         ReportCase c;

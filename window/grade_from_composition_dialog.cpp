@@ -35,7 +35,6 @@ namespace {
 constexpr std::array<const char*, 10> element_words{"carbon",   "silicon", "manganese",  "phosphorus", "sulphur",
                                                     "chromium", "nickel",  "molybdenum", "vanadium",   "copper"};
 
-
 // Full precision, so that the parser sees the number the field holds.
 std::string exact_text(double value) { return QString::number(value, 'g', 17).toStdString(); }
 

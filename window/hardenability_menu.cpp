@@ -17,9 +17,11 @@ HardenabilityMenu add_hardenability_menu(TForm1& form, QMenuBar& bar) {
     m.new_grade->setStatusTip(QObject::tr("Generate a steel grade's transformation table from its analysis"));
     m.jominy = m.menu->addAction(QObject::tr("&Jominy end-quench test…"));
     m.jominy->setObjectName(QStringLiteral("jominy_test"));
-    m.jominy->setStatusTip(QObject::tr("Simulate the end-quench test of the open grade and calibrate it to a measured curve"));
+    m.jominy->setStatusTip(
+        QObject::tr("Simulate the end-quench test of the open grade and calibrate it to a measured curve"));
     QObject::connect(m.menu, &QMenu::aboutToShow, &form, [&form, m] {
-        for (QAction* a : {m.new_grade, m.jominy}) a->setEnabled(form.command_button(TForm1::Command::open_grade).isEnabled());
+        for (QAction* a : {m.new_grade, m.jominy})
+            a->setEnabled(form.command_button(TForm1::Command::open_grade).isEnabled());
     });
     QObject::connect(m.new_grade, &QAction::triggered, &form, [&form] {
         GradeFromCompositionDialog dialog(form);

@@ -36,7 +36,6 @@ namespace {
 
 using varkon::fixed_qtext;
 
-
 QLineSeries* add_line(QChart& chart, const QString& name, const QColor& color, qreal width, Qt::PenStyle style,
                       const std::vector<double>& x, const std::vector<double>& y) {
     auto* line = new QLineSeries;
@@ -78,8 +77,9 @@ JominyDialog::JominyDialog(TForm1& form, QWidget* parent) : QDialog(parent ? par
         if (!name.isEmpty()) load_measured_curve(name);
     });
     band_button = new QPushButton(tr("Hardenability &band…"), this);
-    band_button->setToolTip(tr("Draw a hardenability band: CSV with columns J_mm (or distance_mm), HRC_min and "
-                               "HRC_max, optionally grade"));
+    band_button->setToolTip(
+        tr("Draw a hardenability band: CSV with columns J_mm (or distance_mm), HRC_min and "
+           "HRC_max, optionally grade"));
     connect(band_button, &QPushButton::clicked, this, [this] {
         const QString name = choose_file(tr("Hardenability bands"), tr("CSV file (*.csv)"), false);
         if (!name.isEmpty()) load_bands(name);
@@ -92,7 +92,8 @@ JominyDialog::JominyDialog(TForm1& form, QWidget* parent) : QDialog(parent ? par
     split_bs = new QCheckBox(tr("Separate factors above and below Bs"), this);
     split_bs->setToolTip(tr("Fit a time and a ratio factor to the rows above Bs and another pair to those below"));
     calibrate_button = new QPushButton(tr("Ca&librate to this curve"), this);
-    calibrate_button->setToolTip(tr("Fit the grade's table factors so that the simulated test matches the measured curve"));
+    calibrate_button->setToolTip(
+        tr("Fit the grade's table factors so that the simulated test matches the measured curve"));
     calibrate_button->setEnabled(false);
     connect(calibrate_button, &QPushButton::clicked, this, &JominyDialog::start_calibration);
     busy_indicator = new QProgressBar(this);
@@ -186,7 +187,8 @@ std::optional<varkon::JominySettings> JominyDialog::settings_from_fields() {
 }
 
 template <class Result>
-bool JominyDialog::start(std::function<Result(const varkon::SimulationState&)> work, std::function<void(Result&)> done) {
+bool JominyDialog::start(std::function<Result(const varkon::SimulationState&)> work,
+                         std::function<void(Result&)> done) {
     if (busy()) return false;
     if (!form_.state.grade_loaded) {
         problems->setText(tr("No steel grade is open: open one on the Pre-processing page first."));
@@ -353,8 +355,8 @@ void JominyDialog::redraw() {
         delete axis;
     }
     // What each overlay came from goes in the title, so the legend stays short.
-    QString title = tr("End-quench test: %1").arg(form_.grade_file().isEmpty() ? tr("no grade")
-                                                                                 : QFileInfo(form_.grade_file()).fileName());
+    QString title = tr("End-quench test: %1")
+                        .arg(form_.grade_file().isEmpty() ? tr("no grade") : QFileInfo(form_.grade_file()).fileName());
     if (measured_) title += tr("; measured: %1").arg(measured_name_);
     double far = 0, low = 100, high = 0;
     const auto extend = [&](const std::vector<double>& x, const std::vector<double>& y) {
@@ -377,7 +379,8 @@ void JominyDialog::redraw() {
         extend(simulation_->distance_mm, simulation_->hardness);
     }
     if (measured_) {
-        QLineSeries* line = add_line(c, tr("Measured"), Qt::black, 1, Qt::DotLine, measured_->distance_mm, measured_->hrc);
+        QLineSeries* line =
+            add_line(c, tr("Measured"), Qt::black, 1, Qt::DotLine, measured_->distance_mm, measured_->hrc);
         line->setPointsVisible(true);
         extend(measured_->distance_mm, measured_->hrc);
     }

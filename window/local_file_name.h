@@ -13,4 +13,6 @@
 inline std::string local_file_name(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 // The name without its folder; "none" when no file is open.
-inline QString file_label(const QString& path) { return path.isEmpty() ? QObject::tr("none") : QFileInfo(path).fileName(); }
+inline QString file_label(const QString& path) {
+    return path.isEmpty() ? QObject::tr("none") : QFileInfo(path).fileName();
+}

@@ -111,8 +111,7 @@ MainActions::MainActions(TForm1& form) : QObject(&form), form_(form) {
     form_.result_chart().setSeriesNamer([this](int serie, const QColor& color) {
         const Legend legend = form_.result_legend();
         for (const QLabel* label : {&legend.Label24, &legend.Label55, &legend.Label56})
-            if (!label->text().isEmpty() && label->palette().color(QPalette::WindowText) == color)
-                return label->text();
+            if (!label->text().isEmpty() && label->palette().color(QPalette::WindowText) == color) return label->text();
         return tr("Series %1").arg(serie + 1);
     });
     form_.quenchant_chart().setSeriesNamer([](int, const QColor&) { return tr("Heat transfer coefficient"); });
@@ -121,12 +120,14 @@ MainActions::MainActions(TForm1& form) : QObject(&form), form_(form) {
         return [this, image](QWidget* parent) {
             QString filter;
             const QString png = tr("PNG image (*.png)"), svg = tr("SVG image (*.svg)"), csv = tr("CSV file (*.csv)");
-            QString name = QFileDialog::getSaveFileName(parent, image ? tr("Save image") : tr("Export data"),
-                                                        folder(FileKind::export_data), image ? png + ";;" + svg : csv,
-                                                        &filter);
+            QString name =
+                QFileDialog::getSaveFileName(parent, image ? tr("Save image") : tr("Export data"),
+                                             folder(FileKind::export_data), image ? png + ";;" + svg : csv, &filter);
             if (name.isEmpty()) return name;
             if (QFileInfo(name).suffix().isEmpty())
-                name += !image ? QStringLiteral(".csv") : filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+                name += !image          ? QStringLiteral(".csv")
+                        : filter == svg ? QStringLiteral(".svg")
+                                        : QStringLiteral(".png");
             set_folder(FileKind::export_data, QFileInfo(name).absolutePath());
             return name;
         };
@@ -141,19 +142,23 @@ void MainActions::create_actions() {
     const auto make = [this](const QString& text, const QKeySequence& keys, const QString& tip) {
         auto* action = new QAction(text, &form_);
         action->setShortcut(keys);
-        action->setToolTip(keys.isEmpty() ? tip : tip + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + ')');
+        action->setToolTip(keys.isEmpty() ? tip
+                                          : tip + QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + ')');
         action->setStatusTip(tip);
         form_.addAction(action);
         return action;
     };
 
-    open_grade = make(tr("&Open steel grade…"), QKeySequence(Qt::CTRL | Qt::Key_O), tr("Open a steel grade file (*.gam)"));
+    open_grade =
+        make(tr("&Open steel grade…"), QKeySequence(Qt::CTRL | Qt::Key_O), tr("Open a steel grade file (*.gam)"));
     open_quenchant = make(tr("Open &quenchant…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
                           tr("Open a quenchant file (*.scm)"));
-    save_grade = make(tr("&Save steel grade…"), QKeySequence(Qt::CTRL | Qt::Key_S), tr("Save the steel grade as a *.gam file"));
+    save_grade =
+        make(tr("&Save steel grade…"), QKeySequence(Qt::CTRL | Qt::Key_S), tr("Save the steel grade as a *.gam file"));
     save_results = make(tr("Save &result file…"), QKeySequence(Qt::CTRL | Qt::Key_R),
                         tr("Save the results of the last run as an ASCII file (*.dat)"));
-    export_json = make(tr("Results (&JSON)…"), {}, tr("The results of the last run as varkon-cli run --json writes them"));
+    export_json =
+        make(tr("Results (&JSON)…"), {}, tr("The results of the last run as varkon-cli run --json writes them"));
     export_history = make(tr("&History (CSV)…"), {}, tr("Every stored snapshot of the last run as CSV"));
     export_diagram_data = make(tr("Diagram data (&CSV)…"), {}, tr("Export the points of the result diagram as CSV"));
     export_diagram_image = make(tr("Diagram &image…"), {}, tr("Save the result diagram with its legend as PNG or SVG"));
@@ -163,13 +168,14 @@ void MainActions::create_actions() {
     // Every tab, also those added beside the designed three.
     for (int page = 0; page < form_.pages().count() && page < 9; ++page) {
         const QString name = form_.pages().tabText(page);
-        QAction* action = make(QStringLiteral("&%1 %2").arg(page + 1).arg(name),
-                               QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + page)),
-                               tr("Show the page %1").arg(name));
+        QAction* action =
+            make(QStringLiteral("&%1 %2").arg(page + 1).arg(name),
+                 QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_1 + page)), tr("Show the page %1").arg(name));
         connect(action, &QAction::triggered, this, [this, page] { form_.pages().setCurrentIndex(page); });
         pages.append(action);
     }
-    time_temp = make(tr("&Time-Temp diagram"), QKeySequence(Qt::CTRL | Qt::Key_1), tr("Temperature history of every node"));
+    time_temp =
+        make(tr("&Time-Temp diagram"), QKeySequence(Qt::CTRL | Qt::Key_1), tr("Temperature history of every node"));
     microstructure = make(tr("&Microstructure diagram"), QKeySequence(Qt::CTRL | Qt::Key_2),
                           tr("Phase fractions across the section"));
     hardness = make(tr("&Hardness diagram"), QKeySequence(Qt::CTRL | Qt::Key_3), tr("Hardness across the section"));
@@ -218,7 +224,8 @@ void MainActions::create_actions() {
     connect(hardness, &QAction::triggered, this, [this] { shown_diagram_ = tr("Hardness"); });
 
     const auto export_results = [this](TForm1::ResultExport kind, const QString& filter, const QString& suffix) {
-        QString name = QFileDialog::getSaveFileName(&form_, tr("Export results"), folder(FileKind::export_data), filter);
+        QString name =
+            QFileDialog::getSaveFileName(&form_, tr("Export results"), folder(FileKind::export_data), filter);
         if (name.isEmpty()) return;
         if (QFileInfo(name).suffix().isEmpty()) name += suffix;
         set_folder(FileKind::export_data, QFileInfo(name).absolutePath());
@@ -239,14 +246,15 @@ void MainActions::create_actions() {
         TransformationTableDialog dialog(form_);
         dialog.exec();
     });
-    connect(log_time, &QAction::toggled, this, [this](bool on) { form_.result_chart().setLogX(on && shown_diagram_ == tr("Time-Temp")); });
+    connect(log_time, &QAction::toggled, this,
+            [this](bool on) { form_.result_chart().setLogX(on && shown_diagram_ == tr("Time-Temp")); });
     connect(critical_lines, &QAction::toggled, this, [this](bool on) {
         if (on && shown_diagram_ == tr("Time-Temp") && form_.has_results()) {
             const varkon::SimulationState& s = form_.run_results();
             form_.result_chart().setGuideLines({{QStringLiteral("A3"), s.a3_temp},
-                                          {QStringLiteral("A1"), s.a1_temp},
-                                          {QStringLiteral("Bs"), s.bs_temp},
-                                          {QStringLiteral("Ms"), s.ms_temp}});
+                                                {QStringLiteral("A1"), s.a1_temp},
+                                                {QStringLiteral("Bs"), s.bs_temp},
+                                                {QStringLiteral("Ms"), s.ms_temp}});
         } else {
             form_.result_chart().setGuideLines({});
         }
@@ -260,11 +268,12 @@ void MainActions::create_actions() {
     connect(documentation, &QAction::triggered, this, [this] {
         const QString file = documentation_file();
         if (file.isEmpty() || !open_url(QUrl::fromLocalFile(file)))
-            form_.statusBar()->showMessage(tr("The documentation could not be opened: %1")
-                                               .arg(file.isEmpty() ? tr("no README.md found") : file));
+            form_.statusBar()->showMessage(
+                tr("The documentation could not be opened: %1").arg(file.isEmpty() ? tr("no README.md found") : file));
     });
     connect(about, &QAction::triggered, this, [this] {
-        auto* box = new QMessageBox(QMessageBox::Information, tr("About Varkon"), about_text(), QMessageBox::Ok, &form_);
+        auto* box =
+            new QMessageBox(QMessageBox::Information, tr("About Varkon"), about_text(), QMessageBox::Ok, &form_);
         box->setTextFormat(Qt::RichText);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
@@ -349,8 +358,9 @@ void MainActions::set_folder(FileKind kind, const QString& folder) {
 
 void MainActions::refresh_recent_menu() {
     // A file that has gone since it was used leaves the list without a word.
-    recent_.erase(std::remove_if(recent_.begin(), recent_.end(), [](const QString& f) { return !QFileInfo::exists(f); }),
-                  recent_.end());
+    recent_.erase(
+        std::remove_if(recent_.begin(), recent_.end(), [](const QString& f) { return !QFileInfo::exists(f); }),
+        recent_.end());
     recent_menu->clear();
     int number = 1;
     for (const QString& file : recent_) {
@@ -378,16 +388,15 @@ void MainActions::note_run_finished() {
     results_source->setText(tr("Results: %1; %2 steps, %3 s cooled, computed in %4 s")
                                 .arg(case_line_)
                                 .arg(form_.run_steps())
-                                .arg(varkon::fixed_qtext(s.sim_time, 1),
-                                     varkon::fixed_qtext(seconds, 2)));
+                                .arg(varkon::fixed_qtext(s.sim_time, 1), varkon::fixed_qtext(seconds, 2)));
     results_source->setToolTip(results_source->text());
 }
 
 QString MainActions::documentation_file() {
     const QString app_dir = QCoreApplication::applicationDirPath();
     for (const QString& candidate :
-         {QStringLiteral(VARKON_INSTALLED_DOC_DIR "/README.md"), app_dir + QStringLiteral("/../share/doc/varkon/README.md"),
-          QStringLiteral(VARKON_SOURCE_DIR "/README.md")})
+         {QStringLiteral(VARKON_INSTALLED_DOC_DIR "/README.md"),
+          app_dir + QStringLiteral("/../share/doc/varkon/README.md"), QStringLiteral(VARKON_SOURCE_DIR "/README.md")})
         if (candidate.startsWith('/') && QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath();
     return {};
 }

@@ -86,8 +86,8 @@ QString optional(const std::optional<double>& value, int decimals) {
 
 QString stop_text(const varkon::RunSettings& r, double stop_value) {
     if (r.stop_quantity == varkon::StopQuantity::cooling_time) return QStringLiteral("after %1 s").arg(stop_value);
-    const QString where =
-        r.stop_quantity == varkon::StopQuantity::surface_temperature ? QStringLiteral("surface") : QStringLiteral("centreline");
+    const QString where = r.stop_quantity == varkon::StopQuantity::surface_temperature ? QStringLiteral("surface")
+                                                                                       : QStringLiteral("centreline");
     const QString at = r.stop_source == varkon::StopSource::ms_temperature ? QStringLiteral(" (Ms)") : QString();
     return QStringLiteral("%1 at %2 °C%3").arg(where).arg(stop_value).arg(at);
 }
@@ -104,21 +104,26 @@ QString first_page(const ReportCase& c, const varkon::QuenchStudy& study) {
     };
     row(QStringLiteral("Steel grade"), c.grade_file);
     row(QStringLiteral("Quenchant"), c.quenchant_file);
-    row(QStringLiteral("Geometry"), QStringLiteral("%1, %2 %3 mm")
-                                        .arg(varkon::geometry_name(r.geometry),
-                                             r.geometry == varkon::Geometry::plate ? "half-thickness" : "radius")
-                                        .arg(r.radius));
+    row(QStringLiteral("Geometry"),
+        QStringLiteral("%1, %2 %3 mm")
+            .arg(varkon::geometry_name(r.geometry), r.geometry == varkon::Geometry::plate ? "half-thickness" : "radius")
+            .arg(r.radius));
     row(QStringLiteral("Heating temperature"), QStringLiteral("%1 °C").arg(r.heating_temp));
     row(QStringLiteral("Quenchant temperature"), QStringLiteral("%1 °C").arg(r.quench_temp));
     row(QStringLiteral("Stop"), stop_text(r, s.stop_value));
-    row(QStringLiteral("Steps, simulated time"), QStringLiteral("%1, %2 s").arg(study.outcome.steps).arg(number(s.sim_time, 2)));
-    html += QStringLiteral("</table><h3>Composition [mass %]</h3><table border='1' cellspacing='0' cellpadding='3'><tr>");
+    row(QStringLiteral("Steps, simulated time"),
+        QStringLiteral("%1, %2 s").arg(study.outcome.steps).arg(number(s.sim_time, 2)));
+    html +=
+        QStringLiteral("</table><h3>Composition [mass %]</h3><table border='1' cellspacing='0' cellpadding='3'><tr>");
     for (const char* e : varkon::element_names) html += QStringLiteral("<th>%1</th>").arg(QString::fromLatin1(e));
     html += QStringLiteral("</tr><tr>");
     for (int k = 1; k <= 10; ++k) html += QStringLiteral("<td>%1</td>").arg(number(s.composition[k], 3));
     html += QStringLiteral("</tr></table>");
     html += QStringLiteral("<h3>Critical temperatures</h3><p>A1 %1 °C, A3 %2 °C, Bs %3 °C, Ms %4 °C</p>")
-                .arg(s.a1_temp).arg(s.a3_temp).arg(s.bs_temp).arg(s.ms_temp);
+                .arg(s.a1_temp)
+                .arg(s.a3_temp)
+                .arg(s.bs_temp)
+                .arg(s.ms_temp);
     if (study.hardening) {
         const varkon::HardeningFigures& h = *study.hardening;
         const auto depth = [](const varkon::HardenedDepth& d) {
@@ -135,9 +140,10 @@ QString first_page(const ReportCase& c, const varkon::QuenchStudy& study) {
             di.mm ? QStringLiteral("%1 mm").arg(number(*di.mm, 1)) : QString::fromStdString(di.outside));
         html += QStringLiteral("</table>");
     }
-    html += QStringLiteral("<h3>Cooling metrics</h3><table border='1' cellspacing='0' cellpadding='3'>"
-                           "<tr><th></th><th>t8/5 [s]</th><th>to 500 °C [s]</th><th>rate at 700 °C [K/s]</th>"
-                           "<th>to Ms [s]</th><th>lowest [°C]</th></tr>");
+    html += QStringLiteral(
+        "<h3>Cooling metrics</h3><table border='1' cellspacing='0' cellpadding='3'>"
+        "<tr><th></th><th>t8/5 [s]</th><th>to 500 °C [s]</th><th>rate at 700 °C [K/s]</th>"
+        "<th>to Ms [s]</th><th>lowest [°C]</th></tr>");
     const struct {
         const char* name;
         int node;
@@ -155,9 +161,10 @@ QString first_page(const ReportCase& c, const varkon::QuenchStudy& study) {
 QString profile_page(const varkon::QuenchStudy& study) {
     const SimulationState& s = *study.state;
     const auto depth = varkon::depth_from_surface(s);
-    QString html = QStringLiteral("<h3>Hardness profile</h3><table border='1' cellspacing='0' cellpadding='3'>"
-                                  "<tr><th>node</th><th>x [mm]</th><th>depth [mm]</th><th>ferrite-pearlite [%]</th>"
-                                  "<th>bainite [%]</th><th>martensite at 20 °C [%]</th><th>hardness [HRC]</th></tr>");
+    QString html = QStringLiteral(
+        "<h3>Hardness profile</h3><table border='1' cellspacing='0' cellpadding='3'>"
+        "<tr><th>node</th><th>x [mm]</th><th>depth [mm]</th><th>ferrite-pearlite [%]</th>"
+        "<th>bainite [%]</th><th>martensite at 20 °C [%]</th><th>hardness [HRC]</th></tr>");
     const varkon::Snapshot& last = s.history[s.history_count];
     for (int i = 0; i < varkon::node_count; ++i) {
         html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td></tr>")
@@ -325,8 +332,9 @@ int report_command(const QStringList& arguments) {
         std::reverse(words.begin(), words.end());  // CLI11 takes the words last first
         app.parse(words);
         if (files.size() != 2) {
-            throw UsageError{QStringLiteral("--report needs a grade and a quenchant file: varkon --report OUT.pdf GRADE.gam "
-                                            "QUENCHANT.scm [run options]")};
+            throw UsageError{
+                QStringLiteral("--report needs a grade and a quenchant file: varkon --report OUT.pdf GRADE.gam "
+                               "QUENCHANT.scm [run options]")};
         }
         c.settings = varkon::command_line::settings_from(options);
         c.grade_file = QString::fromLocal8Bit(files[0].c_str());

@@ -39,7 +39,8 @@ void RunController::prepare() {
 
 void RunController::ended() {
     // Queued to this object: dropped if the controller is gone, a no-op if collect() came first.
-    QMetaObject::invokeMethod(this, [this] { collect(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { collect(); }, Qt::QueuedConnection);
 }
 
 void RunController::collect() {

@@ -13,10 +13,14 @@ namespace {
 // What the run started from, as every JSON output records it. A window run has
 // no bound on its steps; its hardness step is part of it once the Hardness
 // command has run.
-varkon::CaseInputs inputs_of(const RunRecord& record, const std::string& grade_file, const std::string& quenchant_file) {
+varkon::CaseInputs inputs_of(const RunRecord& record, const std::string& grade_file,
+                             const std::string& quenchant_file) {
     const RunInputs& in = record.inputs;
     const varkon::ConductionSetting& c = record.conduction;
-    varkon::CaseInputs inputs{grade_file, quenchant_file, {}, record.state.stop_value,
+    varkon::CaseInputs inputs{grade_file,
+                              quenchant_file,
+                              {},
+                              record.state.stop_value,
                               c.timed_quenchant ? c.timed_quenchant->source : std::string()};
     varkon::CaseSettings& settings = inputs.settings;
     settings.run.stop_quantity = in.stop_quantity;
@@ -49,7 +53,8 @@ std::string run_json_text(const RunRecord& record, const std::string& grade_file
 
 std::string run_history_csv(const RunRecord& record) {
     // A specified run's table stays as it was; a refined one names its conduction, as the command line's does.
-    const std::string head =
-        record.conduction.mode == varkon::Conduction::refined ? "# " + varkon::conduction_text(record.conduction) + '\n' : "";
+    const std::string head = record.conduction.mode == varkon::Conduction::refined
+                                 ? "# " + varkon::conduction_text(record.conduction) + '\n'
+                                 : "";
     return head + varkon::history_csv(record.state);
 }

@@ -361,8 +361,9 @@ void StudiesPage::draw() {
         if (sizes->ruling) {
             const RulingSection& r = *sizes->ruling;
             const Requirement& q = *result_->requirement;
-            text = QStringLiteral("Ruling section for %1 HRC at %2 mm: ")
-                       .arg(QString::fromStdString(short_text(q.hardness)), QString::fromStdString(short_text(q.depth)));
+            text =
+                QStringLiteral("Ruling section for %1 HRC at %2 mm: ")
+                    .arg(QString::fromStdString(short_text(q.hardness)), QString::fromStdString(short_text(q.depth)));
             if (r.kind == RulingSection::Kind::found) {
                 text += varkon::fixed_qtext(r.radius, 2) + QStringLiteral(" mm.");
                 auto* mark = new QScatterSeries;

@@ -67,15 +67,15 @@ public:
     ~StudiesPage() override;
 
     QComboBox* kind = nullptr;
-    QLineEdit* radii = nullptr;          // sizes: "5,10,20" or "5:60:5"
-    QLineEdit* samples = nullptr;        // composition
+    QLineEdit* radii = nullptr;    // sizes: "5,10,20" or "5:60:5"
+    QLineEdit* samples = nullptr;  // composition
     QLineEdit* seed = nullptr;
     QCheckBox* ttt_from_composition = nullptr;  // each sample's table generated from its contents
-    QLineEdit* quenchant_files = nullptr; // quenchants: files separated by ";"
+    QLineEdit* quenchant_files = nullptr;       // quenchants: files separated by ";"
     QPushButton* add_quenchant = nullptr;
-    QLineEdit* require_hrc = nullptr;    // empty: no requirement
+    QLineEdit* require_hrc = nullptr;  // empty: no requirement
     QLineEdit* at_depth = nullptr;
-    QLineEdit* threads = nullptr;        // empty: every core
+    QLineEdit* threads = nullptr;            // empty: every core
     ConductionChoice* conduction = nullptr;  // every run of the study on it, as on the Calculation page
     QPushButton* run_button = nullptr;
     QPushButton* cancel_button = nullptr;

@@ -37,8 +37,9 @@ TransformationTableDialog::TransformationTableDialog(TForm1& form, QWidget* pare
     table->setHorizontalHeaderLabels({tr("Temperature [°C]"), tr("Start [s]"), tr("Finish [s]"), tr("Hardness [HV]")});
     table->verticalHeader()->hide();
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->setToolTip(tr("Start: time to 1 % transformed, finish: time to 99 %, both in seconds, the finish after "
-                         "the start; hardness of the product in HV. A decimal comma is taken as the point."));
+    table->setToolTip(
+        tr("Start: time to 1 % transformed, finish: time to 99 %, both in seconds, the finish after "
+           "the start; hardness of the product in HV. A decimal comma is taken as the point."));
 
     plot = new QChart;
     plot->legend()->setAlignment(Qt::AlignBottom);
@@ -76,9 +77,10 @@ void TransformationTableDialog::fill_from_state() {
         temperature->setFlags(temperature->flags() & ~Qt::ItemIsEditable);
         table->setItem(r, 0, temperature);
         for (int c = start_column; c <= hardness_column; ++c)
-            table->setItem(r, c,
-                           new QTableWidgetItem(cell_text(form_.state.grade_data[static_cast<std::size_t>(
-                               first_line + 3 * r + c - start_column)])));
+            table->setItem(
+                r, c,
+                new QTableWidgetItem(cell_text(
+                    form_.state.grade_data[static_cast<std::size_t>(first_line + 3 * r + c - start_column)])));
     }
 }
 
@@ -111,7 +113,8 @@ void TransformationTableDialog::redraw() {
     time->setTitleText(tr("Time [s]"));
     time->setLabelFormat("%g");
     time->setMinorTickCount(8);
-    if (high > 0) time->setRange(std::pow(10.0, std::floor(std::log10(low))), std::pow(10.0, std::ceil(std::log10(high))));
+    if (high > 0)
+        time->setRange(std::pow(10.0, std::floor(std::log10(low))), std::pow(10.0, std::ceil(std::log10(high))));
     auto* temperature = new QValueAxis;
     temperature->setTitleText(tr("Temperature [°C]"));
     temperature->setRange(200, 750);

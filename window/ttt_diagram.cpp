@@ -74,8 +74,9 @@ void draw_ttt_diagram(QChart& chart, const varkon::TransformationDiagram& d, con
                   {"Bs", d.bs, QColor(0, 90, 160)},
                   {"Ms", d.ms, QColor(160, 0, 160)}};
     for (const auto& level : levels) {
-        QLineSeries* l = add_line_series(chart, QStringLiteral("%1 %2 °C").arg(QString::fromLatin1(level.name)).arg(level.temp),
-                              level.color, 1, Qt::DotLine);
+        QLineSeries* l =
+            add_line_series(chart, QStringLiteral("%1 %2 °C").arg(QString::fromLatin1(level.name)).arg(level.temp),
+                            level.color, 1, Qt::DotLine);
         l->append(x0, level.temp);
         l->append(x1, level.temp);
     }

@@ -33,9 +33,7 @@ constexpr const char* usage =
     "Exit status: 0 success, 1 a file or run error, 2 a usage error.\n";
 
 // Prints to standard output; a failed write fails the program.
-int print_and_exit(const char* text) {
-    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
-}
+int print_and_exit(const char* text) { return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1; }
 
 }  // namespace
 

@@ -46,8 +46,8 @@ QString defaultChooser(QWidget* parent) {
 }
 
 QString defaultDataChooser(QWidget* parent) {
-    QString name = QFileDialog::getSaveFileName(parent, QObject::tr("Export data"), QString(),
-                                                QObject::tr("CSV file (*.csv)"));
+    QString name =
+        QFileDialog::getSaveFileName(parent, QObject::tr("Export data"), QString(), QObject::tr("CSV file (*.csv)"));
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) name += ".csv";
     return name;
 }
@@ -299,16 +299,16 @@ void VkChart::applyPen() {
 
 QValueAxis* VkChart::axisFor(int item) const {
     switch (item) {
-        case y_min:
-        case y_max:
-        case y_step:
-            return axis_y_;
-        case x_min:
-        case x_max:
-        case x_step:
-            return axis_x_;
-        default:
-            return nullptr;
+    case y_min:
+    case y_max:
+    case y_step:
+        return axis_y_;
+    case x_min:
+    case x_max:
+    case x_step:
+        return axis_x_;
+    default:
+        return nullptr;
     }
 }
 
@@ -359,23 +359,23 @@ void VkChart::AxisScale(int item, double value) {
     resetZoom();
     double& step = axis == axis_x_ ? x_step_ : y_step_;
     switch (item) {
-        // Qt lays out the ticks of the present spacing as soon as the range
-        // changes, before the spacing can follow: a time axis grown from 20 s to
-        // 400 000 s in steps of 5 s would lay out 80 000 ticks. Ends only until
-        // the spacing for the new range is known.
-        case y_min:
-        case x_min:
-            endTicksOnly(*axis);
-            axis->setMin(value);
-            break;
-        case y_max:
-        case x_max:
-            endTicksOnly(*axis);
-            axis->setMax(value);
-            break;
-        default:
-            step = value;
-            break;
+    // Qt lays out the ticks of the present spacing as soon as the range
+    // changes, before the spacing can follow: a time axis grown from 20 s to
+    // 400 000 s in steps of 5 s would lay out 80 000 ticks. Ends only until
+    // the spacing for the new range is known.
+    case y_min:
+    case x_min:
+        endTicksOnly(*axis);
+        axis->setMin(value);
+        break;
+    case y_max:
+    case x_max:
+        endTicksOnly(*axis);
+        axis->setMax(value);
+        break;
+    default:
+        step = value;
+        break;
     }
     applyTicks(*axis, step);
 }
@@ -447,14 +447,14 @@ double VkChart::shownScale(int item) const {
     const QValueAxis* axis = axisFor(item);
     if (!axis) fail("unknown axis scale item " + str(item));
     switch (item) {
-        case y_min:
-        case x_min:
-            return axis->min();
-        case y_max:
-        case x_max:
-            return axis->max();
-        default:
-            return axis->tickType() == QValueAxis::TicksDynamic ? axis->tickInterval() : 0.0;
+    case y_min:
+    case x_min:
+        return axis->min();
+    case y_max:
+    case x_max:
+        return axis->max();
+    default:
+        return axis->tickType() == QValueAxis::TicksDynamic ? axis->tickInterval() : 0.0;
     }
 }
 
@@ -513,7 +513,8 @@ void VkChart::zoomTo(const QRectF& values) {
     axis_y_->setRange(values.top(), values.bottom());
     if (log_axis_x_) log_axis_x_->setRange(std::max(values.left(), log_axis_x_->min()), values.right());
     for (QValueAxis* axis : {axis_x_, axis_y_}) axis->setTickCount(6);
-    for (QLineSeries* guide : guide_lines_) guide->replace({{values.left(), guide->at(0).y()}, {values.right(), guide->at(0).y()}});
+    for (QLineSeries* guide : guide_lines_)
+        guide->replace({{values.left(), guide->at(0).y()}, {values.right(), guide->at(0).y()}});
 }
 
 void VkChart::resetZoom() {
@@ -552,7 +553,8 @@ QString VkChart::readOutAt(const QPointF& position) {
             }
         }
     }
-    read_out_ = found.isEmpty() ? QString() : tr("%1: x = %2, y = %3").arg(found, value_text(at.x()), value_text(at.y()));
+    read_out_ =
+        found.isEmpty() ? QString() : tr("%1: x = %2, y = %3").arg(found, value_text(at.x()), value_text(at.y()));
     read_out_label_->setText(read_out_);
     read_out_label_->setVisible(!read_out_.isEmpty());
     layoutReadOut();
@@ -659,9 +661,7 @@ namespace {
 constexpr int title_band = 28, legend_band = 24, case_band = 22;
 }
 
-QSize VkChart::exportSize(const ExportLabels&) const {
-    return size() + QSize(0, title_band + legend_band + case_band);
-}
+QSize VkChart::exportSize(const ExportLabels&) const { return size() + QSize(0, title_band + legend_band + case_band); }
 
 void VkChart::paintExport(QPainter& painter, const ExportLabels& labels) {
     const int w = width();

@@ -232,7 +232,7 @@ private:
     Blocks pending_blocks_;
     Blocks shown_blocks_;
     int serie_ = 0;
-    std::vector<QColor> colors_;  // by series number
+    std::vector<QColor> colors_;    // by series number
     std::vector<DrawnLine> drawn_;  // in series order
 
     double x_step_ = 0, y_step_ = 0;  // as set by AxisScale

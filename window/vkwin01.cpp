@@ -425,9 +425,8 @@ void TForm1::Edit21Exit() { check_missing(Edit21); }
 varkon::RunSettings TForm1::read_run_settings() const {
     varkon::RunSettings settings;
     const int quantity = ComboBox1->currentIndex();
-    settings.stop_quantity = quantity >= 0 && quantity <= 2
-                                 ? std::optional(static_cast<varkon::StopQuantity>(quantity))
-                                 : std::nullopt;
+    settings.stop_quantity =
+        quantity >= 0 && quantity <= 2 ? std::optional(static_cast<varkon::StopQuantity>(quantity)) : std::nullopt;
     const int source = ComboBox2->currentIndex();
     settings.stop_source =
         source >= 0 && source <= 1 ? std::optional(static_cast<varkon::StopSource>(source)) : std::nullopt;
@@ -463,7 +462,8 @@ void TForm1::BitBtn4Click() {
     // The specified conduction is the window's own; only a refined run is named.
     QStringList status;
     if (warning) status << QString::fromStdString(*warning);
-    if (conduction.mode == varkon::Conduction::refined) status << QString::fromStdString(varkon::conduction_text(conduction));
+    if (conduction.mode == varkon::Conduction::refined)
+        status << QString::fromStdString(varkon::conduction_text(conduction));
     show_status(status.join(QStringLiteral("; ")));
     // The run works on a copy: the state and the shown results stay as they
     // are until it has finished, and stay so if it fails.
@@ -623,7 +623,7 @@ bool TForm1::export_results(const QString& file_name, ResultExport kind) {
 void TForm1::refuse_timed_result_file() const {
     if (results_)
         varkon::refuse_timed_quenchant(results_->conduction,
-                               "The result file holds the quenchant's curve of the surface temperature");
+                                       "The result file holds the quenchant's curve of the surface temperature");
 }
 
 void TForm1::Time_temp_fileba(const QString& file_name) {

@@ -156,8 +156,17 @@ public:
     void restore_stop_fields(const CaseFields& fields);
 
     // The commands with a button of their own on the pages.
-    enum class Command { open_grade, save_grade, open_quenchant, save_results, start, cancel,
-                         time_temp, microstructure, hardness };
+    enum class Command {
+        open_grade,
+        save_grade,
+        open_quenchant,
+        save_results,
+        start,
+        cancel,
+        time_temp,
+        microstructure,
+        hardness
+    };
     // Its button, whose enabled state tells whether the command can run now.
     QPushButton& command_button(Command command);
     // Hands the command to an action: the button triggers the action, which
@@ -300,9 +309,9 @@ protected:
     QFileDialog* SaveDialog2 = nullptr;
     QFileDialog* OpenDialog3 = nullptr;
 
-    QTimer* Timer1 = nullptr;       // plays the microstructure, interval 10 ms, off at start
-    QTimer* Timer2 = nullptr;       // plays the temperature, interval 10 ms, off at start
-    std::uint16_t play_frame = 0;   // the snapshot last shown by a playback; 0 when none runs
+    QTimer* Timer1 = nullptr;      // plays the microstructure, interval 10 ms, off at start
+    QTimer* Timer2 = nullptr;      // plays the temperature, interval 10 ms, off at start
+    std::uint16_t play_frame = 0;  // the snapshot last shown by a playback; 0 when none runs
 
     // The handlers of the designed widgets, under their designer names too.
     // --- Window -------------------------------------------------------------

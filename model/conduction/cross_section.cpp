@@ -8,8 +8,10 @@ namespace varkon {
 
 const SectionShape& section_shape(Geometry g) {
     switch (g) {
-        case Geometry::cylinder: return cylinder_section();
-        case Geometry::plate: return plate_section();
+    case Geometry::cylinder:
+        return cylinder_section();
+    case Geometry::plate:
+        return plate_section();
     }
     return cylinder_section();
 }

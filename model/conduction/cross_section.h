@@ -62,12 +62,12 @@ struct SymmetryBoundary {
 // convective condition. Δ = x[20] − x[19].
 struct ConvectiveSurface {
     bool curved = false;
-    double interval = 0;              // Δ
-    double interval_square = 1;       // Δ²
-    double radial_divisor = 1;        // 2·x[20]·Δ; +∞ on a flat face, whose radial term is 0
-    double gradient_factor = 0;       // 2·Δ / conductivity
+    double interval = 0;         // Δ
+    double interval_square = 1;  // Δ²
+    double radial_divisor = 1;   // 2·x[20]·Δ; +∞ on a flat face, whose radial term is 0
+    double gradient_factor = 0;  // 2·Δ / conductivity
     double inverse_interval_square = 1, inverse_radial_divisor = 0;  // for the vector path
-    double biot_limit = 0;            // surface_biot_limit of the shape
+    double biot_limit = 0;                                           // surface_biot_limit of the shape
 };
 
 // A shape on the 21 nodes of the explicit scheme: each term as the step uses

@@ -15,7 +15,8 @@ namespace {
 
 double largest_htc(const DegreeTable& htc, double low, double high) {
     double largest = 0;
-    for (int k = checked_table_degree(low); k <= checked_table_degree(high); ++k) largest = std::max(largest, htc.at_unchecked(k));
+    for (int k = checked_table_degree(low); k <= checked_table_degree(high); ++k)
+        largest = std::max(largest, htc.at_unchecked(k));
     return largest;
 }
 
@@ -35,8 +36,8 @@ void check_still_cooling(const RefinedBar& bar, const RunSettings& settings, dou
 
 }  // namespace
 
-RefinedBar::RefinedBar(const SimulationState& grade, const RefinedOptions& options, double radius_mm,
-                       Geometry geometry, double quench_temp)
+RefinedBar::RefinedBar(const SimulationState& grade, const RefinedOptions& options, double radius_mm, Geometry geometry,
+                       double quench_temp)
     : grade_(grade),
       props_(options.properties),
       enthalpy_of_(props_.heat_capacity),
@@ -116,8 +117,8 @@ double RefinedBar::stable_step() const {
 void RefinedBar::step(double dt) {
     const std::size_t last = temp_.size() - 1;
     for (std::size_t i = 0; i < last; ++i) {
-        flux_[i] = props_.conductivity((temp_[i] + temp_[i + 1]) / 2) * face_area_[i] * (temp_[i] - temp_[i + 1]) /
-                   spacing_;
+        flux_[i] =
+            props_.conductivity((temp_[i] + temp_[i + 1]) / 2) * face_area_[i] * (temp_[i] - temp_[i + 1]) / spacing_;
     }
     flux_[last] = surface_htc() * face_area_[last] * (temp_[last] - quench_temp_);
 
@@ -133,7 +134,8 @@ void RefinedBar::step(double dt) {
             const double before = std::min(ferrite_pearlite + bainite, 1.0);
             const double formed = std::min(node.ferrite_pearlite + node.bainite, 1.0) - before;
             if (d_fp + d_b > 0) {
-                released += formed * (props_.latent_ferrite_pearlite * d_fp + props_.latent_bainite * d_b) / (d_fp + d_b);
+                released +=
+                    formed * (props_.latent_ferrite_pearlite * d_fp + props_.latent_bainite * d_b) / (d_fp + d_b);
             }
             released += props_.latent_martensite * (node.martensite - martensite);
         }
@@ -242,8 +244,8 @@ RefinedStepEstimate step_estimate(const DegreeTable& htc, double stop, const Run
         return estimate;
     }
     if (settings.stop_quantity != StopQuantity::centerline_temperature || !(stop < high)) return estimate;
-    const double h_max = options.timed_quenchant ? options.timed_quenchant->largest_from(low, high, 0)
-                                                 : largest_htc(htc, low, high);
+    const double h_max =
+        options.timed_quenchant ? options.timed_quenchant->largest_from(low, high, 0) : largest_htc(htc, low, high);
     // With no coefficient ahead the run's own check ends it at its first step.
     if (!(h_max > 0)) return estimate;
     // The surface is the coldest node and the centreline the hottest, so the
@@ -308,8 +310,7 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
     RefinedResult result;
     result.grade = std::make_unique<SimulationState>(case_inputs);
     SimulationState& grade = *result.grade;
-    prepare_run(grade, settings,
-                [&](double stop) { refuse_refined(case_inputs, settings, options, max_steps, stop); });
+    prepare_run(grade, settings, [&](double stop) { refuse_refined(case_inputs, settings, options, max_steps, stop); });
     result.temps = {grade.a1_temp, grade.a3_temp, grade.bs_temp, grade.ms_temp};
 
     RefinedBar bar(grade, options, settings.radius, settings.geometry, settings.quench_temp);
@@ -328,17 +329,23 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
     const auto stop_not_met = [&] {
         if (!settings.stop_quantity) return false;
         switch (*settings.stop_quantity) {
-            case StopQuantity::centerline_temperature: return temps.front() >= stop;
-            case StopQuantity::surface_temperature: return temps.back() >= stop;
-            case StopQuantity::cooling_time: return time < stop;
+        case StopQuantity::centerline_temperature:
+            return temps.front() >= stop;
+        case StopQuantity::surface_temperature:
+            return temps.back() >= stop;
+        case StopQuantity::cooling_time:
+            return time < stop;
         }
         return false;
     };
     const auto progress = [&] {
         switch (*settings.stop_quantity) {
-            case StopQuantity::centerline_temperature: return 100 * stop / temps.front();
-            case StopQuantity::surface_temperature: return 100 * stop / temps.back();
-            case StopQuantity::cooling_time: break;
+        case StopQuantity::centerline_temperature:
+            return 100 * stop / temps.front();
+        case StopQuantity::surface_temperature:
+            return 100 * stop / temps.back();
+        case StopQuantity::cooling_time:
+            break;
         }
         return 100 * time / stop;
     };
@@ -371,10 +378,11 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
                                " is not a finite number.");
             }
             if (T < settings.quench_temp - tolerance || T > settings.heating_temp + tolerance) {
-                throw RunError("The refined calculation left the range between the quenchant and heating temperatures (" +
-                               short_text(settings.quench_temp) + " to " + short_text(settings.heating_temp) +
-                               " °C): node " + std::to_string(i) + " reached " + fixed_text(T, 1) + " °C at step " +
-                               std::to_string(result.steps) + ".");
+                throw RunError(
+                    "The refined calculation left the range between the quenchant and heating temperatures (" +
+                    short_text(settings.quench_temp) + " to " + short_text(settings.heating_temp) + " °C): node " +
+                    std::to_string(i) + " reached " + fixed_text(T, 1) + " °C at step " + std::to_string(result.steps) +
+                    ".");
             }
         }
         check_still_cooling(bar, settings, stop);

@@ -68,7 +68,7 @@ public:
     void step(double dt);
 
     int size() const { return static_cast<int>(x_.size()); }
-    std::span<const double> x() const { return x_; }              // m from the centreline
+    std::span<const double> x() const { return x_; }                // m from the centreline
     std::span<const double> temperatures() const { return temp_; }  // °C
     std::span<const NodeState> nodes() const { return node_; }
     std::span<NodeState> nodes() { return node_; }
@@ -159,8 +159,7 @@ RefinedStepEstimate refined_step_estimate(const SimulationState& grade, const Ru
 // of their own options.
 class RefinedStepsError : public RunError {
 public:
-    RefinedStepsError(const std::string& message, const RefinedStepEstimate& estimate, double allowed,
-                      bool by_bound)
+    RefinedStepsError(const std::string& message, const RefinedStepEstimate& estimate, double allowed, bool by_bound)
         : RunError(message), estimate_(estimate), allowed_(allowed), by_bound_(by_bound) {}
     const RefinedStepEstimate& estimate() const { return estimate_; }
     double allowed() const { return allowed_; }

@@ -28,7 +28,7 @@ double Enthalpy::temperature(double h, double guess) const {
     // cp changes by a few per cent over a step, so two or three corrections
     // reach round-off; the bound only guards against a property that is no number.
     for (int i = 0; i < 50; ++i) {
-        const double residual = (*this)(T) - h;
+        const double residual = (*this)(T)-h;
         if (residual == 0) break;
         const double correction = residual / heat_capacity_(T);
         T -= correction;
@@ -44,7 +44,8 @@ void check_thermal_properties(const ThermalProperties& p, double low, double hig
         return q.terms > 0;
     };
     if (!finite(p.conductivity) || !finite(p.heat_capacity)) {
-        throw RunError("Thermal properties (" + p.source + "): the conductivity and heat capacity need finite coefficients.");
+        throw RunError("Thermal properties (" + p.source +
+                       "): the conductivity and heat capacity need finite coefficients.");
     }
     if (!(std::isfinite(p.density) && p.density > 0)) {
         throw RunError("Thermal properties (" + p.source + "): the density (" + short_text(p.density) +
@@ -59,8 +60,9 @@ void check_thermal_properties(const ThermalProperties& p, double low, double hig
     for (double T = std::floor(low); T <= std::ceil(high); T += 1) {
         const double k = p.conductivity(T), cp = p.heat_capacity(T);
         if (!(k > 0 && std::isfinite(k)) || !(cp > 0 && std::isfinite(cp))) {
-            throw RunError("Thermal properties (" + p.source + "): at " + fixed_text(T, 0) + " °C the conductivity is " +
-                           short_text(k) + " W/(m·K) and the heat capacity " + short_text(cp) +
+            throw RunError("Thermal properties (" + p.source + "): at " + fixed_text(T, 0) +
+                           " °C the conductivity is " + short_text(k) + " W/(m·K) and the heat capacity " +
+                           short_text(cp) +
                            " J/(kg·K); both must be positive between the quenchant and heating temperatures.");
         }
     }

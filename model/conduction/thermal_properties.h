@@ -30,7 +30,7 @@ struct ThermalProperties {
     double latent_ferrite_pearlite = 0;
     double latent_bainite = 0;
     double latent_martensite = 0;
-    std::string source;        // where the values come from, for every output
+    std::string source;  // where the values come from, for every output
     bool operator==(const ThermalProperties&) const = default;
 };
 

@@ -25,11 +25,12 @@ void check_axis(const std::vector<double>& axis, const std::string& source, cons
     if (axis.empty()) throw RunError("Timed quenchant (" + source + "): the table has no " + what + ".");
     for (std::size_t k = 0; k < axis.size(); ++k) {
         if (!std::isfinite(axis[k])) {
-            throw RunError("Timed quenchant (" + source + "): " + what + " " + std::to_string(k + 1) + " is not a finite number.");
+            throw RunError("Timed quenchant (" + source + "): " + what + " " + std::to_string(k + 1) +
+                           " is not a finite number.");
         }
         if (k > 0 && !(axis[k] > axis[k - 1])) {
-            throw RunError("Timed quenchant (" + source + "): the " + what + " must ascend, but " + short_text(axis[k]) +
-                           " " + unit + " follows " + short_text(axis[k - 1]) + " " + unit + ".");
+            throw RunError("Timed quenchant (" + source + "): the " + what + " must ascend, but " +
+                           short_text(axis[k]) + " " + unit + " follows " + short_text(axis[k - 1]) + " " + unit + ".");
         }
     }
 }
@@ -58,7 +59,8 @@ double TimedQuenchant::largest_from(double low, double high, double time) const 
     const std::size_t last_row = high_weight > 0 ? high_row + 1 : high_row;
     double largest = 0;
     for (std::size_t j = first_row; j <= std::min(last_row, temps.size() - 1); ++j) {
-        for (std::size_t i = first_column; i < times.size(); ++i) largest = std::max(largest, htc[j * times.size() + i]);
+        for (std::size_t i = first_column; i < times.size(); ++i)
+            largest = std::max(largest, htc[j * times.size() + i]);
     }
     return largest;
 }
@@ -72,7 +74,8 @@ void check_timed_quenchant(const TimedQuenchant& q) {
     }
     if (q.htc.size() != q.times.size() * q.temps.size()) {
         throw RunError("Timed quenchant (" + q.source + "): " + std::to_string(q.htc.size()) + " coefficients for " +
-                       std::to_string(q.times.size()) + " times × " + std::to_string(q.temps.size()) + " temperatures.");
+                       std::to_string(q.times.size()) + " times × " + std::to_string(q.temps.size()) +
+                       " temperatures.");
     }
     for (const double h : q.htc) {
         if (!(std::isfinite(h) && h >= 0)) {

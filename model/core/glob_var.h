@@ -18,9 +18,9 @@
 
 namespace varkon {
 
-inline constexpr int node_count = 21;       // node 0 on the centreline, node 20 on the surface
+inline constexpr int node_count = 21;  // node 0 on the centreline, node 20 on the surface
 inline constexpr int last_node = node_count - 1;
-inline constexpr int history_capacity = 101; // records 0..100
+inline constexpr int history_capacity = 101;  // records 0..100
 inline constexpr int last_history_record = history_capacity - 1;
 // W/(m·K): one conductivity for the whole bar, in the conduction step and the run limits.
 inline constexpr double bar_conductivity = 20;
@@ -53,9 +53,9 @@ private:
     std::array<T, size> values_{};
 };
 
-using GradeTable = IndexedTable<double, 1, 150>;       // grade file values, see files/grade_file.h
-using Composition = IndexedTable<double, 1, 10>;       // C, Si, Mn, P, S, Cr, Ni, Mo, V, Cu
-using DegreeTable = IndexedTable<double, 1, 1000>;     // entry k belongs to k °C
+using GradeTable = IndexedTable<double, 1, 150>;    // grade file values, see files/grade_file.h
+using Composition = IndexedTable<double, 1, 10>;    // C, Si, Mn, P, S, Cr, Ni, Mo, V, Cu
+using DegreeTable = IndexedTable<double, 1, 1000>;  // entry k belongs to k °C
 
 // Element order of `composition` and of the grade file's first 30 lines.
 enum Element : int { C = 1, Si, Mn, P, S, Cr, Ni, Mo, V, Cu };
@@ -70,7 +70,7 @@ inline constexpr int content_item(int element) { return 3 * element; }
 using NodeState = TableNode;
 
 struct SnapshotNode {
-    double temp = 0;             // °C
+    double temp = 0;  // °C
     double ferrite_pearlite = 0;
     double bainite = 0;
     double martensite = 0;
@@ -78,7 +78,7 @@ struct SnapshotNode {
 };
 
 struct Snapshot {
-    double time = 0;             // s
+    double time = 0;  // s
     std::array<SnapshotNode, node_count> nodes{};
     bool operator==(const Snapshot&) const = default;
 };
@@ -98,34 +98,34 @@ enum class Geometry { cylinder, plate };
 
 struct SimulationState {
     // Geometry and process inputs.
-    double radius = 0;           // mm (half-thickness for a plate)
+    double radius = 0;                        // mm (half-thickness for a plate)
     std::array<double, node_count> node_x{};  // m from the centreline
-    double heating_temp = 0;     // °C, every node starts the run here
-    double quench_temp = 0;      // °C
-    double stop_value = 0;       // °C, or s for a cooling-time stop
+    double heating_temp = 0;                  // °C, every node starts the run here
+    double quench_temp = 0;                   // °C
+    double stop_value = 0;                    // °C, or s for a cooling-time stop
     Geometry geometry = Geometry::cylinder;
 
     // Material data.
-    GradeTable grade_data{};     // items 1..149 from the grade file, 150 never filled
-    Composition composition{};   // mass %, kept equal to grade_data items 3k
+    GradeTable grade_data{};                                    // items 1..149 from the grade file, 150 never filled
+    Composition composition{};                                  // mass %, kept equal to grade_data items 3k
     double a1_temp = 0, a3_temp = 0, bs_temp = 0, ms_temp = 0;  // °C, whole numbers
-    double transition_top = 0;   // °C, upper edge of the transition band
-    DegreeTable product_hardness_table{};  // HV of the product formed at k °C
-    double time_scale_divisor = 0;         // tabulated times are scaled by 11 / this (10 → 1.1)
+    double transition_top = 0;                                  // °C, upper edge of the transition band
+    DegreeTable product_hardness_table{};                       // HV of the product formed at k °C
+    double time_scale_divisor = 0;                              // tabulated times are scaled by 11 / this (10 → 1.1)
 
     // Quenchant data.
-    DegreeTable quench_htc{};    // W/(m²·K) at surface temperature k °C
+    DegreeTable quench_htc{};  // W/(m²·K) at surface temperature k °C
 
     // Temperature and microstructure field.
     std::array<double, node_count> node_temp{};      // °C
     std::array<double, node_count> node_temp_old{};  // °C at the start of the current step
     std::array<NodeState, node_count> node_state{};
-    double time_step = 0;        // s, as last computed by node_properties
-    double sim_time = 0;         // s since the start of the quench
+    double time_step = 0;  // s, as last computed by node_properties
+    double sim_time = 0;   // s since the start of the quench
 
     // Private to the conduction step.
-    double surface_htc = 0;      // W/(m²·K)
-    double diffusivity = 0;      // m²/s
+    double surface_htc = 0;  // W/(m²·K)
+    double diffusivity = 0;  // m²/s
     // exp and log of the transformation law by the C library's scalar routines
     // (results bit-identical to the per-node routines) instead of vector ones.
     bool exact_math = false;

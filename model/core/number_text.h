@@ -50,9 +50,7 @@ inline std::string significant_text(double value, int digits) {
 // only, and window fields also with a decimal comma.
 
 constexpr bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_hex_digit(char c) {
-    return is_decimal_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+constexpr bool is_hex_digit(char c) { return is_decimal_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Whether `token` is written as a real number (the syntax above; the value is not read).
 bool has_real_syntax(std::string_view token);

@@ -86,8 +86,7 @@ const char* const factor_names[] = {"time factor", "ratio factor", "time factor 
 std::vector<std::string> fit_doubts(const Point& p, int dims, bool settled, int runs, double rms) {
     std::vector<std::string> doubts;
     if (!settled) {
-        doubts.push_back("The fit stopped after " + std::to_string(runs) +
-                         " simulated tests without converging.");
+        doubts.push_back("The fit stopped after " + std::to_string(runs) + " simulated tests without converging.");
     }
     for (int k = 0; k < dims; ++k) {
         const bool time = k % 2 == 0;
@@ -101,8 +100,8 @@ std::vector<std::string> fit_doubts(const Point& p, int dims, bool settled, int 
         }
     }
     if (rms > calibration_rms_limit) {
-        doubts.push_back("The RMS error (" + fixed_text(rms, 2) + " HRC) exceeds " +
-                         short_text(calibration_rms_limit) + " HRC: the fitted table does not describe the curve.");
+        doubts.push_back("The RMS error (" + fixed_text(rms, 2) + " HRC) exceeds " + short_text(calibration_rms_limit) +
+                         " HRC: the fitted table does not describe the curve.");
     }
     return doubts;
 }
@@ -163,7 +162,8 @@ CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& m
         double size = 0;
         for (std::size_t i = 1; i < nv; ++i)
             for (int k = 0; k < dims; ++k)
-                size = std::max(size, std::fabs(simplex[i][static_cast<std::size_t>(k)] - simplex[0][static_cast<std::size_t>(k)]));
+                size = std::max(
+                    size, std::fabs(simplex[i][static_cast<std::size_t>(k)] - simplex[0][static_cast<std::size_t>(k)]));
         // 0.2 % on a factor is far below what a measured curve can tell apart.
         if (size < 2e-3 && value[nv - 1] - value[0] < 1e-4 * (1 + value[0])) {
             settled = true;
@@ -172,7 +172,8 @@ CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& m
 
         Point centroid{};
         for (std::size_t i = 0; i + 1 < nv; ++i)
-            for (int k = 0; k < dims; ++k) centroid[static_cast<std::size_t>(k)] += simplex[i][static_cast<std::size_t>(k)] / dims;
+            for (int k = 0; k < dims; ++k)
+                centroid[static_cast<std::size_t>(k)] += simplex[i][static_cast<std::size_t>(k)] / dims;
         const auto along = [&](double t) {
             Point p{};
             for (int k = 0; k < dims; ++k) {
@@ -212,7 +213,8 @@ CalibrationResult calibrate(const SimulationState& grade, const MeasuredCurve& m
         }
     }
 
-    const std::size_t best = static_cast<std::size_t>(std::min_element(value.begin(), value.begin() + static_cast<long>(nv)) - value.begin());
+    const std::size_t best = static_cast<std::size_t>(
+        std::min_element(value.begin(), value.begin() + static_cast<long>(nv)) - value.begin());
     Point p = simplex[best];
     clamp_point(p, dims);
     CalibrationResult result;

@@ -34,9 +34,9 @@ private:
 void check_measured_curve(const MeasuredCurve& curve);
 
 struct CalibrationSettings {
-    JominySettings jominy;        // its distances are replaced by the measured ones
-    bool split_at_bs = false;     // fit rows above and below the generator's Bs separately
-    int max_runs = 600;           // simulated tests at most
+    JominySettings jominy;     // its distances are replaced by the measured ones
+    bool split_at_bs = false;  // fit rows above and below the generator's Bs separately
+    int max_runs = 600;        // simulated tests at most
 };
 
 // The RMS error above which a fit does not describe the measured curve: a
@@ -44,16 +44,16 @@ struct CalibrationSettings {
 inline constexpr double calibration_rms_limit = 3;  // HRC
 
 struct CalibrationResult {
-    TableFactors factors;         // fitted, relative to the table the grade held
-    double rms = 0;               // HRC
-    double max_error = 0;         // HRC, largest |simulated − measured|
+    TableFactors factors;  // fitted, relative to the table the grade held
+    double rms = 0;        // HRC
+    double max_error = 0;  // HRC, largest |simulated − measured|
     int runs = 0;
     // The search settled on factors inside their bounds that match the curve
     // within calibration_rms_limit; `doubts` says, one sentence each, why not.
     bool converged = false;
     std::vector<std::string> doubts;
-    JominyResult fitted;          // the test with the fitted table, at the measured distances
-    GradeTable calibrated{};      // the grade with the fitted factors applied and recorded
+    JominyResult fitted;      // the test with the fitted table, at the measured distances
+    GradeTable calibrated{};  // the grade with the fitted factors applied and recorded
 };
 
 // The simulated test of `grade` (as open_grade leaves it) with factors `f` on its table.

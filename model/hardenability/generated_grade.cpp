@@ -15,8 +15,7 @@ Grade generated_grade_for(const Grade& nominal, const Composition& sample) {
         minimum[e] = nominal.data[3 * e - 2];
         maximum[e] = nominal.data[3 * e - 1];
     }
-    const GradeTable generated =
-        generate_grade(grade.composition, recorded_grain_size(nominal.data), minimum, maximum);
+    const GradeTable generated = generate_grade(grade.composition, recorded_grain_size(nominal.data), minimum, maximum);
     grade.data = apply_table_factors(generated, recorded_factors(nominal.data));
     return grade;
 }

@@ -29,8 +29,8 @@ struct Coefficients {
 };
 
 Coefficients coefficients(const Composition& c) {
-    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Ni = c[Element::Ni],
-                 Cr = c[Element::Cr], Mo = c[Element::Mo];
+    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Ni = c[Element::Ni], Cr = c[Element::Cr],
+                 Mo = c[Element::Mo];
     return {std::exp(1.0 + 6.31 * C + 1.78 * Mn + 0.31 * Si + 1.12 * Ni + 2.7 * Cr + 4.06 * Mo),
             std::exp(-4.25 + 4.12 * C + 4.36 * Mn + 0.44 * Si + 1.71 * Ni + 3.33 * Cr + 5.19 * std::sqrt(Mo)),
             std::exp(-10.23 + 10.18 * C + 0.85 * Mn + 0.55 * Ni + 0.9 * Cr + 0.36 * Mo)};
@@ -42,23 +42,21 @@ struct GrainTerms {
     double ferrite, pearlite, bainite;
 };
 
-GrainTerms grain_terms(double G) {
-    return {std::pow(2.0, 0.41 * G), std::pow(2.0, 0.32 * G), std::pow(2.0, 0.29 * G)};
-}
+GrainTerms grain_terms(double G) { return {std::pow(2.0, 0.41 * G), std::pow(2.0, 0.32 * G), std::pow(2.0, 0.29 * G)}; }
 
 // Time to fraction integral `S` with the coefficients and temperatures known.
 double time_to(Reaction r, const Coefficients& k, const GeneratorTemps& t, const GrainTerms& g, double T, double S) {
     const double boltzmann = std::exp(-activation / (gas_constant * (T + 273.15)));
     switch (r) {
-        case Reaction::ferrite:
-            if (T >= t.ae3) return 0;
-            return k.ferrite / (g.ferrite * std::pow(t.ae3 - T, 3) * boltzmann) * S;
-        case Reaction::pearlite:
-            if (T >= t.ae1) return 0;
-            return k.pearlite / (g.pearlite * std::pow(t.ae1 - T, 3) * boltzmann) * S;
-        case Reaction::bainite:
-            if (T >= t.bs) return 0;
-            return k.bainite / (g.bainite * std::pow(t.bs - T, 2) * boltzmann) * S;
+    case Reaction::ferrite:
+        if (T >= t.ae3) return 0;
+        return k.ferrite / (g.ferrite * std::pow(t.ae3 - T, 3) * boltzmann) * S;
+    case Reaction::pearlite:
+        if (T >= t.ae1) return 0;
+        return k.pearlite / (g.pearlite * std::pow(t.ae1 - T, 3) * boltzmann) * S;
+    case Reaction::bainite:
+        if (T >= t.bs) return 0;
+        return k.bainite / (g.bainite * std::pow(t.bs - T, 2) * boltzmann) * S;
     }
     return 0;
 }
@@ -77,15 +75,15 @@ const FractionIntegrals& fraction_integrals() {
 
 // Maynier's hardness (HV) at the cooling rate `rate` in °C/h.
 double ferrite_pearlite_hv(const Composition& c, double rate) {
-    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Ni = c[Element::Ni],
-                 Cr = c[Element::Cr], Mo = c[Element::Mo], V = c[Element::V];
+    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Ni = c[Element::Ni], Cr = c[Element::Cr],
+                 Mo = c[Element::Mo], V = c[Element::V];
     return 42 + 223 * C + 53 * Si + 30 * Mn + 12.6 * Ni + 7 * Cr + 19 * Mo +
            (10 - 19 * Si + 4 * Ni + 8 * Cr + 130 * V) * std::log10(rate);
 }
 
 double bainite_hv(const Composition& c, double rate) {
-    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Ni = c[Element::Ni],
-                 Cr = c[Element::Cr], Mo = c[Element::Mo];
+    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Ni = c[Element::Ni], Cr = c[Element::Cr],
+                 Mo = c[Element::Mo];
     return -323 + 185 * C + 330 * Si + 153 * Mn + 65 * Ni + 144 * Cr + 191 * Mo +
            (89 + 53 * C - 55 * Si - 22 * Mn - 10 * Ni - 20 * Cr - 33 * Mo) * std::log10(rate);
 }
@@ -107,8 +105,8 @@ double item(const GradeTable& g, int k) { return g[k]; }
 }  // namespace
 
 GeneratorTemps generator_temps(const Composition& c) {
-    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Ni = c[Element::Ni],
-                 Cr = c[Element::Cr], Mo = c[Element::Mo];
+    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Ni = c[Element::Ni], Cr = c[Element::Cr],
+                 Mo = c[Element::Mo];
     GeneratorTemps t;
     // Grange's formulas are in °F.
     t.ae3 = (1570 - 323 * C - 25 * Mn + 80 * Si - 32 * Ni - 3 * Cr - 32) * 5 / 9;
@@ -140,7 +138,8 @@ std::array<GeneratedRow, table_rows> generate_rows(const Composition& c, double 
     const GeneratorTemps t = generator_temps(c);
     const Coefficients k = coefficients(c);
     for (const double v : {t.ae3, t.ae1, t.bs, t.ms, k.ferrite, k.pearlite, k.bainite}) {
-        if (!std::isfinite(v)) throw Error("The critical temperatures or rate constants of this composition are not finite.");
+        if (!std::isfinite(v))
+            throw Error("The critical temperatures or rate constants of this composition are not finite.");
     }
     const double S01 = fraction_integrals().at_1_percent, S99 = fraction_integrals().at_99_percent;
     const GrainTerms grain = grain_terms(grain_size);
@@ -156,7 +155,8 @@ std::array<GeneratedRow, table_rows> generate_rows(const Composition& c, double 
         if (T >= t.bs) {
             const double ferrite = time_to(Reaction::ferrite, k, t, grain, T, S01);
             const double pearlite = time_to(Reaction::pearlite, k, t, grain, T, S01);
-            row.start = ferrite > 0 && pearlite > 0 ? std::min(ferrite, pearlite) : or_none(std::max(ferrite, pearlite));
+            row.start =
+                ferrite > 0 && pearlite > 0 ? std::min(ferrite, pearlite) : or_none(std::max(ferrite, pearlite));
             row.finish = or_none(time_to(Reaction::pearlite, k, t, grain, T, S99));
             if (T < t.ae1) {
                 hv = ferrite_pearlite_hv(c, equivalent_rate(Reaction::pearlite, k, t, grain, T, t.ae1));
@@ -227,8 +227,9 @@ std::vector<std::string> generated_grade_warnings(const Composition& c) {
     }
     const double carbon = c[Element::C];
     if (carbon < lowest_fitted_carbon) {
-        warnings.push_back("C " + fixed_text(carbon, 3) + " % lies below the " + fixed_text(lowest_fitted_carbon, 2) + "-" +
-                           fixed_text(highest_fitted_carbon, 2) + " % C on which Maynier's product hardness was fitted: the table's hardness is an "
+        warnings.push_back("C " + fixed_text(carbon, 3) + " % lies below the " + fixed_text(lowest_fitted_carbon, 2) +
+                           "-" + fixed_text(highest_fitted_carbon, 2) +
+                           " % C on which Maynier's product hardness was fitted: the table's hardness is an "
                            "extrapolation, and a product below " +
                            fixed_text(zero_rockwell_c_vickers, 1) + " HV counts as 0 HRC.");
     }

@@ -93,8 +93,8 @@ void refuse_settings(const JominySettings& j, double heating) {
     if (j.distances.empty()) throw RunError("The end-quench test needs at least one reading distance.");
     for (const double d : j.distances) {
         if (!(d >= 0 && d <= j.length_mm)) {
-            throw RunError("The reading distance " + short_text(d) + " mm lies outside the " +
-                           short_text(j.length_mm) + " mm bar.");
+            throw RunError("The reading distance " + short_text(d) + " mm lies outside the " + short_text(j.length_mm) +
+                           " mm bar.");
         }
     }
 }
@@ -140,7 +140,8 @@ JominyResult run_jominy(const SimulationState& grade, const JominySettings& sett
     double time = 0;
     long steps = 0;
     for (;;) {
-        if (std::all_of(T.begin(), T.begin() + static_cast<long>(followed), [&](double t) { return t < stop_below; })) break;
+        if (std::all_of(T.begin(), T.begin() + static_cast<long>(followed), [&](double t) { return t < stop_below; }))
+            break;
         if (steps >= max_steps) {
             throw RunError("The end-quench test did not cool below " + fixed_text(stop_below, 0) + " °C within " +
                            std::to_string(max_steps) + " steps (" + fixed_text(time, 0) + " s).");
@@ -183,8 +184,8 @@ JominyResult run_jominy(const SimulationState& grade, const JominySettings& sett
     result.distance_mm = settings.distances;
     for (const double d : settings.distances) {
         result.hardness.push_back(interpolate_curve(result.node_z_mm, result.node_hardness, d));
-        result.cooling_rate_700.push_back(
-            interpolate_curve(result.node_z_mm, std::vector<double>(rate.begin(), rate.begin() + static_cast<long>(followed)), d));
+        result.cooling_rate_700.push_back(interpolate_curve(
+            result.node_z_mm, std::vector<double>(rate.begin(), rate.begin() + static_cast<long>(followed)), d));
     }
     result.steps = steps;
     result.end_time = time;

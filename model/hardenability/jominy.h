@@ -23,11 +23,11 @@ namespace varkon {
 // lateral surface of a bar of diameter D, lateral() a coefficient in W/(m²·K)
 // (none: adiabatic).
 struct AxialRod {
-    double spacing = 0.001;        // m
-    double diameter = 0.025;       // m
-    double conductivity = bar_conductivity;  // W/(m·K)
-    double end_htc = 0;            // W/(m²·K) on the quenched end
-    double ambient = 24;           // °C, jet and air
+    double spacing = 0.001;                   // m
+    double diameter = 0.025;                  // m
+    double conductivity = bar_conductivity;   // W/(m·K)
+    double end_htc = 0;                       // W/(m²·K) on the quenched end
+    double ambient = 24;                      // °C, jet and air
     std::function<double(double T)> lateral;  // W/(m²·K); empty: adiabatic
 };
 
@@ -53,30 +53,30 @@ double standard_heating_temp(double carbon);
 
 // The water jet: a constant coefficient on the quenched end (see README,
 // "The end-quench test", for the value and its source).
-inline constexpr double jet_htc = 10000;   // W/(m²·K)
-inline constexpr double jet_temp = 24;     // °C
+inline constexpr double jet_htc = 10000;  // W/(m²·K)
+inline constexpr double jet_temp = 24;    // °C
 
 struct JominySettings {
-    double heating_temp = 0;    // °C; 0: standard_heating_temp of the grade's carbon
-    double spacing_mm = 1;      // node spacing, at most 1 mm
+    double heating_temp = 0;  // °C; 0: standard_heating_temp of the grade's carbon
+    double spacing_mm = 1;    // node spacing, at most 1 mm
     double length_mm = 100;
     double diameter_mm = 25;
     double end_htc = jet_htc;
     double ambient = jet_temp;
-    bool still_air = true;      // lateral surface in still air (else adiabatic)
+    bool still_air = true;                            // lateral surface in still air (else adiabatic)
     std::vector<double> distances = iso_distances();  // where the hardness is read, mm
 };
 
 struct JominyResult {
-    double heating_temp = 0;                 // °C used
-    std::vector<double> distance_mm;         // the reading distances
-    std::vector<double> hardness;            // HRC at each
-    std::vector<double> cooling_rate_700;    // °C/s at 700 °C at each (0: never passed)
-    std::vector<double> node_z_mm;           // every node followed to the end
-    std::vector<double> node_hardness;       // HRC at each of them
-    std::vector<NodeState> node_state;       // the microstructure of each of them as the test stopped
+    double heating_temp = 0;               // °C used
+    std::vector<double> distance_mm;       // the reading distances
+    std::vector<double> hardness;          // HRC at each
+    std::vector<double> cooling_rate_700;  // °C/s at 700 °C at each (0: never passed)
+    std::vector<double> node_z_mm;         // every node followed to the end
+    std::vector<double> node_hardness;     // HRC at each of them
+    std::vector<NodeState> node_state;     // the microstructure of each of them as the test stopped
     long steps = 0;
-    double end_time = 0;                     // s
+    double end_time = 0;  // s
 };
 
 // Runs the test on the grade held in `grade` (its grade_data, composition and

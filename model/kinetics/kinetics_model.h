@@ -36,19 +36,17 @@ concept KineticsReadouts = requires(const Node node) {
 };
 
 template <class M>
-concept KineticsModel =
-    std::copy_constructible<M> && std::default_initializable<typename M::Node> &&
-    KineticsReadouts<typename M::Node> &&
-    requires(const M model, SimulationState& grade, typename M::Node& node, const typename M::Node& settled, double T,
-             double dt, int index) {
-        { M::prepare(grade) } -> std::same_as<void>;
-        { model.transformed_for_heat(settled, T) } -> std::same_as<double>;
-        { model.finite(settled) } -> std::same_as<bool>;
-        { model.room_martensite(settled) } -> std::same_as<double>;
-        { model.transform(node, T, dt, index) } -> std::same_as<void>;
-        { model.cool_down(node, T, dt, index) } -> std::same_as<bool>;
-        { model.hardness_rule()(settled, index) } -> std::same_as<double>;
-    };
+concept KineticsModel = std::copy_constructible<M> && std::default_initializable<typename M::Node> &&
+    KineticsReadouts<typename M::Node> && requires(const M model, SimulationState& grade, typename M::Node& node,
+                                                   const typename M::Node& settled, double T, double dt, int index) {
+    { M::prepare(grade) } -> std::same_as<void>;
+    { model.transformed_for_heat(settled, T) } -> std::same_as<double>;
+    { model.finite(settled) } -> std::same_as<bool>;
+    { model.room_martensite(settled) } -> std::same_as<double>;
+    { model.transform(node, T, dt, index) } -> std::same_as<void>;
+    { model.cool_down(node, T, dt, index) } -> std::same_as<bool>;
+    { model.hardness_rule()(settled, index) } -> std::same_as<double>;
+};
 
 // The kinetics model of every run; its Node is the run's NodeState (glob_var.h).
 using RunKinetics = TableKinetics;

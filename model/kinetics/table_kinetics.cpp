@@ -41,9 +41,7 @@ double interpolate(const SimulationState& s, int column, TableRow row) {
 
 }  // namespace
 
-double grade_lookup(const SimulationState& s, int column, double T) {
-    return interpolate(s, column, table_row(T));
-}
+double grade_lookup(const SimulationState& s, int column, double T) { return interpolate(s, column, table_row(T)); }
 
 void fill_product_hardness(SimulationState& s) {
     const double above = grade_lookup(s, product_hardness_column, 725);
@@ -63,8 +61,8 @@ void fill_product_hardness(SimulationState& s) {
 
 void calc_transition_top(SimulationState& s) {
     const Composition& c = s.composition;
-    s.transition_top = 656 - 58 * c[Element::C] - 75 * c[Element::Si] - 35 * c[Element::Mn] -
-                       34 * c[Element::Cr] - 15 * c[Element::Ni] - 41 * c[Element::Mo];
+    s.transition_top = 656 - 58 * c[Element::C] - 75 * c[Element::Si] - 35 * c[Element::Mn] - 34 * c[Element::Cr] -
+                       15 * c[Element::Ni] - 41 * c[Element::Mo];
 }
 
 DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformWork& w) {
@@ -88,8 +86,9 @@ DiffusionalIncrement diffusional_step(const SimulationState& s, const TransformW
     // silently turn the node to 100 % product, an underflowing b into 0/0.
     if (!(b > 0 && std::isfinite(b) && std::isfinite(u) && std::isfinite(power) && std::isfinite(X_new))) {
         throw RunError(std::string(invalid_float_operation) + ": the transformation law at node " +
-                       std::to_string(w.node) + ", " + fixed_text(w.T, 1) + " °C, leaves the range of a double (start " +
-                       short_text(ts) + " s, finish " + short_text(tf) + " s, exponent " + short_text(n) + ").");
+                       std::to_string(w.node) + ", " + fixed_text(w.T, 1) +
+                       " °C, leaves the range of a double (start " + short_text(ts) + " s, finish " + short_text(tf) +
+                       " s, exponent " + short_text(n) + ").");
     }
     DiffusionalIncrement result;
     result.delta = X_new - w.X;

@@ -48,14 +48,14 @@ inline double bainite_band_top(const SimulationState& s) { return std::min(s.bs_
 
 // Working values shared by one node update and its steps.
 struct TransformWork {
-    double T = 0;       // node temperature, °C
-    double X = 0;       // kinetic total (diffusional) at the start of the update
-    double dt = 0;      // time step, s
-    int node = -1;      // for messages
+    double T = 0;   // node temperature, °C
+    double X = 0;   // kinetic total (diffusional) at the start of the update
+    double dt = 0;  // time step, s
+    int node = -1;  // for messages
 };
 struct DiffusionalIncrement {
-    double delta = 0;    // fraction transformed in this step
-    double hardness = 0; // delta × product hardness at T, HV
+    double delta = 0;     // fraction transformed in this step
+    double hardness = 0;  // delta × product hardness at T, HV
 };
 
 // Where the ferrite-pearlite and bainite bands overlap (Bs above the
@@ -126,9 +126,8 @@ struct TableBands {
 
 // The bands are disjoint except pearlite with bainite, which share one
 // increment, so a node needs at most one evaluation of the law per step.
-[[gnu::always_inline]] inline void add_increments(const SimulationState& s, TableNode& node, double T,
-                                                  TableBands bands, const DiffusionalIncrement& increment,
-                                                  double martensite_level) {
+[[gnu::always_inline]] inline void add_increments(const SimulationState& s, TableNode& node, double T, TableBands bands,
+                                                  const DiffusionalIncrement& increment, double martensite_level) {
     DiffusionalIncrement pearlite, transition, bainite;
     if (bands.pearlite) pearlite = increment;
     if (bands.transition) transition = increment;
@@ -264,9 +263,7 @@ public:
     // martensite_at_room.
     double room_martensite(const Node& node) const { return martensite_at_room(*grade_, node); }
     // Throws RunError for a negative carbon content, before any node is rated.
-    HardnessRule hardness_rule() const {
-        return {*grade_, martensite_hardness(grade_->composition[Element::C])};
-    }
+    HardnessRule hardness_rule() const { return {*grade_, martensite_hardness(grade_->composition[Element::C])}; }
 
 private:
     const SimulationState* grade_;

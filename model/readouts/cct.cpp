@@ -38,8 +38,8 @@ void product_temps(const std::vector<PathPoint>& points, double PathPoint::*frac
     end = final_amount - one_percent <= one_percent ? start : temp_at(points, fraction, final_amount - one_percent);
 }
 
-const std::string rates_message = "Cooling rates must lie between " + short_text(cct_slowest_rate) + " and " +
-                                  short_text(cct_fastest_rate) + " K/s,";
+const std::string rates_message =
+    "Cooling rates must lie between " + short_text(cct_slowest_rate) + " and " + short_text(cct_fastest_rate) + " K/s,";
 
 void refuse_path(const CoolingPath& p, double heating_temp) {
     if (p.kind == CoolingPath::Kind::constant_rate) {
@@ -116,8 +116,8 @@ CctPathResult follow(const SimulationState& prepared, double heating_temp, const
 
 std::vector<double> log_spaced_rates(double slowest, double fastest, int count) {
     if (!(slowest >= cct_slowest_rate && fastest <= cct_fastest_rate && fastest >= slowest)) {
-        throw RunError(rates_message + " the slowest first, not " + short_text(slowest) + " to " +
-                       short_text(fastest) + " K/s.");
+        throw RunError(rates_message + " the slowest first, not " + short_text(slowest) + " to " + short_text(fastest) +
+                       " K/s.");
     }
     if (count < 1) throw RunError("The number of cooling rates must be at least 1.");
     std::vector<double> rates;

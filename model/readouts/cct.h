@@ -26,9 +26,9 @@ inline constexpr double cct_fastest_rate = 1e5;   // K/s
 struct CoolingPath {
     enum class Kind { constant_rate, newtonian };
     Kind kind = Kind::constant_rate;
-    double rate = 0;         // K/s, constant-rate paths
-    double tau = 0;          // s, Newtonian paths: T∞ + (T0 − T∞)·exp(−t/τ)
-    double ambient = 20;     // °C, T∞ of a Newtonian path
+    double rate = 0;      // K/s, constant-rate paths
+    double tau = 0;       // s, Newtonian paths: T∞ + (T0 − T∞)·exp(−t/τ)
+    double ambient = 20;  // °C, T∞ of a Newtonian path
 };
 
 struct CctPathResult {

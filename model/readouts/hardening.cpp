@@ -90,8 +90,8 @@ constexpr Factor factors[] = {
 
 IdealDiameter ideal_critical_diameter(const Composition& c) {
     double inches = 1;
-    for (const Element e : {Element::C, Element::Si, Element::Mn, Element::Cr, Element::Ni, Element::Mo, Element::Cu,
-                            Element::V}) {
+    for (const Element e :
+         {Element::C, Element::Si, Element::Mn, Element::Cr, Element::Ni, Element::Mo, Element::Cu, Element::V}) {
         const double x = c[e];
         const Factor* found = nullptr;
         for (const Factor& f : factors) {

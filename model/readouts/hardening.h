@@ -29,7 +29,7 @@ std::array<double, node_count> depth_from_surface(const SimulationState& s);
 
 // A depth into the section from the surface.
 struct HardenedDepth {
-    double depth_mm = 0;           // 0 when the surface itself falls short; the radius when through-hardened
+    double depth_mm = 0;            // 0 when the surface itself falls short; the radius when through-hardened
     bool through_hardened = false;  // the centre still meets the criterion
 };
 

@@ -22,7 +22,8 @@ void TemperatureTrace::record(double time, std::span<const double> temps) {
         return;
     }
     // Multiples of the interval, so that long runs do not drift.
-    for (double at = static_cast<double>(rows_written_) * every_; at <= time; at = static_cast<double>(rows_written_) * every_) {
+    for (double at = static_cast<double>(rows_written_) * every_; at <= time;
+         at = static_cast<double>(rows_written_) * every_) {
         const double w = time > last_time_ ? (at - last_time_) / (time - last_time_) : 1.0;
         for (std::size_t i = 0; i < temps.size(); ++i) row_[i] = last_[i] + w * (temps[i] - last_[i]);
         add_row(at, row_);

@@ -45,8 +45,8 @@ void CoolingCurves::add_step(const SimulationState& s) {
             continue;
         }
         const CurvePoint& previous = kept.back();
-        const bool later = p.time > 0 && previous.time > 0 &&
-                           std::log10(p.time / previous.time) >= 1 / points_per_decade;
+        const bool later =
+            p.time > 0 && previous.time > 0 && std::log10(p.time / previous.time) >= 1 / points_per_decade;
         if (later || std::fabs(p.temp - previous.temp) >= kept_temp_step) kept.push_back(p);
     }
     any_ = true;

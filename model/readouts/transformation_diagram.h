@@ -19,8 +19,8 @@ struct TransformationRow {
 };
 
 struct TransformationDiagram {
-    std::vector<TransformationRow> rows;  // from 725 °C down
-    double time_scale = 0;                // the factor the tabulated times are multiplied by
+    std::vector<TransformationRow> rows;    // from 725 °C down
+    double time_scale = 0;                  // the factor the tabulated times are multiplied by
     double a1 = 0, a3 = 0, bs = 0, ms = 0;  // °C, as a run computes them
     // Bands: ferrite-pearlite above transition_top up to 725 °C, the
     // transition band from Bs to transition_top, bainite from Ms to

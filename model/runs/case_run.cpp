@@ -105,8 +105,8 @@ RunProfile profile_of(const SimulationState& s, const std::array<double, node_co
     return p;
 }
 
-RunProfile run_case(const Grade& grade, const Quenchant& quenchant, const CaseSettings& settings,
-                    RunScratch& scratch, const RunCallbacks& callbacks) {
+RunProfile run_case(const Grade& grade, const Quenchant& quenchant, const CaseSettings& settings, RunScratch& scratch,
+                    const RunCallbacks& callbacks) {
     if (settings.conduction == Conduction::refined) return run_refined_case(grade, quenchant, settings, callbacks);
     SimulationState& s = scratch.state;
     load_case(s, grade, quenchant);

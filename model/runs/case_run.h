@@ -48,8 +48,8 @@ Grade grade_with_composition(const Grade& base, const Composition& composition);
 
 struct CaseSettings {
     RunSettings run;
-    bool hardness = true;        // cool on to 20 °C and compute the hardness
-    long max_steps = 50'000'000; // a run not stopped after this many steps fails
+    bool hardness = true;         // cool on to 20 °C and compute the hardness
+    long max_steps = 50'000'000;  // a run not stopped after this many steps fails
     // The refined conduction runs on `nodes` nodes (20k + 1, so that the
     // profile holds the 21 nodes of the specified mesh) with `properties`,
     // shared read-only and outliving the run (none: the defaults). Plain
@@ -62,9 +62,9 @@ struct CaseSettings {
 
 // One node of a finished run, as `varkon-cli run` reports it.
 struct NodeProfile {
-    double x = 0;                // m from the centreline
-    double end_temp = 0;         // °C when the run stopped
-    double ferrite_pearlite = 0; // fractions of the last stored snapshot
+    double x = 0;                 // m from the centreline
+    double end_temp = 0;          // °C when the run stopped
+    double ferrite_pearlite = 0;  // fractions of the last stored snapshot
     double bainite = 0;
     double martensite = 0;
     double room_martensite = 0;  // martensite after the cool-down to 20 °C (hardness step only)
@@ -73,12 +73,12 @@ struct NodeProfile {
 
 // What one run returns; no part of it lives on the heap.
 struct RunProfile {
-    double radius = 0;           // mm, as the run was given it
-    double stop_value = 0;       // °C, or s for a stop of time, as the run resolved it (the grade's Ms for ms)
+    double radius = 0;      // mm, as the run was given it
+    double stop_value = 0;  // °C, or s for a stop of time, as the run resolved it (the grade's Ms for ms)
     long steps = 0;
-    double sim_time = 0;         // s
+    double sim_time = 0;  // s
     std::uint16_t history_count = 0;
-    CriticalTemps temps{};       // as the run computed them from the composition
+    CriticalTemps temps{};  // as the run computed them from the composition
     bool hardness_computed = false;
     std::array<NodeProfile, node_count> nodes{};
 };
@@ -94,8 +94,8 @@ struct RunScratch {
 // everything run_quench and hardness_step refuse, and when the stop condition
 // is not met within max_steps. `callbacks` follow the run as in run_quench;
 // a cancelled run throws RunError("cancelled").
-RunProfile run_case(const Grade& grade, const Quenchant& quenchant, const CaseSettings& settings,
-                    RunScratch& scratch, const RunCallbacks& callbacks = {});
+RunProfile run_case(const Grade& grade, const Quenchant& quenchant, const CaseSettings& settings, RunScratch& scratch,
+                    const RunCallbacks& callbacks = {});
 
 // The message of a run ended by cancel_requested.
 inline constexpr const char* cancelled_message = "cancelled";

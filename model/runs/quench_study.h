@@ -17,8 +17,8 @@
 namespace varkon {
 
 struct StudyOptions {
-    bool hardness = true;                 // run the hardness step
-    std::optional<double> limit_hrc;      // the hardening depth's limit; default 80 % of the surface
+    bool hardness = true;             // run the hardness step
+    std::optional<double> limit_hrc;  // the hardening depth's limit; default 80 % of the surface
 };
 
 struct QuenchStudy {
@@ -27,7 +27,7 @@ struct QuenchStudy {
     std::array<double, node_count> end_temp{};  // when the run stopped, before any cool-down
     CoolingMetricsTable metrics;
     std::array<std::vector<CurvePoint>, 3> curves;  // centre, half radius, surface
-    std::optional<HardeningFigures> hardening;  // with the hardness step
+    std::optional<HardeningFigures> hardening;      // with the hardness step
 };
 
 // Feeds the metrics and curves from a run's on_step; for front ends that run

@@ -10,8 +10,9 @@ namespace varkon {
 RunProfile run_refined_case(const Grade& grade, const Quenchant& quenchant, const CaseSettings& settings,
                             const RunCallbacks& callbacks) {
     if (!holds_standard_mesh(settings.nodes)) {
-        throw RunError("A case on " + std::to_string(settings.nodes) +
-                       " nodes does not hold the 21 nodes of the specified mesh: it needs 20k + 1 nodes (21, 41, 81, …).");
+        throw RunError(
+            "A case on " + std::to_string(settings.nodes) +
+            " nodes does not hold the 21 nodes of the specified mesh: it needs 20k + 1 nodes (21, 41, 81, …).");
     }
     // The case as opening its grade and quenchant leaves a state.
     const auto inputs = std::make_unique<SimulationState>();
@@ -28,7 +29,8 @@ RunProfile run_refined_case(const Grade& grade, const Quenchant& quenchant, cons
 
     // At 21 nodes run_refined keeps the record itself.
     std::unique_ptr<StandardMeshRecord> mesh;
-    if (settings.nodes != node_count) mesh = std::make_unique<StandardMeshRecord>(*inputs, settings.run, settings.nodes);
+    if (settings.nodes != node_count)
+        mesh = std::make_unique<StandardMeshRecord>(*inputs, settings.run, settings.nodes);
 
     RefinedCallbacks inner;
     inner.on_gauge = callbacks.on_gauge;

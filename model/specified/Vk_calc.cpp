@@ -20,15 +20,13 @@ void node_properties(SimulationState& s, int i) {
     s.time_step = surface_fourier * (surface_interval * surface_interval) / s.diffusivity;
 }
 
-void conduction_step(SimulationState& s) {
-    batched_conduction_step(s, s.exact_math ? scalar_math() : fast_math());
-}
+void conduction_step(SimulationState& s) { batched_conduction_step(s, s.exact_math ? scalar_math() : fast_math()); }
 
 // --- Critical temperatures -------------------------------------------------
 
 CriticalTemps critical_temps(const Composition& c) {
-    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Cr = c[Element::Cr],
-                 Ni = c[Element::Ni], Mo = c[Element::Mo];
+    const double C = c[Element::C], Si = c[Element::Si], Mn = c[Element::Mn], Cr = c[Element::Cr], Ni = c[Element::Ni],
+                 Mo = c[Element::Mo];
     CriticalTemps t;
     t.a1 = std::trunc(739 - 22 * C + 2 * Si - 7 * Mn + 14 * Cr + 13 * Mo - 13 * Ni + 0.46);
     t.a3 = std::trunc(902 - 255 * C + 19 * Si - 11 * Mn - 5 * Cr + 13 * Mo - 20 * Ni + 1.265);

@@ -65,8 +65,9 @@ struct NodeWork {
     pad_lanes(L.dt.data(), m);
     const int lanes = whole_vectors(m);
     const double divisor = s.time_scale_divisor;
-#define VARKON_EACH_LANE(k) \
-    for (int block = 0; block < lanes; block += vector_lanes) for (int k = block; k < block + vector_lanes; ++k)
+#define VARKON_EACH_LANE(k)                                   \
+    for (int block = 0; block < lanes; block += vector_lanes) \
+        for (int k = block; k < block + vector_lanes; ++k)
     VARKON_EACH_LANE(k) {
         // Rows run from 725 °C (row 0) to 250 °C (row 19), held inside as the per-node lookup holds them.
         const double T = std::clamp(L.T[k], 250.0, 750.0);
@@ -118,8 +119,8 @@ struct NodeWork {
     VARKON_EACH_LANE(k) {
         L.X_new[k] = 1 - L.results[k];
         const double b = L.b[k];
-        L.usable[k] = L.usable[k] && b > 0 && std::isfinite(b) && std::isfinite(L.u[k]) &&
-                      std::isfinite(L.power[k]) && std::isfinite(L.X_new[k]);
+        L.usable[k] = L.usable[k] && b > 0 && std::isfinite(b) && std::isfinite(L.u[k]) && std::isfinite(L.power[k]) &&
+                      std::isfinite(L.X_new[k]);
     }
 #undef VARKON_EACH_LANE
 }
@@ -136,8 +137,7 @@ void refuse_unstable_surface(const SimulationState& s, const ConvectiveSurface& 
 // The increment of node i from its lane of the batch; where the batch found
 // the law unusable, the per-node law names the fault (or gives the value,
 // where only the batch's last digits left the range).
-DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& law, int k, int i, double T,
-                                    double dt) {
+DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& law, int k, int i, double T, double dt) {
     DiffusionalIncrement increment;
     if (law.usable[k]) {
         increment.delta = law.X_new[k] - law.X[k];
@@ -226,15 +226,15 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
     bool every_lane_usable = true;
     for (int k = 0; k < law.count; ++k) every_lane_usable = every_lane_usable && law.usable[k];
     const double surface_biot = htc_before * surface_delta / surface_lambda;
-    if (every_lane_usable && !(surface_biot > section.surface.biot_limit) &&
-        !std::isnan(W.new_temp[last_node])) {
+    if (every_lane_usable && !(surface_biot > section.surface.biot_limit) && !std::isnan(W.new_temp[last_node])) {
         for (int i = 0; i < node_count; ++i) {
             if (!W.transforming[i]) continue;
             DiffusionalIncrement increment;
             if (W.bands[i].diffusional()) {
                 const int k = W.law_lane[i];
                 increment.delta = law.X_new[k] - law.X[k];
-                increment.hardness = increment.delta * s.product_hardness_table.at_unchecked(checked_table_degree(W.T[i]));
+                increment.hardness =
+                    increment.delta * s.product_hardness_table.at_unchecked(checked_table_degree(W.T[i]));
             }
             add_increments(s, s.node_state[i], W.T[i], W.bands[i], increment, W.martensite_level[i]);
         }
@@ -252,9 +252,9 @@ DiffusionalIncrement lane_increment(const SimulationState& s, const LawBatch& la
         s.time_step = W.time_step[i];
         if (W.transforming[i]) {
             const double Ti = W.T[i];
-            const DiffusionalIncrement increment =
-                W.bands[i].diffusional() ? lane_increment(s, law, W.law_lane[i], i, Ti, W.time_step[i])
-                                         : DiffusionalIncrement{};
+            const DiffusionalIncrement increment = W.bands[i].diffusional()
+                                                       ? lane_increment(s, law, W.law_lane[i], i, Ti, W.time_step[i])
+                                                       : DiffusionalIncrement{};
             add_increments(s, s.node_state[i], Ti, W.bands[i], increment, W.martensite_level[i]);
         }
     };

@@ -109,7 +109,6 @@ private:
 };
 
 // One step through a stepper of its own: node_state is current afterwards.
-StepRange batched_conduction_step(SimulationState& s, const BatchMath& math,
-                                  StepBuild build = StepBuild::automatic);
+StepRange batched_conduction_step(SimulationState& s, const BatchMath& math, StepBuild build = StepBuild::automatic);
 
 }  // namespace varkon

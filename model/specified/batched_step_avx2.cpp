@@ -158,9 +158,9 @@ VARKON_LANES TableTimes table_times(StepLanes& nodes, Vec temperature, int lane)
     // Rows run from 725 °C (row 0) to 250 °C (row 19), held inside
     // 250..750 °C and rows 0..18 as the per-node lookup holds them.
     const Vec T = _mm256_min_pd(_mm256_max_pd(temperature, broadcast(250.0)), broadcast(750.0));
-    const __m128i row = _mm_min_epi32(
-        _mm_max_epi32(_mm256_cvttpd_epi32((broadcast(725.0) - T) * broadcast(0.04)), _mm_setzero_si128()),
-        _mm_set1_epi32(18));
+    const __m128i row =
+        _mm_min_epi32(_mm_max_epi32(_mm256_cvttpd_epi32((broadcast(725.0) - T) * broadcast(0.04)), _mm_setzero_si128()),
+                      _mm_set1_epi32(18));
     const Vec above =
         T - _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_set1_epi32(700), _mm_mullo_epi32(row, _mm_set1_epi32(25))));
     auto* const cached_row = reinterpret_cast<__m128i*>(&nodes.lane_row[static_cast<std::size_t>(lane)]);
@@ -195,8 +195,7 @@ VARKON_LANES void write_law_increments(const SimulationState& s, LawLanes& L, in
         const Vec delta = load(&L.results[k]) - load(&L.X[k]);
         // Law lanes lie between Ms and 725 °C, so their temperatures are numbers.
         const Vec degree = _mm256_min_pd(
-            _mm256_max_pd(_mm256_round_pd(load(&L.T[k]), _MM_FROUND_CUR_DIRECTION), broadcast(1.0)),
-            broadcast(1000.0));
+            _mm256_max_pd(_mm256_round_pd(load(&L.T[k]), _MM_FROUND_CUR_DIRECTION), broadcast(1.0)), broadcast(1000.0));
         const __m128i entry = _mm_sub_epi32(_mm256_cvttpd_epi32(degree), _mm_set1_epi32(1));
         store(&L.delta[k], delta);
         // Four loads: a gather of four is slower on the CPUs measured.
@@ -207,6 +206,8 @@ VARKON_LANES void write_law_increments(const SimulationState& s, LawLanes& L, in
     }
 }
 
+// The formatter cannot tell VARKON_ARGUMENT's lambdas from calls.
+// clang-format off
 // diffusional_step's formulas in its order, a formula step across the lanes
 // at a time. False when any lane's law is unusable (the per-node law then
 // names the fault).
@@ -583,6 +584,7 @@ template <class Math>
     s.time_step = Math::regrouped ? fourier_area / diffusivity[last_node - 1] : time_step[last_node - 1];
     return true;
 }
+// clang-format on
 
 template <class Math>
 [[gnu::target("avx2")]] bool avx2_step_with(SimulationState& s, const CrossSection& section, const BatchMath& math,

@@ -79,7 +79,8 @@ void check_maximum_principle(const SimulationState& s) {
 // surface lookup rounds and clamps them.
 double largest_coefficient(const SimulationState& s, double low, double high) {
     double largest = 0;
-    for (int k = table_degree(low); k <= table_degree(high); ++k) largest = std::max(largest, s.quench_htc.at_unchecked(k));
+    for (int k = table_degree(low); k <= table_degree(high); ++k)
+        largest = std::max(largest, s.quench_htc.at_unchecked(k));
     return largest;
 }
 
@@ -91,7 +92,8 @@ void check_still_cooling(const SimulationState& s, const RunSettings& settings) 
     const auto [coldest, hottest] = std::minmax_element(s.node_temp.begin(), s.node_temp.end());
     if (!(*coldest > s.stop_value) || largest_coefficient(s, *coldest, *hottest) != 0) return;
     throw RunError("The bar no longer cools towards the stop value (" + short_text(s.stop_value) +
-                   " °C): the quenchant's coefficient is 0 at " + fixed_text(std::nearbyint(s.node_temp[last_node]), 0) +
+                   " °C): the quenchant's coefficient is 0 at " +
+                   fixed_text(std::nearbyint(s.node_temp[last_node]), 0) +
                    " °C and over the whole range the bar spans (" + fixed_text(*coldest, 1) + " to " +
                    fixed_text(*hottest, 1) + " °C).");
 }
@@ -224,24 +226,29 @@ void prepare_run(SimulationState& s, const RunSettings& settings,
     for (int i = 0; i < node_count; ++i) s.history[0].nodes[i].temp = s.node_temp[i];
 }
 
-RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks,
-                      long max_steps) {
+RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const RunCallbacks& callbacks, long max_steps) {
     prepare_run(s, settings, [&](double stop_value) { refuse_endless(s, settings, stop_value); });
 
     const auto stop_not_met = [&] {
         if (!settings.stop_quantity) return false;
         switch (*settings.stop_quantity) {
-            case StopQuantity::centerline_temperature: return s.node_temp[0] >= s.stop_value;
-            case StopQuantity::surface_temperature: return s.node_temp[last_node] >= s.stop_value;
-            case StopQuantity::cooling_time: return s.sim_time < s.stop_value;
+        case StopQuantity::centerline_temperature:
+            return s.node_temp[0] >= s.stop_value;
+        case StopQuantity::surface_temperature:
+            return s.node_temp[last_node] >= s.stop_value;
+        case StopQuantity::cooling_time:
+            return s.sim_time < s.stop_value;
         }
         return false;
     };
     const auto progress = [&] {
         switch (*settings.stop_quantity) {
-            case StopQuantity::centerline_temperature: return 100 * s.stop_value / s.node_temp[0];
-            case StopQuantity::surface_temperature: return 100 * s.stop_value / s.node_temp[last_node];
-            case StopQuantity::cooling_time: break;
+        case StopQuantity::centerline_temperature:
+            return 100 * s.stop_value / s.node_temp[0];
+        case StopQuantity::surface_temperature:
+            return 100 * s.stop_value / s.node_temp[last_node];
+        case StopQuantity::cooling_time:
+            break;
         }
         return 100 * s.sim_time / s.stop_value;
     };
@@ -304,8 +311,8 @@ std::optional<std::string> heating_warning(const SimulationState& s, const RunSe
     // A heating temperature the run refuses gets that refusal, not a warning as well.
     const double heating = settings.heating_temp;
     if (!(heating < a3) || !(heating > settings.quench_temp) || heating < absolute_zero) return std::nullopt;
-    return "The heating temperature " + fixed_text(heating, 1) + " °C is below A3 (" +
-           fixed_text(a3, 0) + " °C): the model assumes a fully austenitic bar, so the results overstate the hardness.";
+    return "The heating temperature " + fixed_text(heating, 1) + " °C is below A3 (" + fixed_text(a3, 0) +
+           " °C): the model assumes a fully austenitic bar, so the results overstate the hardness.";
 }
 
 bool hardness_step(SimulationState& s) {
@@ -317,8 +324,6 @@ bool hardness_step(SimulationState& s) {
     return true;
 }
 
-CommandStates start_e(const SimulationState& s) {
-    return {s.grade_loaded && s.quenchant_loaded, s.results_ready};
-}
+CommandStates start_e(const SimulationState& s) { return {s.grade_loaded && s.quenchant_loaded, s.results_ready}; }
 
 }  // namespace varkon

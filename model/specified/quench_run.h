@@ -19,13 +19,13 @@ enum class StopSource { ms_temperature = 0, certain_temperature = 1 };
 struct RunSettings {
     std::optional<StopQuantity> stop_quantity = StopQuantity::centerline_temperature;  // none: no item selected
     std::optional<StopSource> stop_source = StopSource::ms_temperature;                // none: no item selected
-    double stop_field = 0;       // the number in the stop field: °C, or s for a cooling-time stop
-    double radius = 20;          // mm
-    double heating_temp = 850;   // °C
-    double quench_temp = 20;     // °C
+    double stop_field = 0;      // the number in the stop field: °C, or s for a cooling-time stop
+    double radius = 20;         // mm
+    double heating_temp = 850;  // °C
+    double quench_temp = 20;    // °C
     Geometry geometry = Geometry::cylinder;
-    bool show_results = false;   // report live values after every tenth step
-    bool exact_math = false;     // scalar exp and log: the per-node routines' results bit for bit
+    bool show_results = false;  // report live values after every tenth step
+    bool exact_math = false;    // scalar exp and log: the per-node routines' results bit for bit
 };
 
 struct LiveValues {
@@ -36,9 +36,9 @@ struct LiveValues {
 
 // Called on the running thread. Keep them short: they sit in the step loop.
 struct RunCallbacks {
-    std::function<void(int gauge)> on_gauge;             // after every step, 0..100
-    std::function<void(const LiveValues&)> on_live;      // after steps 10, 20, ... when show_results
-    std::function<bool()> cancel_requested;              // polled between two steps
+    std::function<void(int gauge)> on_gauge;         // after every step, 0..100
+    std::function<void(const LiveValues&)> on_live;  // after steps 10, 20, ... when show_results
+    std::function<bool()> cancel_requested;          // polled between two steps
     // After every step, with the state as the step left it (node_temp, sim_time,
     // node_state), before the snapshot rule: for figures that need every step.
     std::function<void(const SimulationState&)> on_step;
@@ -58,15 +58,16 @@ int gauge_value(double percent);
 void szamol_kiir_eltesz(SimulationState& s);
 
 // Limits of a run the model will start.
-inline constexpr double absolute_zero = -273.15;         // °C
-inline constexpr double highest_heating_temp = 1600;     // °C, steel melts near 1500 °C
-inline constexpr double longest_cooling_time = 1e7;      // s, about 116 days
-inline constexpr double most_run_steps = 1e8;            // several minutes of computing at the least
-inline constexpr double largest_radius = 1000;           // mm, far beyond any bar a quench hardens through
+inline constexpr double absolute_zero = -273.15;      // °C
+inline constexpr double highest_heating_temp = 1600;  // °C, steel melts near 1500 °C
+inline constexpr double longest_cooling_time = 1e7;   // s, about 116 days
+inline constexpr double most_run_steps = 1e8;         // several minutes of computing at the least
+inline constexpr double largest_radius = 1000;        // mm, far beyond any bar a quench hardens through
 
 // The refusal of a temperature stop at or below the quenchant temperature,
 // which front ends may restate in the words of their own options.
-inline constexpr const char* unreachable_stop_message = "The stop temperature must lie above the quenchant temperature.";
+inline constexpr const char* unreachable_stop_message =
+    "The stop temperature must lie above the quenchant temperature.";
 
 // What every run does before its first step, in either conduction. Refuses
 // before changing anything (RunError):

@@ -518,7 +518,10 @@ std::vector<CaseOutcome> run_quenchant_study(const Grade& grade, const std::vect
     std::vector<CaseOutcome> outcomes;
     const bool finished = run_cases(
         quenchants.size(),
-        [&](std::size_t i, Grade&) { return CaseInput{&grade, quenchants[i], base}; }, outcomes, control);
+        [&](std::size_t i, Grade&) {
+            return CaseInput{&grade, quenchants[i], base};
+        },
+        outcomes, control);
     if (cancelled) *cancelled = !finished;
     return outcomes;
 }

@@ -97,29 +97,29 @@ double percentile(const std::vector<double>& sorted, double p);
 // --- Bar sizes -------------------------------------------------------------------
 
 struct SizeStudyRequest {
-    std::vector<double> radii;            // mm
-    CaseSettings base;                    // the radius of each case replaces base.run.radius
-    std::optional<double> limit_hardness; // HRC; none: 80 % of each bar's surface hardness
+    std::vector<double> radii;             // mm
+    CaseSettings base;                     // the radius of each case replaces base.run.radius
+    std::optional<double> limit_hardness;  // HRC; none: 80 % of each bar's surface hardness
     std::optional<Requirement> requirement;
-    double ruling_tolerance = 0.1;        // mm
+    double ruling_tolerance = 0.1;  // mm
 };
 
 struct SizeRow {
     double radius = 0;
     CaseOutcome outcome;
     double centre = 0, half_radius = 0, surface = 0;  // HRC
-    double martensite_depth = 0;   // mm below the surface to 50 % martensite
-    double limit_hardness = 0;     // HRC
-    double limit_depth = 0;        // mm below the surface to limit_hardness
-    bool meets = false;            // the requirement, when there is one
+    double martensite_depth = 0;                      // mm below the surface to 50 % martensite
+    double limit_hardness = 0;                        // HRC
+    double limit_depth = 0;                           // mm below the surface to limit_hardness
+    bool meets = false;                               // the requirement, when there is one
     bool thinner_than_depth = false;  // the bar has no point at the required depth, so it does not meet it
 };
 
 struct RulingSection {
     enum class Kind { found, every_radius_meets, no_radius_meets } kind = Kind::found;
-    double radius = 0;  // found: the largest radius known to meet; otherwise the largest or smallest radius
-    double failing = 0; // found: the smallest radius known to fail, within the tolerance above
-    long runs = 0;      // runs of the search beyond the listed radii
+    double radius = 0;   // found: the largest radius known to meet; otherwise the largest or smallest radius
+    double failing = 0;  // found: the smallest radius known to fail, within the tolerance above
+    long runs = 0;       // runs of the search beyond the listed radii
 };
 
 struct SizeStudy {

@@ -46,10 +46,10 @@ struct CliResult {
 
 // Where the program runs and where its standard output goes.
 struct Launch {
-    std::filesystem::path cwd;          // empty: the test's own folder
-    std::string stdout_to;              // empty: captured into CliResult::out
+    std::filesystem::path cwd;  // empty: the test's own folder
+    std::string stdout_to;      // empty: captured into CliResult::out
     bool stdout_closed = false;
-    std::vector<std::string> wrapper;   // run through this command first (it ends with exec "$0" "$@")
+    std::vector<std::string> wrapper;  // run through this command first (it ends with exec "$0" "$@")
 };
 
 inline Launch in_folder(const std::filesystem::path& cwd) {

@@ -167,8 +167,8 @@ TEST_F(CliTest, ErrorsExitWithTheirStatusAndOneLineNamingTheCulprit) {
 
 TEST_F(CliTest, StepLimitEndsTheRunWithoutWritingFiles) {
     const fs::path result = scratch("r.dat"), csv = scratch("r.csv");
-    const CliResult r = run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"),
-                             "--max-steps", "5", "--result", result.string(), "--csv", csv.string()});
+    const CliResult r = run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--max-steps",
+                             "5", "--result", result.string(), "--csv", csv.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "varkon-cli: --max-steps: the stop condition was not met within 5 steps\n");
@@ -207,7 +207,8 @@ TEST_F(CliTest, OutputsThatWouldDestroyAnInputAreRefusedBeforeAnyWork) {
     fs::create_hard_link(folder / "steel.gam", folder / "hard.gam");
     std::ofstream(folder / "steel.thermal", std::ios::binary) << "density 7850\n";
     // The table's paths are relative to its folder; sub/cases.csv names the same files as cases.csv.
-    std::ofstream(folder / "cases.csv", std::ios::binary) << "id,grade,quenchant,radius\n,none.gam,bath.scm,5\nhot,steel.gam,bath.scm,5\n";
+    std::ofstream(folder / "cases.csv", std::ios::binary)
+        << "id,grade,quenchant,radius\n,none.gam,bath.scm,5\nhot,steel.gam,bath.scm,5\n";
     std::ofstream(folder / "sub" / "cases.csv", std::ios::binary)
         << "id,grade,quenchant,radius\nthin,../steel.gam,../bath.scm,2\n,,,\nthick,../steel.gam,../bath.scm,30\n";
     const std::string absolute_out = (folder / "out.dat").string();
@@ -236,9 +237,11 @@ TEST_F(CliTest, OutputsThatWouldDestroyAnInputAreRefusedBeforeAnyWork) {
          "--result and --csv name the same file: out.dat"},
         {"result and csv, absolute and relative", with({"--result", absolute_out, "--csv", "out.dat"}, run_case),
          "--result and --csv name the same file: " + absolute_out},
-        {"grade saved over itself", {"grade", "steel.gam", "--save", "./steel.gam"},
+        {"grade saved over itself",
+         {"grade", "steel.gam", "--save", "./steel.gam"},
          "--save and GRADE name the same file: ./steel.gam"},
-        {"grade saved over the file its link names", {"grade", "link.gam", "--save", "steel.gam"},
+        {"grade saved over the file its link names",
+         {"grade", "link.gam", "--save", "steel.gam"},
          "--save and GRADE name the same file: steel.gam"},
         {"empty result name", with({"--result", ""}, run_case), "--result: the file name is empty"},
         {"empty csv name", with({"--csv", ""}, run_case), "--csv: the file name is empty"},
@@ -246,7 +249,8 @@ TEST_F(CliTest, OutputsThatWouldDestroyAnInputAreRefusedBeforeAnyWork) {
         {"empty save name", {"grade", "steel.gam", "--save", ""}, "--save: the file name is empty"},
         {"csv and json both on standard output", with({"--csv", "-", "--json"}, run_case),
          "--csv - and --json both print to standard output: write one of them to a file"},
-        {"trace over the grade's thermal side file", with({"--conduction", "refined", "--trace", "steel.thermal"}, run_case),
+        {"trace over the grade's thermal side file",
+         with({"--conduction", "refined", "--trace", "steel.thermal"}, run_case),
          "--trace and the thermal side file of --grade name the same file: steel.thermal"},
         {"result over the thermal side file written another way", with({"--result", "sub/../steel.thermal"}, run_case),
          "--result and the thermal side file of --grade name the same file: sub/../steel.thermal"},
@@ -255,28 +259,34 @@ TEST_F(CliTest, OutputsThatWouldDestroyAnInputAreRefusedBeforeAnyWork) {
          "--csv and the thermal side file of --grade name the same file: steel.thermal"},
         {"figures and trace into one file", with({"--figures", "same.csv", "--trace", "./same.csv"}, run_case),
          "--figures and --trace name the same file: same.csv"},
-        {"csv and trace into one file", with({"--conduction", "refined", "--csv", "same.csv", "--trace", "same.csv"},
-                                             run_case),
+        {"csv and trace into one file",
+         with({"--conduction", "refined", "--csv", "same.csv", "--trace", "same.csv"}, run_case),
          "--csv and --trace name the same file: same.csv"},
         {"study table over the thermal side file",
-         {"study", "sizes", "--grade", "steel.gam", "--quenchant", "bath.scm", "--radii", "5", "--csv", "steel.thermal"},
+         {"study", "sizes", "--grade", "steel.gam", "--quenchant", "bath.scm", "--radii", "5", "--csv",
+          "steel.thermal"},
          "--csv and the thermal side file of --grade name the same file: steel.thermal"},
-        {"batch results over a row's grade", {"batch", "--cases", "cases.csv", "--out", "steel.gam"},
+        {"batch results over a row's grade",
+         {"batch", "--cases", "cases.csv", "--out", "steel.gam"},
          "--out and the grade of case hot (cases.csv line 3) name the same file: steel.gam"},
         {"batch results over a row's quenchant, from the table's folder",
          {"batch", "--cases", "sub/cases.csv", "--out", "bath.scm"},
          "--out and the quenchant of case thin (sub/cases.csv line 2) name the same file: bath.scm"},
-        {"batch results over a hard link to a row's grade", {"batch", "--cases", "sub/cases.csv", "--out", "hard.gam"},
+        {"batch results over a hard link to a row's grade",
+         {"batch", "--cases", "sub/cases.csv", "--out", "hard.gam"},
          "--out and the grade of case thin (sub/cases.csv line 2) name the same file: hard.gam"},
-        {"batch results over a row's grade through a link", {"batch", "--cases", "cases.csv", "--out", "link.gam"},
+        {"batch results over a row's grade through a link",
+         {"batch", "--cases", "cases.csv", "--out", "link.gam"},
          "--out and the grade of case hot (cases.csv line 3) name the same file: link.gam"},
-        {"batch results over the quenchant of a row without an id", {"batch", "--cases", "cases.csv", "--out", "bath.scm"},
+        {"batch results over the quenchant of a row without an id",
+         {"batch", "--cases", "cases.csv", "--out", "bath.scm"},
          "--out and the quenchant of the case on cases.csv line 2 name the same file: bath.scm"},
         {"batch results over the thermal side file of a row's grade",
          {"batch", "--cases", "sub/cases.csv", "--out", (folder / "steel.thermal").string()},
          "--out and the thermal side file of the grade of case thin (sub/cases.csv line 2) name the same file: " +
              (folder / "steel.thermal").string()},
-        {"batch results over the table itself", {"batch", "--cases", "sub/cases.csv", "--out", "sub/../sub/cases.csv"},
+        {"batch results over the table itself",
+         {"batch", "--cases", "sub/cases.csv", "--out", "sub/../sub/cases.csv"},
          "--out and --cases name the same file: sub/../sub/cases.csv"},
     };
     const std::map<std::string, std::string> before = folder_state(folder);
@@ -337,17 +347,16 @@ TEST_F(CliTest, AFailedSaveLeavesTheOldFileAsItWas) {
     for (const char* option : {"--csv", "--result"}) {
         SCOPED_TRACE(option);
         const fs::path full_size = scratch("full-size");
-        ASSERT_EQ(run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), option,
-                       full_size.string()})
-                      .status,
-                  0);
+        ASSERT_EQ(
+            run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), option, full_size.string()})
+                .status,
+            0);
         ASSERT_GT(static_cast<long>(fs::file_size(full_size)), limit_bytes) << "the limit would not be reached";
 
         const fs::path old = folder / "old";
         std::ofstream(old, std::ios::binary) << "the old file\n";
-        const CliResult r = run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), option,
-                                 old.string()},
-                                limited);
+        const CliResult r = run(
+            {"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), option, old.string()}, limited);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "varkon-cli: File too large: " + old.string() + "\n");
         EXPECT_EQ(read_all(old), "the old file\n");
@@ -363,9 +372,8 @@ TEST_F(CliTest, ASaveEndedByASignalLeavesNoTemporaryAndTheOldFile) {
     fs::create_directory(folder);
     const fs::path old = folder / "old";
     std::ofstream(old, std::ios::binary) << "the old file\n";
-    const CliResult r = run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--csv",
-                             old.string()},
-                            limited);
+    const CliResult r = run(
+        {"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--csv", old.string()}, limited);
     EXPECT_EQ(r.signal, SIGXFSZ);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(folder_state(folder), (std::map<std::string, std::string>{{"old", "the old file\n"}}));
@@ -391,8 +399,8 @@ TEST_F(CliTest, NumbersAreReadAsDecimal) {
     const std::vector<std::string> base{"--grade", example("42CrMo4.gam"), "--quenchant", example("quench_oil.scm")};
     const json defaults = run_json(base);
     const std::vector<std::tuple<std::string, std::string, std::string>> cases{
-        {"--radius", "010", "10"},        {"--radius", "+12", "12"},         {"--heating", "0860", "860"},
-        {"--quench-temp", "040", "40"},   {"--stop-at", "0400", "400"},      {"--stop-at", "0400.50", "400.5"},
+        {"--radius", "010", "10"},      {"--radius", "+12", "12"},    {"--heating", "0860", "860"},
+        {"--quench-temp", "040", "40"}, {"--stop-at", "0400", "400"}, {"--stop-at", "0400.50", "400.5"},
     };
     for (const auto& [option, typed, plain] : cases) {
         SCOPED_TRACE(option + " " + typed);
@@ -467,7 +475,8 @@ TEST_F(CliTest, WarningsGoToStandardErrorAndLeaveTheExitStatus) {
 }
 
 TEST_F(CliTest, SummarySaysPlainlyWhenTheBarDidNotCool) {
-    const std::string no_cooling = "Steps: 0\nThe stop condition held before the first step, so the bar did not cool: 0 steps.\n";
+    const std::string no_cooling =
+        "Steps: 0\nThe stop condition held before the first step, so the bar did not cool: 0 steps.\n";
     const std::vector<std::pair<std::vector<std::string>, bool>> cases{
         {{"--stop", "time", "--stop-at", "0"}, true},
         {{"--stop", "time", "--stop-at", "-5"}, true},
@@ -502,8 +511,8 @@ TEST_F(CliTest, HelpAndVersionSucceed) {
 // --- Runs -----------------------------------------------------------------------
 
 TEST_F(CliTest, JsonHoldsTheRunAndTheProfilesOfAllNodes) {
-    const std::vector<std::string> args{"--grade", example("C45.gam"), "--quenchant", example("water.scm"),
-                                        "--radius", "10"};
+    const std::vector<std::string> args{"--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--radius",
+                                        "10"};
     const json j = run_json(args);
     for (const char* key : {"steps", "sim_time", "history_count", "a1_temp", "a3_temp", "bs_temp", "ms_temp"}) {
         EXPECT_TRUE(j.at(key).is_number()) << key;
@@ -558,9 +567,8 @@ TEST_F(CliTest, LowAlloyGradeHardensDeeperThanPlainCarbon) {
 
 TEST_F(CliTest, ResultAndCsvFilesHoldTheWholeHistory) {
     const fs::path result = scratch("run.dat"), csv = scratch("run.csv");
-    const json j = run_json({"--grade", example("42CrMo4.gam"), "--quenchant", example("quench_oil.scm"),
-                             "--radius", "15", "--heating", "860", "--result", result.string(), "--csv",
-                             csv.string()});
+    const json j = run_json({"--grade", example("42CrMo4.gam"), "--quenchant", example("quench_oil.scm"), "--radius",
+                             "15", "--heating", "860", "--result", result.string(), "--csv", csv.string()});
     const auto history_count = j["history_count"].get<std::size_t>();
 
     EXPECT_EQ(split_lines(read_all(result), "\r\n").size(), 10 + history_count);

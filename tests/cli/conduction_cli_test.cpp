@@ -98,8 +98,8 @@ protected:
     fs::path scratch(const std::string& name) const { return dir / name; }
 
     CliResult run(const std::vector<std::string>& args) const {
-        return run_program(VARKON_CLI_PATH, with({"run", "--grade", "steel.gam", "--quenchant", "bath.scm"}, args),
-                           dir, in_folder(dir));
+        return run_program(VARKON_CLI_PATH, with({"run", "--grade", "steel.gam", "--quenchant", "bath.scm"}, args), dir,
+                           in_folder(dir));
     }
 
     json run_json(const std::vector<std::string>& args) const {
@@ -127,47 +127,65 @@ struct UsageCase {
 
 TEST_F(ConductionCliTest, UsageErrorsAreRefusedBeforeAnyWorkWithTheirOption) {
     const std::vector<UsageCase> cases{
-        {"node count without the refined conduction", {"--nodes", "41"},
+        {"node count without the refined conduction",
+         {"--nodes", "41"},
          "--nodes 41 needs --conduction refined: the specified conduction has 21 nodes"},
-        {"latent heat off without the refined conduction", {"--latent-heat", "off"},
+        {"latent heat off without the refined conduction",
+         {"--latent-heat", "off"},
          "--latent-heat off needs --conduction refined: the specified conduction has no latent heat"},
-        {"too few nodes", {"--conduction", "refined", "--nodes", "2"},
+        {"too few nodes",
+         {"--conduction", "refined", "--nodes", "2"},
          "--nodes: needs a whole number of nodes from 3 to 2001, not '2'"},
-        {"too many nodes", {"--conduction", "refined", "--nodes", "2002"},
+        {"too many nodes",
+         {"--conduction", "refined", "--nodes", "2002"},
          "--nodes: needs a whole number of nodes from 3 to 2001, not '2002'"},
-        {"no whole number of nodes", {"--conduction", "refined", "--nodes", "41.5"},
+        {"no whole number of nodes",
+         {"--conduction", "refined", "--nodes", "41.5"},
          "--nodes: needs a whole number of nodes from 3 to 2001, not '41.5'"},
-        {"nodes as a word", {"--conduction", "refined", "--nodes", "many"},
+        {"nodes as a word",
+         {"--conduction", "refined", "--nodes", "many"},
          "--nodes: needs a whole number of nodes from 3 to 2001, not 'many'"},
-        {"negative nodes", {"--conduction", "refined", "--nodes", "-41"},
+        {"negative nodes",
+         {"--conduction", "refined", "--nodes", "-41"},
          "--nodes: needs a whole number of nodes from 3 to 2001, not '-41'"},
         {"unknown conduction", {"--conduction", "fine"}, "--conduction: fine not in {specified,refined}"},
-        {"latent heat neither on nor off", {"--conduction", "refined", "--latent-heat", "yes"},
+        {"latent heat neither on nor off",
+         {"--conduction", "refined", "--latent-heat", "yes"},
          "--latent-heat: yes not in {on,off}"},
-        {"trace interval zero", {"--trace", "t.csv", "--trace-every", "0"},
+        {"trace interval zero",
+         {"--trace", "t.csv", "--trace-every", "0"},
          "--trace-every: '0' is not a number above zero"},
-        {"trace interval negative", {"--trace", "t.csv", "--trace-every", "-0.5"},
+        {"trace interval negative",
+         {"--trace", "t.csv", "--trace-every", "-0.5"},
          "--trace-every: '-0.5' is not a number above zero"},
-        {"trace interval no number", {"--trace", "t.csv", "--trace-every", "nan"},
+        {"trace interval no number",
+         {"--trace", "t.csv", "--trace-every", "nan"},
          "--trace-every: 'nan' is not a number above zero"},
-        {"trace interval infinite", {"--trace", "t.csv", "--trace-every", "inf"},
+        {"trace interval infinite",
+         {"--trace", "t.csv", "--trace-every", "inf"},
          "--trace-every: 'inf' is not a number above zero"},
-        {"result file at 41 nodes", {"--conduction", "refined", "--nodes", "41", "--result", "r.dat"},
+        {"result file at 41 nodes",
+         {"--conduction", "refined", "--nodes", "41", "--result", "r.dat"},
          "--result holds 21 nodes, not --nodes 41: use --trace for the temperatures of every node"},
-        {"history CSV at 81 nodes", {"--conduction", "refined", "--nodes", "81", "--csv", "h.csv"},
+        {"history CSV at 81 nodes",
+         {"--conduction", "refined", "--nodes", "81", "--csv", "h.csv"},
          "--csv holds 21 nodes, not --nodes 81: use --trace for the temperatures of every node"},
-        {"history CSV on standard output at 41 nodes", {"--conduction", "refined", "--nodes", "41", "--csv", "-"},
+        {"history CSV on standard output at 41 nodes",
+         {"--conduction", "refined", "--nodes", "41", "--csv", "-"},
          "--csv holds 21 nodes, not --nodes 41: use --trace for the temperatures of every node"},
         {"figures of a refined run without the 21 nodes",
          {"--conduction", "refined", "--nodes", "30", "--figures", "f.csv"},
          "--figures holds the 21 nodes of the specified mesh, not --nodes 30: give 20k + 1 nodes (21, 41, 81, …)"},
-        {"hardening limit of a refined run without figures", {"--conduction", "refined", "--limit-hrc", "45"},
+        {"hardening limit of a refined run without figures",
+         {"--conduction", "refined", "--limit-hrc", "45"},
          "--limit-hrc with --conduction refined sets the hardening depth of --figures, which is not given: the refined "
          "summary and JSON hold no hardening figures"},
         {"trace on standard output", {"--trace", "-"}, "--trace needs a file name, not standard output"},
-        {"trace over the grade", {"--conduction", "refined", "--trace", "./steel.gam"},
+        {"trace over the grade",
+         {"--conduction", "refined", "--trace", "./steel.gam"},
          "--trace and --grade name the same file: ./steel.gam"},
-        {"trace and result into one file", {"--trace", "out.csv", "--result", "out.csv"},
+        {"trace and result into one file",
+         {"--trace", "out.csv", "--result", "out.csv"},
          "--result and --trace name the same file: out.csv"},
         {"empty trace name", {"--trace", ""}, "--trace: the file name is empty"},
     };
@@ -186,7 +204,8 @@ TEST_F(ConductionCliTest, TheSummaryNamesTheMode) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{}, "Conduction: specified, 21 nodes"},
         {{"--conduction", "specified", "--nodes", "21", "--latent-heat", "on"}, "Conduction: specified, 21 nodes"},
-        {{"--conduction", "refined"}, "Conduction: refined, 21 nodes, latent heat on, properties " + default_properties},
+        {{"--conduction", "refined"},
+         "Conduction: refined, 21 nodes, latent heat on, properties " + default_properties},
         {{"--conduction", "refined", "--nodes", "81", "--latent-heat", "off"},
          "Conduction: refined, 81 nodes, latent heat off, properties " + default_properties},
     };
@@ -206,13 +225,25 @@ TEST_F(ConductionCliTest, TheJsonNamesTheModeAndTheRefinedRunHasItsNodeCount) {
         std::size_t nodes;
     };
     const std::vector<JsonCase> cases{
-        {{}, {{"mode", "specified"}, {"nodes", 21}, {"latent_heat", false}, {"properties", nullptr}, {"timed_quenchant", nullptr}}, 21},
+        {{},
+         {{"mode", "specified"},
+          {"nodes", 21},
+          {"latent_heat", false},
+          {"properties", nullptr},
+          {"timed_quenchant", nullptr}},
+         21},
         {{"--conduction", "refined", "--nodes", "41"},
-         {{"mode", "refined"}, {"nodes", 41}, {"latent_heat", true}, {"properties", default_properties},
+         {{"mode", "refined"},
+          {"nodes", 41},
+          {"latent_heat", true},
+          {"properties", default_properties},
           {"timed_quenchant", nullptr}},
          41},
         {{"--conduction", "refined", "--nodes", "3", "--latent-heat", "off"},
-         {{"mode", "refined"}, {"nodes", 3}, {"latent_heat", false}, {"properties", default_properties},
+         {{"mode", "refined"},
+          {"nodes", 3},
+          {"latent_heat", false},
+          {"properties", default_properties},
           {"timed_quenchant", nullptr}},
          3},
     };
@@ -241,9 +272,13 @@ TEST_F(ConductionCliTest, TheTraceHasARowEveryIntervalAndAColumnPerNodeInBothMod
     const std::vector<TraceCase> cases{
         {{}, 21, 0.5, "Conduction: specified, 21 nodes"},
         {{"--trace-every", "0.25"}, 21, 0.25, "Conduction: specified, 21 nodes"},
-        {{"--conduction", "refined", "--nodes", "41", "--trace-every", "0.3"}, 41, 0.3,
+        {{"--conduction", "refined", "--nodes", "41", "--trace-every", "0.3"},
+         41,
+         0.3,
          "Conduction: refined, 41 nodes, latent heat on, properties " + default_properties},
-        {{"--conduction", "refined", "--nodes", "5", "--latent-heat", "off", "--trace-every", "2"}, 5, 2,
+        {{"--conduction", "refined", "--nodes", "5", "--latent-heat", "off", "--trace-every", "2"},
+         5,
+         2,
          "Conduction: refined, 5 nodes, latent heat off, properties " + default_properties},
     };
     for (const TraceCase& c : cases) {
@@ -251,7 +286,8 @@ TEST_F(ConductionCliTest, TheTraceHasARowEveryIntervalAndAColumnPerNodeInBothMod
         const json j = run_json(with(c.args, {"--trace", "trace.csv"}));
         const Trace t = read_trace(scratch("trace.csv"));
         ASSERT_EQ(t.comments.size(), 3u);
-        EXPECT_TRUE(t.comments[0].starts_with("varkon-cli run --grade steel.gam --quenchant bath.scm ")) << t.comments[0];
+        EXPECT_TRUE(t.comments[0].starts_with("varkon-cli run --grade steel.gam --quenchant bath.scm "))
+            << t.comments[0];
         EXPECT_NE(t.comments[0].find(" --conduction " + j.at("inputs").at("conduction").at("mode").get<std::string>()),
                   std::string::npos);
         EXPECT_EQ(t.comments[1], c.conduction_line);
@@ -279,8 +315,8 @@ TEST_F(ConductionCliTest, TheTraceHasARowEveryIntervalAndAColumnPerNodeInBothMod
 TEST_F(ConductionCliTest, ATraceAtTheCoolingTimeStopEndsOnTheFieldTheRunStoppedWith) {
     // The refined run ends exactly at a cooling-time stop, so the last row
     // is the end field itself, not a blend of two steps.
-    const json j = run_json({"--conduction", "refined", "--nodes", "41", "--stop", "time", "--stop-at", "3",
-                             "--trace", "trace.csv", "--trace-every", "0.5"});
+    const json j = run_json({"--conduction", "refined", "--nodes", "41", "--stop", "time", "--stop-at", "3", "--trace",
+                             "trace.csv", "--trace-every", "0.5"});
     EXPECT_EQ(j.at("sim_time").get<double>(), 3.0);
     const Trace t = read_trace(scratch("trace.csv"));
     ASSERT_EQ(t.rows.size(), 7u);
@@ -356,8 +392,8 @@ TEST_F(ConductionCliTest, TheFractionsAreThoseAsTheRunStoppedInBothModesAndThose
         for (const std::string& f : fractions) EXPECT_EQ(hardened.at(f), plain.at(f)) << f;
 
         const double ms = hardened.at("ms_temp").get<double>();
-        const json &T = hardened.at("temperature"), &fp = hardened.at("ferrite_pearlite"),
-                   &b = hardened.at("bainite"), &m = hardened.at("martensite");
+        const json &T = hardened.at("temperature"), &fp = hardened.at("ferrite_pearlite"), &b = hardened.at("bainite"),
+                   &m = hardened.at("martensite");
         EXPECT_LT(T[0].get<double>(), ms);
         EXPECT_GT(T[0].get<double>(), ms - 0.1);
         EXPECT_LT(m[0].get<double>(), 0.001);
@@ -443,8 +479,8 @@ double trace_crossing(const Trace& t, std::size_t node, double threshold) {
 TEST_F(ConductionCliTest, TheFiguresOfARefinedRunAreThoseOfItsOwnNodes) {
     const std::vector<std::string> refined{"--conduction", "refined", "--nodes", "41"};
     const double radius = 20, limit = 45, every = 0.02;
-    const json j = run_json(with(refined, {"--figures", "figures.csv", "--limit-hrc", "45", "--trace", "trace.csv",
-                                           "--trace-every", "0.02"}));
+    const json j = run_json(with(
+        refined, {"--figures", "figures.csv", "--limit-hrc", "45", "--trace", "trace.csv", "--trace-every", "0.02"}));
     ASSERT_TRUE(j.is_object());
     const Figures f = read_figures(scratch("figures.csv"));
     const Trace trace = read_trace(scratch("trace.csv"));
@@ -506,8 +542,8 @@ TEST_F(ConductionCliTest, TheFiguresOfARefinedRunAreThoseOfItsOwnNodes) {
 // number, and as it needs more than that, ends at the bound; one fewer and it
 // is refused before the first step, writing nothing.
 TEST_F(ConductionCliTest, ARefinedRunIsRefusedUpFrontWhenItsFewestStepsExceedTheBound) {
-    const std::vector<std::string> fine{"--conduction", "refined", "--nodes", "401", "--stop", "time", "--stop-at", "1",
-                                        "--trace", "t.csv"};
+    const std::vector<std::string> fine{"--conduction", "refined",   "--nodes", "401",     "--stop",
+                                        "time",         "--stop-at", "1",       "--trace", "t.csv"};
     const auto refusal = [](const std::string& fewest, const std::string& step, long bound) {
         return "varkon-cli: --conduction refined --nodes 401 needs at least " + fewest + " steps (each at most " +
                step + " s) to --stop time --stop-at 1 s, more than --max-steps " + std::to_string(bound) +
@@ -552,8 +588,9 @@ TEST_F(ConductionCliTest, ARefinedRunIsRefusedInItsOwnWordsNotByTheSpecifiedBoun
     const std::vector<std::string> thin{"--radius", "0.02", "--stop", "time", "--stop-at", "10", "--max-steps", "1000"};
     const CliResult specified = run(thin);
     EXPECT_EQ(specified.status, 1);
-    EXPECT_EQ(specified.err, "varkon-cli: A cooling time of 10 s needs more than 100000000 steps at this radius "
-                             "(0.02 mm): use a larger radius or a shorter time.\n");
+    EXPECT_EQ(specified.err,
+              "varkon-cli: A cooling time of 10 s needs more than 100000000 steps at this radius "
+              "(0.02 mm): use a larger radius or a shorter time.\n");
     const CliResult refined = run(with(thin, {"--conduction", "refined", "--nodes", "3"}));
     EXPECT_EQ(refined.status, 1);
     EXPECT_EQ(refined.out, "");
@@ -570,7 +607,7 @@ TEST_F(ConductionCliTest, ARefinedRunIsRefusedInItsOwnWordsNotByTheSpecifiedBoun
 // At 2001 nodes the step is a few microseconds: printed to five significant
 // digits, not as a fixed 0.00000.
 TEST_F(ConductionCliTest, TheRefinedTimeStepIsPrintedToSignificantDigits) {
-    const std::vector<std::string> args{"--conduction", "refined", "--nodes", "2001",
+    const std::vector<std::string> args{"--conduction", "refined", "--nodes",   "2001",
                                         "--stop",       "time",    "--stop-at", "0.01"};
     const json j = run_json(args);
     const CliResult r = run(args);

@@ -26,8 +26,14 @@ json run_json(const std::vector<std::string>& extra) {
     std::string folder = (fs::temp_directory_path() / "varkon-exact-math-XXXXXX").string();
     EXPECT_NE(mkdtemp(folder.data()), nullptr);
     const fs::path examples{VARKON_EXAMPLES_DIR};
-    std::vector<std::string> args = {"run", "--grade", (examples / "42CrMo4.gam").string(), "--quenchant",
-                                     (examples / "quench_oil.scm").string(), "--radius", "25", "--json"};
+    std::vector<std::string> args = {"run",
+                                     "--grade",
+                                     (examples / "42CrMo4.gam").string(),
+                                     "--quenchant",
+                                     (examples / "quench_oil.scm").string(),
+                                     "--radius",
+                                     "25",
+                                     "--json"};
     args.insert(args.end(), extra.begin(), extra.end());
     const CliResult r = run_program(VARKON_CLI_PATH, args, folder);
     fs::remove_all(folder);

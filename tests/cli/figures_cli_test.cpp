@@ -83,15 +83,15 @@ TEST_F(FiguresCli, NotReachedIsNullAndTheLimitIsTheOptionsOne) {
     EXPECT_TRUE(j["metrics"][0]["t_ms"].is_null());
     EXPECT_EQ(j["hardening"]["limit_hrc"], 30);
     EXPECT_EQ(j["inputs"]["stop"], "time");
-    const json no_hardness = run_json({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"),
-                                       "--no-hardness"});
+    const json no_hardness =
+        run_json({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--no-hardness"});
     EXPECT_TRUE(no_hardness["hardening"].is_null());
 }
 
 TEST_F(FiguresCli, FiguresFileHoldsInputsHardeningAndOneRowPerNode) {
     const fs::path file = dir / "figures.csv";
-    const CliResult r = run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--figures",
-                             file.string()});
+    const CliResult r =
+        run({"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--figures", file.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string text = read_all(file);
     EXPECT_NE(text.find("# grade," + example("C45.gam") + "\n"), std::string::npos);
@@ -128,8 +128,8 @@ TEST_F(FiguresCli, CctPathsFastestFirstWithFractionsAndHardness) {
     EXPECT_EQ(paths[0]["rate"], 1000);
     EXPECT_EQ(paths[24]["rate"], 0.1);
     for (const json& p : paths) {
-        const double sum = p["ferrite_pearlite"].get<double>() + p["bainite"].get<double>() +
-                           p["martensite"].get<double>();
+        const double sum =
+            p["ferrite_pearlite"].get<double>() + p["bainite"].get<double>() + p["martensite"].get<double>();
         EXPECT_LE(sum, 1 + 1e-9);
         EXPECT_TRUE(p["bainite_end_temp"].is_null() || p["bainite_end_temp"].is_number());
     }
@@ -155,14 +155,22 @@ TEST_F(FiguresCli, MistakesNameTheOption) {
         {"rates without a count", {"cct", "--grade", example("C45.gam"), "--rates", "1:10"}, "--rates: '1:10'", 2},
         {"rates the wrong way round", {"cct", "--grade", example("C45.gam"), "--rates", "10:1:3"}, "--rates", 2},
         {"zero tau", {"cct", "--grade", example("C45.gam"), "--tau", "5,0"}, "--tau: '0'", 2},
-        {"rates whose span overflows", {"cct", "--grade", example("C45.gam"), "--rates", "1e-300:1e300:3"},
-         "--rates: '1e-300:1e300:3' is not SLOWEST:FASTEST:COUNT with rates of 0.001 to 100000 K/s", 2},
-        {"surroundings at 700 °C", {"cct", "--grade", example("C45.gam"), "--tau", "10", "--ambient", "700"},
-         "--ambient 700: the Newtonian paths must cool through 700 °C", 2},
-        {"limit not a number", {"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"),
-                                "--limit-hrc", "hard"}, "--limit-hrc", 2},
-        {"ttt csv over the grade", {"ttt", "--grade", example("C45.gam"), "--csv", example("C45.gam")},
-         "--csv and --grade name the same file", 2},
+        {"rates whose span overflows",
+         {"cct", "--grade", example("C45.gam"), "--rates", "1e-300:1e300:3"},
+         "--rates: '1e-300:1e300:3' is not SLOWEST:FASTEST:COUNT with rates of 0.001 to 100000 K/s",
+         2},
+        {"surroundings at 700 °C",
+         {"cct", "--grade", example("C45.gam"), "--tau", "10", "--ambient", "700"},
+         "--ambient 700: the Newtonian paths must cool through 700 °C",
+         2},
+        {"limit not a number",
+         {"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--limit-hrc", "hard"},
+         "--limit-hrc",
+         2},
+        {"ttt csv over the grade",
+         {"ttt", "--grade", example("C45.gam"), "--csv", example("C45.gam")},
+         "--csv and --grade name the same file",
+         2},
         {"heating below 20", {"cct", "--grade", example("C45.gam"), "--heating", "10"}, "heating temperature", 1},
     };
     for (const auto& c : cases) {

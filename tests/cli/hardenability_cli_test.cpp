@@ -88,14 +88,9 @@ TEST_F(HardenabilityCli, RefusesCompositionsThatCannotBe) {
     const struct {
         std::string composition, message;
     } cases[] = {
-        {"C=0.4,Xx=1", "unknown element 'Xx'"},
-        {"C=-0.1", "outside 0-100 %"},
-        {"C=101", "outside 0-100 %"},
-        {"C=0.4,Mn=60,Cr=50", "above 100 %"},
-        {"C=0.4,c=0.5", "C is given twice"},
-        {"C=abc", "is not a number"},
-        {"C=+-0.4", "is not a number"},
-        {"C", "is not ELEMENT=CONTENT"},
+        {"C=0.4,Xx=1", "unknown element 'Xx'"}, {"C=-0.1", "outside 0-100 %"},       {"C=101", "outside 0-100 %"},
+        {"C=0.4,Mn=60,Cr=50", "above 100 %"},   {"C=0.4,c=0.5", "C is given twice"}, {"C=abc", "is not a number"},
+        {"C=+-0.4", "is not a number"},         {"C", "is not ELEMENT=CONTENT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.composition);
@@ -136,8 +131,8 @@ TEST_F(HardenabilityCli, CalibrateRefusesCurvesNoFitCanUse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         write("measured.csv", c.text);
-        const CliResult r = cli({"calibrate", "--grade", std::string(VARKON_EXAMPLES_DIR) + "/42CrMo4.gam",
-                                 "--jominy", "measured.csv", "--save", "out.gam"});
+        const CliResult r = cli({"calibrate", "--grade", std::string(VARKON_EXAMPLES_DIR) + "/42CrMo4.gam", "--jominy",
+                                 "measured.csv", "--save", "out.gam"});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("measured.csv"), std::string::npos) << r.err;
@@ -155,7 +150,8 @@ TEST_F(HardenabilityCli, CalibrateSaysWhenAFitCannotBeTrusted) {
         std::string curve, doubt;
     } cases[] = {
         {"a curve that rises away from the quenched end", "distance_mm,hrc\n1.5,20\n5,30\n10,40\n20,50\n30,55\n",
-         "warning: The ratio factor ended at its bound 5: the table cannot follow the curve within the factors' range."},
+         "warning: The ratio factor ended at its bound 5: the table cannot follow the curve within the factors' "
+         "range."},
         {"harder than any martensite", "distance_mm,hrc\n1.5,100\n5,100\n10,100\n20,100\n",
          "warning: The RMS error (42.87 HRC) exceeds 3 HRC: the fitted table does not describe the curve."},
     };
@@ -177,8 +173,8 @@ TEST_F(HardenabilityCli, CalibrateSaysWhenAFitCannotBeTrusted) {
 
 TEST_F(HardenabilityCli, CalibrateWithoutSavePrintsTheFitAndWritesNothing) {
     const std::string measured = std::string(VARKON_EXAMPLES_DIR) + "/jominy_42CrMo4_measured.csv";
-    const CliResult r = cli({"calibrate", "--grade", std::string(VARKON_EXAMPLES_DIR) + "/42CrMo4.gam", "--jominy",
-                             measured});
+    const CliResult r =
+        cli({"calibrate", "--grade", std::string(VARKON_EXAMPLES_DIR) + "/42CrMo4.gam", "--jominy", measured});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("\nConverged; not saved (no --save)\n"), std::string::npos) << r.out;

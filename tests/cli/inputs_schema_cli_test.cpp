@@ -39,24 +39,30 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 }
 
 TEST_F(InputsSchemaCli, EveryJsonOutputHoldsItsInputsInTheOneSchema) {
-    const std::vector<std::string> bar{"--grade", example("42CrMo4.gam"), "--quenchant", example("quench_oil.scm"),
-                                       "--quench-temp", "40", "--radius", "10"};
+    const std::vector<std::string> bar{
+        "--grade", example("42CrMo4.gam"), "--quenchant", example("quench_oil.scm"), "--quench-temp", "40", "--radius",
+        "10"};
     // What the options of `bar` give, under the schema's names.
-    const json bar_inputs{{"radius_mm", 10}, {"heating_temp_C", 850}, {"quench_temp_C", 40}, {"geometry", "cylinder"},
-                          {"stop", "centerline"}, {"stop_at", "ms"}};
+    const json bar_inputs{{"radius_mm", 10},        {"heating_temp_C", 850}, {"quench_temp_C", 40},
+                          {"geometry", "cylinder"}, {"stop", "centerline"},  {"stop_at", "ms"}};
     const std::string rows = (dir / "rows.jsonl").string();
     const json sizes_inputs{{"heating_temp_C", 850}, {"quench_temp_C", 40}, {"stop_at", "ms"}};
     const std::vector<SchemaCase> cases{
         {"run", with(with({"run"}, bar), {"--json"}), schema_with({}), bar_inputs, ""},
-        {"run, a stop at a temperature", with(with({"run"}, bar), {"--stop-at", "600", "--no-hardness", "--json"}),
-         schema_with({}), {{"stop_at", 600}, {"stop_value", 600}, {"hardness", false}}, ""},
+        {"run, a stop at a temperature",
+         with(with({"run"}, bar), {"--stop-at", "600", "--no-hardness", "--json"}),
+         schema_with({}),
+         {{"stop_at", 600}, {"stop_value", 600}, {"hardness", false}},
+         ""},
         {"run, refined", with(with({"run"}, bar), {"--conduction", "refined", "--nodes", "41", "--json"}),
          schema_with({}), bar_inputs, ""},
         {"run, refined with a timed quenchant",
          {"run", "--grade", example("C45.gam"), "--quenchant", example("polymer_5pct.scm"), "--radius", "12.5",
           "--stop", "time", "--stop-at", "5", "--conduction", "refined", "--timed-quenchant",
           example("polymer_5pct_D25mm_timed.sct"), "--json"},
-         schema_with({}), {{"radius_mm", 12.5}, {"stop", "time"}, {"stop_at", 5}, {"stop_value", 5}}, ""},
+         schema_with({}),
+         {{"radius_mm", 12.5}, {"stop", "time"}, {"stop_at", 5}, {"stop_value", 5}},
+         ""},
         {"ttt with a run", with(with({"ttt"}, bar), {"--json"}), schema_with({}), bar_inputs, ""},
         {"study sizes",
          with(with({"study", "sizes"}, bar), {"--radii", "8,12", "--require-hrc", "40", "--at-depth", "2", "--json"}),
@@ -77,8 +83,13 @@ TEST_F(InputsSchemaCli, EveryJsonOutputHoldsItsInputsInTheOneSchema) {
         {"study quenchants",
          {"study", "quenchants", "--grade", example("42CrMo4.gam"), "--quenchants",
           example("quench_oil.scm") + "," + example("water.scm"), "--radius", "10", "--json"},
-         schema_with({{"quenchants", {"array"}}}, {"quenchant"}), {{"radius_mm", 10}, {"quench_temp_C", 20}}, ""},
-        {"batch", {"batch", "--cases", example("cases.csv"), "--out", rows}, schema_with({}), {{"heating_temp_C", 850}},
+         schema_with({{"quenchants", {"array"}}}, {"quenchant"}),
+         {{"radius_mm", 10}, {"quench_temp_C", 20}},
+         ""},
+        {"batch",
+         {"batch", "--cases", example("cases.csv"), "--out", rows},
+         schema_with({}),
+         {{"heating_temp_C", 850}},
          rows},
     };
     for (const SchemaCase& c : cases) {

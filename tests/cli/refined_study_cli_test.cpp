@@ -35,15 +35,17 @@ protected:
         std::ofstream(dir / "42CrMo4.thermal") << "density 9000\n";
     }
     std::string in_dir(const std::string& name) const { return (dir / name).string(); }
-    CliResult cli(const std::vector<std::string>& args) { return varkon::test::run_program(VARKON_CLI_PATH, args, dir); }
+    CliResult cli(const std::vector<std::string>& args) {
+        return varkon::test::run_program(VARKON_CLI_PATH, args, dir);
+    }
     json cli_json(const std::vector<std::string>& args) {
         const CliResult r = cli(args);
         EXPECT_EQ(r.status, 0) << r.err;
         return json::parse(r.out);
     }
     json run_json(const std::string& quenchant, const std::string& radius, const std::vector<std::string>& more) {
-        std::vector<std::string> args{"run",      "--grade",  in_dir("42CrMo4.gam"), "--quenchant", in_dir(quenchant),
-                                      "--radius", radius,     "--quench-temp",       "40",          "--json"};
+        std::vector<std::string> args{"run",      "--grade", in_dir("42CrMo4.gam"), "--quenchant", in_dir(quenchant),
+                                      "--radius", radius,    "--quench-temp",       "40",          "--json"};
         args.insert(args.end(), more.begin(), more.end());
         return cli_json(args);
     }
@@ -74,9 +76,8 @@ TEST_F(RefinedStudyCli, EveryStudyCaseIsTheRefinedRunBitForBit) {
     const json water10 = run_json("water.scm", "10", refined41);
     EXPECT_EQ(run10.at("inputs").at("conduction").at("properties"), in_dir("42CrMo4.thermal"));
 
-    const json sizes = cli_json(with(with({"study", "sizes", "--quenchant", in_dir("quench_oil.scm"), "--radii", "10,14"},
-                                          common),
-                                     refined41));
+    const json sizes = cli_json(
+        with(with({"study", "sizes", "--quenchant", in_dir("quench_oil.scm"), "--radii", "10,14"}, common), refined41));
     EXPECT_EQ(sizes.at("inputs").at("conduction"), run10.at("inputs").at("conduction"));
     expect_run_nodes(sizes.at("rows")[0].at("run"), run10, 2);
     expect_run_nodes(sizes.at("rows")[1].at("run"), run14, 2);
@@ -88,17 +89,17 @@ TEST_F(RefinedStudyCli, EveryStudyCaseIsTheRefinedRunBitForBit) {
     expect_run_nodes(quenchants.at("runs")[0].at("run"), run10, 2);
     expect_run_nodes(quenchants.at("runs")[1].at("run"), water10, 2);
 
-    const json composition = cli_json(with(with({"study", "composition", "--quenchant", in_dir("quench_oil.scm"),
-                                                 "--radius", "10", "--samples", "1"},
-                                                common),
-                                           refined41));
+    const json composition = cli_json(
+        with(with({"study", "composition", "--quenchant", in_dir("quench_oil.scm"), "--radius", "10", "--samples", "1"},
+                  common),
+             refined41));
     expect_run_nodes(composition.at("nominal"), run10, 2);
 
     // At 21 nodes every node is the run's own.
     const json run21 = run_json("quench_oil.scm", "10", {"--conduction", "refined", "--latent-heat", "off"});
-    const json sizes21 = cli_json(with(with({"study", "sizes", "--quenchant", in_dir("quench_oil.scm"), "--radii", "10"},
-                                            common),
-                                       {"--conduction", "refined", "--latent-heat", "off"}));
+    const json sizes21 =
+        cli_json(with(with({"study", "sizes", "--quenchant", in_dir("quench_oil.scm"), "--radii", "10"}, common),
+                      {"--conduction", "refined", "--latent-heat", "off"}));
     expect_run_nodes(sizes21.at("rows")[0].at("run"), run21, 1);
 }
 
@@ -131,24 +132,27 @@ TEST_F(RefinedStudyCli, BatchRowsRunTheirConduction) {
     for (std::string line; std::getline(in, line);) rows.push_back(json::parse(line));
     ASSERT_EQ(rows.size(), 7u);
     const std::vector<std::string> status{
-        "ok", "ok", "ok",
-        table + " line 5, column nodes: '31' is not 20k + 1 nodes up to 2001 (21, 41, 81, …): the results hold the 21 "
-                "nodes of the specified mesh",
+        "ok",
+        "ok",
+        "ok",
+        table +
+            " line 5, column nodes: '31' is not 20k + 1 nodes up to 2001 (21, 41, 81, …): the results hold the 21 "
+            "nodes of the specified mesh",
         table + " line 6, column nodes: '41' needs conduction refined: the specified conduction has 21 nodes",
-        table + " line 7, column latent_heat: 'on' needs conduction refined: the specified conduction has no latent heat",
+        table +
+            " line 7, column latent_heat: 'on' needs conduction refined: the specified conduction has no latent heat",
         table + " line 8, column conduction: 'fast' is neither specified nor refined"};
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].at("status"), status[i]) << i;
 
     EXPECT_EQ(rows[0].at("inputs").at("conduction").at("latent_heat"), false);  // from the option
-    expect_run_nodes(rows[0], run_json("quench_oil.scm", "10", {"--conduction", "refined", "--nodes", "41",
-                                                                 "--latent-heat", "off"}),
-                     2);
+    expect_run_nodes(
+        rows[0], run_json("quench_oil.scm", "10", {"--conduction", "refined", "--nodes", "41", "--latent-heat", "off"}),
+        2);
     EXPECT_EQ(rows[1].at("inputs").at("conduction").at("nodes"), 21);
     expect_run_nodes(rows[1], run_json("quench_oil.scm", "10", {}), 1);
     EXPECT_EQ(rows[2].at("inputs").at("conduction").at("mode"), "refined");
-    expect_run_nodes(rows[2], run_json("water.scm", "10", {"--conduction", "refined", "--nodes", "41",
-                                                            "--latent-heat", "off"}),
-                     2);
+    expect_run_nodes(
+        rows[2], run_json("water.scm", "10", {"--conduction", "refined", "--nodes", "41", "--latent-heat", "off"}), 2);
 }
 
 // A refined case whose fewest steps exceed --max-steps fails before its
@@ -156,8 +160,9 @@ TEST_F(RefinedStudyCli, BatchRowsRunTheirConduction) {
 TEST_F(RefinedStudyCli, RefinedCasesOfTooManyStepsAreRefusedBeforeTheyStart) {
     const auto refused = [](const std::string& text) {
         return text.starts_with("A refined run on 2001 nodes needs at least ") &&
-               text.ends_with(" to reach the centreline at 326 °C, more than its bound of 1000 steps: use fewer nodes, "
-                              "an earlier stop or a larger bound.");
+               text.ends_with(
+                   " to reach the centreline at 326 °C, more than its bound of 1000 steps: use fewer nodes, "
+                   "an earlier stop or a larger bound.");
     };
     std::ofstream(dir / "cases.csv") << "id,grade,quenchant,radius,quench_temp,conduction,nodes\n"
                                         "fine,42CrMo4.gam,water.scm,10,40,refined,2001\n";
@@ -167,9 +172,9 @@ TEST_F(RefinedStudyCli, RefinedCasesOfTooManyStepsAreRefusedBeforeTheyStart) {
     const json row = json::parse(varkon::test::read_all(in_dir("out.jsonl")));
     EXPECT_TRUE(refused(row.at("status").get<std::string>())) << row.at("status");
 
-    const CliResult study = cli({"study", "sizes", "--grade", in_dir("42CrMo4.gam"), "--quenchant", in_dir("water.scm"),
-                                 "--radii", "10", "--quench-temp", "40", "--conduction", "refined", "--nodes", "2001",
-                                 "--max-steps", "1000"});
+    const CliResult study =
+        cli({"study", "sizes", "--grade", in_dir("42CrMo4.gam"), "--quenchant", in_dir("water.scm"), "--radii", "10",
+             "--quench-temp", "40", "--conduction", "refined", "--nodes", "2001", "--max-steps", "1000"});
     EXPECT_EQ(study.status, 1);
     const std::string line = "varkon-cli: radius 10 mm: ";
     ASSERT_TRUE(study.err.starts_with(line)) << study.err;
@@ -186,7 +191,8 @@ TEST_F(RefinedStudyCli, UsageErrorsNameTheOption) {
     for (const Case& c : {
              Case{{"study", "sizes", "--grade", grade, "--quenchant", oil, "--radii", "5", "--nodes", "41"},
                   "--nodes 41 needs --conduction refined: the specified conduction has 21 nodes"},
-             Case{{"study", "composition", "--grade", grade, "--quenchant", oil, "--samples", "2", "--latent-heat", "off"},
+             Case{{"study", "composition", "--grade", grade, "--quenchant", oil, "--samples", "2", "--latent-heat",
+                   "off"},
                   "--latent-heat off needs --conduction refined"},
              Case{{"study", "quenchants", "--grade", grade, "--quenchants", oil, "--conduction", "refined", "--nodes",
                    "30"},

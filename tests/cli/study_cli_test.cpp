@@ -40,7 +40,9 @@ const std::string examples = VARKON_EXAMPLES_DIR;
 
 class StudyCli : public varkon::test::ProgramFolderTest {
 protected:
-    CliResult cli(const std::vector<std::string>& args) { return varkon::test::run_program(VARKON_CLI_PATH, args, dir); }
+    CliResult cli(const std::vector<std::string>& args) {
+        return varkon::test::run_program(VARKON_CLI_PATH, args, dir);
+    }
 
     json run_json(std::vector<std::string> args) {
         args.insert(args.begin(), "run");
@@ -57,8 +59,8 @@ protected:
     }
 };
 
-const std::vector<std::string> crmo_oil{"--grade", examples + "/42CrMo4.gam", "--quenchant",
-                                        examples + "/quench_oil.scm", "--quench-temp", "40"};
+const std::vector<std::string> crmo_oil{
+    "--grade", examples + "/42CrMo4.gam", "--quenchant", examples + "/quench_oil.scm", "--quench-temp", "40"};
 
 // Every field of a study's run holds what `run --json` prints in that field.
 void expect_run_fields(const json& study_run, const json& run) {
@@ -96,16 +98,16 @@ TEST_F(StudyCli, QuenchantStudyRunsAreTheRunsInEachQuenchantBitForBit) {
     ASSERT_EQ(study["runs"].size(), 2u);
     for (std::size_t q = 0; q < 2; ++q) {
         EXPECT_EQ(study["runs"][q]["quenchant"], quenchants[q]);
-        expect_run_fields(study["runs"][q]["run"], run_json({"--grade", examples + "/C45.gam", "--quenchant",
-                                                             quenchants[q], "--radius", "15"}));
+        expect_run_fields(study["runs"][q]["run"],
+                          run_json({"--grade", examples + "/C45.gam", "--quenchant", quenchants[q], "--radius", "15"}));
     }
 }
 
 // A sample written out as a grade of its own and run alone gives the sample's bits.
 TEST_F(StudyCli, CompositionSamplesAreTheRunsOfTheirOwnGradeFiles) {
-    const CliResult r = cli(with(with({"study", "composition"}, crmo_oil),
-                                 {"--radius", "40", "--samples", "6", "--seed", "11", "--require-hrc", "50",
-                                  "--at-depth", "5", "--json"}));
+    const CliResult r =
+        cli(with(with({"study", "composition"}, crmo_oil), {"--radius", "40", "--samples", "6", "--seed", "11",
+                                                            "--require-hrc", "50", "--at-depth", "5", "--json"}));
     ASSERT_EQ(r.status, 0) << r.err;
     const json study = json::parse(r.out);
     ASSERT_EQ(study["samples"].size(), 6u);
@@ -118,8 +120,8 @@ TEST_F(StudyCli, CompositionSamplesAreTheRunsOfTheirOwnGradeFiles) {
         for (int k = 1; k <= 10; ++k)
             data[varkon::content_item(k)] = sample["composition"][varkon::element_names[k - 1]].get<double>();
         const std::string file = write("sample.gam", varkon::format_grade_text("sample.gam", 1, 150, data));
-        const json run = run_json({"--grade", file, "--quenchant", examples + "/quench_oil.scm", "--quench-temp", "40",
-                                   "--radius", "40"});
+        const json run = run_json(
+            {"--grade", file, "--quenchant", examples + "/quench_oil.scm", "--quench-temp", "40", "--radius", "40"});
         EXPECT_EQ(sample["hardness"], run["hardness"]) << s;
         EXPECT_EQ(sample["ms_temp"], run["ms_temp"]) << s;
     }
@@ -153,25 +155,27 @@ TEST_F(StudyCli, SamplesWithGeneratedTablesAreTheRunsOfTheirGeneratedGrades) {
         EXPECT_NEAR(sample["hardness"][i].get<double>(), run["hardness"][i].get<double>(), 1e-9) << i;
     }
     // Grades with their own tables: not the nominal table's runs.
-    const json own = json::parse(cli(with(with({"study", "composition"}, crmo_oil),
-                                          {"--radius", "30", "--samples", "3", "--json"}))
-                                     .out);
+    const json own = json::parse(
+        cli(with(with({"study", "composition"}, crmo_oil), {"--radius", "30", "--samples", "3", "--json"})).out);
     EXPECT_GT(std::fabs(own["samples"][1]["hardness"][0].get<double>() - sample["hardness"][0].get<double>()), 1e-6);
 }
 
 // The options of `run` a row of examples/cases.csv stands for.
 std::vector<std::string> run_options(const json& inputs) {
-    std::vector<std::string> args{"--grade",  examples + "/" + inputs["grade"].get<std::string>(),
-                                  "--quenchant", examples + "/" + inputs["quenchant"].get<std::string>()};
+    std::vector<std::string> args{"--grade", examples + "/" + inputs["grade"].get<std::string>(), "--quenchant",
+                                  examples + "/" + inputs["quenchant"].get<std::string>()};
     // Numbers as the shortest text that reads back as the same double.
     const auto text = [](const json& value) {
         if (value.is_string()) return value.get<std::string>();
         char buffer[32];
         return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value.get<double>()).ptr);
     };
-    const std::pair<const char*, const char*> options[] = {
-        {"--radius", "radius_mm"}, {"--heating", "heating_temp_C"}, {"--quench-temp", "quench_temp_C"},
-        {"--geometry", "geometry"}, {"--stop", "stop"},              {"--stop-at", "stop_at"}};
+    const std::pair<const char*, const char*> options[] = {{"--radius", "radius_mm"},
+                                                           {"--heating", "heating_temp_C"},
+                                                           {"--quench-temp", "quench_temp_C"},
+                                                           {"--geometry", "geometry"},
+                                                           {"--stop", "stop"},
+                                                           {"--stop-at", "stop_at"}};
     for (const auto& [option, key] : options) {
         args.emplace_back(option);
         args.push_back(text(inputs[key]));
@@ -240,8 +244,8 @@ TEST_F(StudyCli, SlurmScriptTasksTogetherWriteTheWholeTable) {
     std::multiset<std::string> joined;
     for (int task = 0; task < 4; ++task) {
         setenv("SLURM_ARRAY_TASK_ID", std::to_string(task).c_str(), 1);
-        const CliResult r = varkon::test::run_program("/bin/sh", {examples + "/slurm_batch.sh", examples + "/cases.csv"},
-                                                      dir, varkon::test::in_folder(dir));
+        const CliResult r = varkon::test::run_program(
+            "/bin/sh", {examples + "/slurm_batch.sh", examples + "/cases.csv"}, dir, varkon::test::in_folder(dir));
         ASSERT_EQ(r.status, 0) << r.err;
         std::istringstream in(read_all(dir / ("results-" + std::to_string(task) + ".jsonl")));
         for (std::string line; std::getline(in, line);) joined.insert(line);
@@ -341,9 +345,11 @@ TEST_F(StudyCli, BatchCsvIsTheSameBytesOnAnyOutputAndThreadCount) {
         EXPECT_EQ(cells[column("status")], "ok");
         EXPECT_EQ(cells[column("steps")], std::to_string(row["steps"].get<long>()));
         EXPECT_EQ(number_cell(cells[column("sim_time")]), row["sim_time"].get<double>());
-        for (const auto& [prefix, field] : std::map<std::string, std::string>{
-                 {"T", "temperature"}, {"fp", "ferrite_pearlite"}, {"b", "bainite"}, {"m", "martensite"},
-                 {"hrc", "hardness"}}) {
+        for (const auto& [prefix, field] : std::map<std::string, std::string>{{"T", "temperature"},
+                                                                              {"fp", "ferrite_pearlite"},
+                                                                              {"b", "bainite"},
+                                                                              {"m", "martensite"},
+                                                                              {"hrc", "hardness"}}) {
             for (std::size_t i = 0; i < 21; ++i) {
                 const std::string& cell = cells[column(prefix + std::to_string(i))];
                 if (row[field].is_null()) {
@@ -480,7 +486,8 @@ TEST_F(StudyCli, ABatchThatCannotWriteKeepsItsWholeRowsAndFails) {
     varkon::test::Launch limited;
     limited.wrapper = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""};
     const std::string out = (dir / "out.csv").string();
-    const CliResult r = varkon::test::run_program(VARKON_CLI_PATH, {"batch", "--cases", table, "--out", out}, dir, limited);
+    const CliResult r =
+        varkon::test::run_program(VARKON_CLI_PATH, {"batch", "--cases", table, "--out", out}, dir, limited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "varkon-cli: File too large: " + out + "\n");
     const std::string kept = read_all(out);
@@ -548,9 +555,11 @@ TEST_F(StudyCli, BarsThinnerThanTheDepthDoNotMeetTheRequirement) {
 }
 
 TEST_F(StudyCli, ASeedOfZeroIsASeed) {
-    const CliResult zero = cli(with(with({"study", "composition"}, crmo_oil), {"--samples", "2", "--seed", "0", "--json"}));
+    const CliResult zero =
+        cli(with(with({"study", "composition"}, crmo_oil), {"--samples", "2", "--seed", "0", "--json"}));
     ASSERT_EQ(zero.status, 0) << zero.err;
-    const CliResult one = cli(with(with({"study", "composition"}, crmo_oil), {"--samples", "2", "--seed", "1", "--json"}));
+    const CliResult one =
+        cli(with(with({"study", "composition"}, crmo_oil), {"--samples", "2", "--seed", "1", "--json"}));
     EXPECT_EQ(json::parse(zero.out)["inputs"]["seed"], 0);
     EXPECT_NE(json::parse(zero.out)["samples"], json::parse(one.out)["samples"]);
 }
@@ -565,7 +574,8 @@ TEST_F(StudyCli, UsageErrorsNameTheOption) {
              Case{{"batch", "--cases", cases, "--shard", "3/3"}, "--shard 3/3: give K/N with 0 <= K < N"},
              Case{{"batch", "--cases", cases, "--shard", "1"}, "--shard 1: give K/N"},
              Case{{"batch", "--cases", cases, "--out", cases}, "--out and --cases name the same file"},
-             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "5:1:1"}), "the last radius lies below the first"},
+             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "5:1:1"}),
+                  "the last radius lies below the first"},
              Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "5,x"}), "--radii 5,x: 'x' is not a number"},
              Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "0,5"}), "every radius must be above zero"},
              Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "5", "--require-hrc", "50"}),
@@ -573,7 +583,8 @@ TEST_F(StudyCli, UsageErrorsNameTheOption) {
              Case{with(with({"study", "composition"}, crmo_oil), {"--samples", "0"}), "--samples"},
              Case{with(with({"study", "composition"}, crmo_oil), {"--samples", "10000001"}),
                   "--samples 10000001: a composition study takes at most 100000 samples"},
-             Case{with(with({"study", "sizes"}, crmo_oil), {"--radii", "10,20", "--require-hrc", "50", "--at-depth", "100"}),
+             Case{with(with({"study", "sizes"}, crmo_oil),
+                       {"--radii", "10,20", "--require-hrc", "50", "--at-depth", "100"}),
                   "--at-depth 100 lies deeper than the largest listed radius (20 mm): no bar has a point that deep"},
              Case{with(with({"study", "composition"}, crmo_oil),
                        {"--samples", "2", "--radius", "20", "--require-hrc", "50", "--at-depth", "20.5"}),
@@ -586,7 +597,8 @@ TEST_F(StudyCli, UsageErrorsNameTheOption) {
                   "--radii 5,1e300: every radius must be at most 1000 mm"},
              Case{with(with({"study", "composition"}, crmo_oil), {"--samples", "2", "--radius", "1001"}),
                   "--radius: '1001' lies above the largest radius, 1000 mm"},
-             Case{{"bogus", "x"}, "the commands are run, grade, study sizes, study composition, study quenchants, batch"},
+             Case{{"bogus", "x"},
+                  "the commands are run, grade, study sizes, study composition, study quenchants, batch"},
          }) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         const CliResult r = cli(c.args);

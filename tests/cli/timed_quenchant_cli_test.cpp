@@ -37,7 +37,8 @@ protected:
     const fs::path& dir_path() const { return dir; }
 
     CliResult run(std::vector<std::string> args) const {
-        std::vector<std::string> all{"run", "--grade", "steel.gam", "--quenchant", "bath.scm", "--stop", "time", "--stop-at", "4"};
+        std::vector<std::string> all{"run",  "--grade",   "steel.gam", "--quenchant", "bath.scm", "--stop",
+                                     "time", "--stop-at", "4"};
         all.insert(all.end(), args.begin(), args.end());
         return run_program(VARKON_CLI_PATH, all, dir, in_folder(dir));
     }
@@ -53,16 +54,27 @@ TEST_F(TimedQuenchantCliTest, RefusesWhatTheTableCannotGo) {
         std::string message;
     };
     const std::vector<Case> cases{
-        {"specified conduction", {"--timed-quenchant", "film.sct"}, 2,
+        {"specified conduction",
+         {"--timed-quenchant", "film.sct"},
+         2,
          "--timed-quenchant needs --conduction refined: the specified conduction takes the quenchant's curve of the "
          "surface temperature"},
-        {"result file", {"--conduction", "refined", "--timed-quenchant", "film.sct", "--result", "r.dat"}, 2,
-         "--result holds the quenchant's curve of the surface temperature, not --timed-quenchant: use --csv or --trace"},
-        {"trace over the table", {"--conduction", "refined", "--timed-quenchant", "film.sct", "--trace", "film.sct"}, 2,
+        {"result file",
+         {"--conduction", "refined", "--timed-quenchant", "film.sct", "--result", "r.dat"},
+         2,
+         "--result holds the quenchant's curve of the surface temperature, not --timed-quenchant: use --csv or "
+         "--trace"},
+        {"trace over the table",
+         {"--conduction", "refined", "--timed-quenchant", "film.sct", "--trace", "film.sct"},
+         2,
          "--trace and --timed-quenchant name the same file: film.sct"},
-        {"faulty table", {"--conduction", "refined", "--timed-quenchant", "broken.sct", "--trace", "t.csv"}, 1,
+        {"faulty table",
+         {"--conduction", "refined", "--timed-quenchant", "broken.sct", "--trace", "t.csv"},
+         1,
          "broken.sct, line 3: a temperature and 2 coefficients (one per time), not 2 numbers"},
-        {"missing table", {"--conduction", "refined", "--timed-quenchant", "none.sct", "--trace", "t.csv"}, 1,
+        {"missing table",
+         {"--conduction", "refined", "--timed-quenchant", "none.sct", "--trace", "t.csv"},
+         1,
          "none.sct: cannot be opened"},
     };
     for (const Case& c : cases) {

@@ -98,7 +98,11 @@ const TokenCase token_cases[] = {
     {"inf", std::nullopt, "inf"},
     {"nan", std::nullopt, "nan"},
     {"5\xc2\xb0", std::nullopt, "5\xc2\xb0"},  // bytes above 127 belong to the token
-    {"\xef\xbb\xbf" "7", std::nullopt, "\xef\xbb\xbf" "7"},  // a byte-order mark is skipped only at the start
+    {"\xef\xbb\xbf"
+     "7",
+     std::nullopt,
+     "\xef\xbb\xbf"
+     "7"},  // a byte-order mark is skipped only at the start
 };
 
 TEST_F(GradeFile, TokenSyntax) {
@@ -122,8 +126,7 @@ TEST_F(GradeFile, NumbersBeyondTheRangeOfADoubleAreRejected) {
     for (const char* token : {"1e400", "-1e400", "1e-400", "1e99999999999999999999"}) {
         SCOPED_TRACE(token);
         expect_file_error([&] { parse(token); },
-                          name + ", line 1: Invalid numeric input: \"" + token +
-                              "\" is beyond the range of a double",
+                          name + ", line 1: Invalid numeric input: \"" + token + "\" is beyond the range of a double",
                           1);
         expect_untouched();
     }
@@ -239,7 +242,10 @@ TEST_F(GradeFile, FilesThatAreNoGradeAreRefusedAndChangeNothing) {
          ": ends at line 3 with 3 values; a steel grade has 149 values", 3},
         {"a quenchant of 200 points", quenchant_text(200),
          ", line 1: the minimum content of C (200) lies outside 0 to 100 % (this looks like a quenchant file)", 1},
-        {"NUL inside a number", grade_with({{3, std::string("0.\0" "5", 4)}}),
+        {"NUL inside a number",
+         grade_with({{3, std::string("0.\0"
+                                     "5",
+                                     4)}}),
          ": not a text file (it holds a NUL byte at line 3)", 3},
         {"NUL after the last line", good_text + std::string(1, '\0'),
          ": not a text file (it holds a NUL byte at line 150)", 150},
@@ -322,18 +328,24 @@ TEST_F(GradeFile, UnusableTableRowsAreWarnedAboutAndTheGradeStillOpens) {
     const std::vector<WarningCase> cases{
         {"a good grade", joined(grade_lines()), {}},
         {"finish at the 1e6 s no-transformation time", grade_with({{86, "1e6"}, {89, "1000000"}}), {}},
-        {"start 0 at 625 °C", grade_with({{97, "0"}, {98, "12"}}),
+        {"start 0 at 625 °C",
+         grade_with({{97, "0"}, {98, "12"}}),
          {", line 97: the transformation table row at 625 °C is unusable (start 0 s, finish 12 s)" + stops}},
-        {"finish equal to start", grade_with({{85, "1e6"}, {86, "1e6"}}),
+        {"finish equal to start",
+         grade_with({{85, "1e6"}, {86, "1e6"}}),
          {", line 85: the transformation table row at 725 °C is unusable (start 1e+06 s, finish 1e+06 s)" + stops}},
-        {"finish before start at 250 °C", grade_with({{142, "50"}, {143, "40.5"}}),
+        {"finish before start at 250 °C",
+         grade_with({{142, "50"}, {143, "40.5"}}),
          {", line 142: the transformation table row at 250 °C is unusable (start 50 s, finish 40.5 s)" + stops}},
-        {"negative times", grade_with({{115, "-5"}, {116, "-2"}}),
+        {"negative times",
+         grade_with({{115, "-5"}, {116, "-2"}}),
          {", line 115: the transformation table row at 475 °C is unusable (start -5 s, finish -2 s)" + stops}},
-        {"two rows", grade_with({{88, "0"}, {94, "300"}}),
+        {"two rows",
+         grade_with({{88, "0"}, {94, "300"}}),
          {", line 88: the transformation table row at 700 °C is unusable (start 0 s, finish 110 s)" + stops,
           ", line 94: the transformation table row at 650 °C is unusable (start 300 s, finish 130 s)" + stops}},
-        {"a blank line moves the row to line 86", joined(shifted),
+        {"a blank line moves the row to line 86",
+         joined(shifted),
          {", line 86: the transformation table row at 725 °C is unusable (start 0 s, finish 100 s)" + stops}},
         {"the hardness column is not checked", grade_with({{87, "0"}, {144, "-1"}}), {}},
     };
@@ -371,8 +383,11 @@ TEST_F(GradeFile, LeadingUtf8ByteOrderMarkIsSkipped) {
         EXPECT_EQ(marked_grade[1], 0);
     }
     // The lines keep their numbers after the mark.
-    expect_file_error([&] { parse("\xef\xbb\xbf" + grade_with({{3, "150"}})); },
-                      name + ", line 3: the nominal content of C (150) lies outside 0 to 100 %", 3);
+    expect_file_error(
+        [&] {
+            parse("\xef\xbb\xbf" + grade_with({{3, "150"}}));
+        },
+        name + ", line 3: the nominal content of C (150) lies outside 0 to 100 %", 3);
 }
 
 TEST_F(GradeFile, MissingFileIsFileNotFound) {
@@ -408,11 +423,23 @@ TEST_F(GradeFile, EntryRangeOutsideTheTableIsRangeCheckError) {
 // The values of grade_golden.gam: format examples, the rounding edge cases,
 // then 1/i and -(i × 1.1) so that most lines round something.
 GradeTable golden_values() {
-    const double special[] = {0.5,     850.0,  -0.5,  0.0,   0.45,    1.0 / 3,   -2.0 / 3,
-                              1e-5,    1234567890123445.0,   // exact half: half up, not half even
-                              999999999999999.5,             // rounds up into the next power of ten
-                              1e300,   5e-324, -0.0,  1.5e308, 0.1, 1234.5678,
-                              1.000000000000145};            // binary value just below the half: rounds down
+    const double special[] = {0.5,
+                              850.0,
+                              -0.5,
+                              0.0,
+                              0.45,
+                              1.0 / 3,
+                              -2.0 / 3,
+                              1e-5,
+                              1234567890123445.0,  // exact half: half up, not half even
+                              999999999999999.5,   // rounds up into the next power of ten
+                              1e300,
+                              5e-324,
+                              -0.0,
+                              1.5e308,
+                              0.1,
+                              1234.5678,
+                              1.000000000000145};  // binary value just below the half: rounds down
     GradeTable g;
     for (int i = 1; i <= 149; ++i) {
         if (i <= static_cast<int>(std::size(special)))
@@ -485,8 +512,7 @@ TEST_F(GradeFile, RoundTripKeepsFifteenDigits) {
     for (int i = 31; i <= 149; ++i) original[i] = (i % 2 ? 1 : -1) * std::pow(10.0, i % 40 - 20) / 7.0 * i;
     parse(format_grade_text(name, 1, 150, original));
     // Half a unit of the 15th digit, plus the conversion back.
-    for (int i = 1; i <= 149; ++i)
-        EXPECT_NEAR(grade[i], original[i], 6e-15 * std::fabs(original[i])) << "entry " << i;
+    for (int i = 1; i <= 149; ++i) EXPECT_NEAR(grade[i], original[i], 6e-15 * std::fabs(original[i])) << "entry " << i;
     EXPECT_EQ(grade[150], sentinel);
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(composition[k], grade[content_item(k)]);
 }
@@ -512,10 +538,9 @@ TEST_F(GradeFile, NonFiniteEntryIsRefusedAndTheOldFileStays) {
     GradeTable g;
     for (double bad : {NAN, INFINITY, -INFINITY}) {
         g[42] = bad;
-        expect_file_error([&] { write_grade_file(file, 1, 150, g); },
-                          "Invalid floating point operation: grade entry 42 is not a finite number, " + file +
-                              " not written",
-                          0);
+        expect_file_error(
+            [&] { write_grade_file(file, 1, 150, g); },
+            "Invalid floating point operation: grade entry 42 is not a finite number, " + file + " not written", 0);
     }
     EXPECT_EQ(FileTest::read(file), "old contents\r\n");
 }
@@ -526,7 +551,8 @@ TEST_F(GradeFile, EntryThatWouldNotReadBackIsRefused) {
     g[7] = -1.7976931348623157e308;  // 15 digits round it to -1.79769313486232E+0308
     expect_file_error([&] { write_grade_file(file, 1, 150, g); },
                       "Invalid floating point operation: grade entry 7 (-1.79769313486232E+0308) is beyond the "
-                      "range of a double, " + file + " not written",
+                      "range of a double, " +
+                          file + " not written",
                       0);
     g[7] = 1.797693134862314e308;  // rounds down and reads back
     write_grade_file(file, 1, 150, g);

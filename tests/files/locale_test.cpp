@@ -22,8 +22,8 @@ class CommaLocale : public FileTest {
 protected:
     void SetUp() override {
         FileTest::SetUp();
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8",
-                                 "ru_RU.UTF-8"}) {
+        for (const char* name :
+             {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
             try {
                 std::locale::global(std::locale(name));  // sets the C locale as well
             } catch (const std::runtime_error&) {

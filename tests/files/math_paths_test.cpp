@@ -88,9 +88,9 @@ double largest_relative_difference(const SimulationState& a, const SimulationSta
     for (int i = 0; i < node_count; ++i) {
         check(a.node_temp[i], b.node_temp[i]);
         const NodeState &p = a.node_state[i], &q = b.node_state[i];
-        for (auto field : {&NodeState::diffusional, &NodeState::ferrite_pearlite, &NodeState::transition,
-                           &NodeState::bainite, &NodeState::martensite, &NodeState::martensite_level,
-                           &NodeState::hardness}) {
+        for (auto field :
+             {&NodeState::diffusional, &NodeState::ferrite_pearlite, &NodeState::transition, &NodeState::bainite,
+              &NodeState::martensite, &NodeState::martensite_level, &NodeState::hardness}) {
             check(p.*field, q.*field);
         }
     }
@@ -117,7 +117,6 @@ TEST(MathPaths, VectorPathWithinOneBillionthOnTheGoldenTable) {
         EXPECT_LE(largest_relative_difference(*fast, *exact), 1e-9);
     }
 }
-
 
 // --- A random table of cases -------------------------------------------------
 //
@@ -182,18 +181,18 @@ RandomCase random_case(const ExampleFiles& files, std::mt19937_64& engine) {
     RandomCase c;
     const auto& [grade_name, nominal] = files.grades[engine() % files.grades.size()];
     switch (engine() % 3) {
-        case 0:
-            c.grade_name = grade_name;
-            c.grade = nominal;
-            break;
-        case 1:
-            c.grade_name = grade_name + " at a composition of its band";
-            c.grade = grade_with_composition(nominal, band_sample(nominal, engine));
-            break;
-        default:
-            c.grade_name = grade_name + " at a composition of its band, its table generated";
-            c.grade = generated_grade_for(nominal, band_sample(nominal, engine));
-            break;
+    case 0:
+        c.grade_name = grade_name;
+        c.grade = nominal;
+        break;
+    case 1:
+        c.grade_name = grade_name + " at a composition of its band";
+        c.grade = grade_with_composition(nominal, band_sample(nominal, engine));
+        break;
+    default:
+        c.grade_name = grade_name + " at a composition of its band, its table generated";
+        c.grade = generated_grade_for(nominal, band_sample(nominal, engine));
+        break;
     }
     c.quenchant = &files.quenchants[engine() % files.quenchants.size()];
     RunSettings& run = c.settings.run;
@@ -260,7 +259,9 @@ struct PathDifference {
 PathDifference path_difference(const RunProfile& fast, const SimulationState& fast_state, const RunProfile& exact,
                                const SimulationState& exact_state) {
     PathDifference d;
-    const auto fraction = [&d](double a, double b, const std::string& what) { d.fraction.take(std::fabs(a - b), what); };
+    const auto fraction = [&d](double a, double b, const std::string& what) {
+        d.fraction.take(std::fabs(a - b), what);
+    };
     for (int i = 0; i < node_count; ++i) {
         const std::string node = "node " + std::to_string(i) + " ";
         const NodeProfile &p = fast.nodes[static_cast<std::size_t>(i)], &q = exact.nodes[static_cast<std::size_t>(i)];

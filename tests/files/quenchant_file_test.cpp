@@ -57,8 +57,8 @@ TEST_F(QuenchantFile, TwoPointsClampAndInterpolate) {
 TEST_F(QuenchantFile, HalfDegreePointsRoundToWholeCoefficients) {
     read(data("half_degree.scm"));  // (100.5, 1000), (200.5, 2000)
     EXPECT_EQ(htc[1], 1000);
-    EXPECT_EQ(htc[100], 1000);   // below the first point: its value
-    EXPECT_EQ(htc[101], 1005);   // 1000 + 0.5 × 10
+    EXPECT_EQ(htc[100], 1000);  // below the first point: its value
+    EXPECT_EQ(htc[101], 1005);  // 1000 + 0.5 × 10
     EXPECT_EQ(htc[150], 1495);
     EXPECT_EQ(htc[200], 1995);
     for (int i = 201; i <= 1000; ++i) EXPECT_EQ(htc[i], 2000) << "entry " << i;
@@ -230,8 +230,7 @@ TEST_F(QuenchantFile, EqualWholeDegreeTemperaturesAreAnError) {
 }
 
 TEST_F(QuenchantFile, EqualTemperaturesOffTheWholeDegreesAreFine) {
-    for (const char* points : {"3\r\n100 1000\r\n300.5 2000\r\n300.5 5000\r\n",
-                               "3\r\n0 1000\r\n0 2000\r\n500 3000\r\n",
+    for (const char* points : {"3\r\n100 1000\r\n300.5 2000\r\n300.5 5000\r\n", "3\r\n0 1000\r\n0 2000\r\n500 3000\r\n",
                                "3\r\n100 1000\r\n1000.5 2000\r\n1000.5 5000\r\n"}) {
         SCOPED_TRACE(points);
         htc = filled_table(sentinel);
@@ -265,8 +264,7 @@ TEST_F(QuenchantFile, FilesThatAreNoQuenchantAreRefusedAndChangeNothing) {
          ", line 2: the point count is 12 but the file holds 9 points", 2},
         {"no points", "2\r\n", ", line 1: the point count is 2 but the file holds 0 points", 1},
         {"the last coefficient missing", "2\r\n100 1000\r\n200\r\n",
-         ", line 1: the point count is 2 but the file holds 1 point (the temperature on line 3 has no coefficient)",
-         1},
+         ", line 1: the point count is 2 but the file holds 1 point (the temperature on line 3 has no coefficient)", 1},
         {"CR line ends", "3\r100 1\r200 2\r", ", line 1: the point count is 3 but the file holds 2 points", 1},
         {"above 1000, fewer than 1000 points", "1500\r\n" + point_lines(900),
          ", line 1: the point count is 1500 but the file holds 900 points", 1},
@@ -274,7 +272,10 @@ TEST_F(QuenchantFile, FilesThatAreNoQuenchantAreRefusedAndChangeNothing) {
          ", line 1: the point count is 1500 but the file holds 1200 points", 1},
         {"a note where a point is due", "3\r\n100 1000\r\n200 2000\r\nend of the points\r\n",
          ", line 4: Invalid numeric input: \"end\"", 4},
-        {"NUL inside a coefficient", std::string("2\r\n100 10\0" "00\r\n200 2000\r\n", 22),
+        {"NUL inside a coefficient",
+         std::string("2\r\n100 10\0"
+                     "00\r\n200 2000\r\n",
+                     22),
          ": not a text file (it holds a NUL byte at line 2)", 2},
         {"UTF-16 little-endian", "\xff\xfe" + utf16(two_points, true),
          ": not a text file (it starts with a UTF-16 byte-order mark)", 1},
@@ -304,35 +305,46 @@ TEST_F(QuenchantFile, LenientReadingsAreWarnedAbout) {
     };
     const std::vector<Case> cases{
         {"a clean file", FileTest::read(data("two_points.scm")), {}},
-        {"a negative coefficient", "2\r\n100 -1000\r\n200 2000\r\n",
+        {"a negative coefficient",
+         "2\r\n100 -1000\r\n200 2000\r\n",
          {", line 2: the coefficient -1000 is negative; it is read as 1000"}},
-        {"two negative coefficients", "3\r\n100 -1000\r\n200 2000\r\n300 -3e3\r\n",
+        {"two negative coefficients",
+         "3\r\n100 -1000\r\n200 2000\r\n300 -3e3\r\n",
          {", line 2: the coefficient -1000 is negative; it is read as 1000; 1 more like it on line 4"}},
-        {"four negative coefficients", "4\r\n100 -1\r\n200 -2\r\n300 -3\r\n400 -4\r\n",
+        {"four negative coefficients",
+         "4\r\n100 -1\r\n200 -2\r\n300 -3\r\n400 -4\r\n",
          {", line 2: the coefficient -1 is negative; it is read as 1; 3 more like it, the last on line 5"}},
-        {"a coefficient on the line after its temperature", "2\r\n100\r\n-1000\r\n200 2000\r\n",
+        {"a coefficient on the line after its temperature",
+         "2\r\n100\r\n-1000\r\n200 2000\r\n",
          {", line 3: the coefficient -1000 is negative; it is read as 1000"}},
         {"minus zero", "2\r\n100 -0\r\n200 5\r\n", {}},
-        {"the fixture with a dropped sign", FileTest::read(data("hex_count.scm")),
+        {"the fixture with a dropped sign",
+         FileTest::read(data("hex_count.scm")),
          {", line 3: the coefficient -4000 is negative; it is read as 4000"}},
-        {"a point out of order", "3\r\n100 1000\r\n300 3000\r\n200.5 2000\r\n",
+        {"a point out of order",
+         "3\r\n100 1000\r\n300 3000\r\n200.5 2000\r\n",
          {", line 4: the point at 200.5 °C lies below the one before it (300 °C); the points are used in the "
           "file's order"}},
-        {"two points out of order", "5\r\n100 1000\r\n300 3000\r\n200 0\r\n400 4000\r\n250 8000\r\n",
+        {"two points out of order",
+         "5\r\n100 1000\r\n300 3000\r\n200 0\r\n400 4000\r\n250 8000\r\n",
          {", line 4: the point at 200 °C lies below the one before it (300 °C); the points are used in the "
           "file's order; 1 more like it on line 6"}},
         {"equal temperatures are in order", "3\r\n100 1\r\n300.5 2\r\n300.5 5\r\n", {}},
-        {"a point beyond the count", "2\r\n100 1000\r\n200 2000\r\n300 3000\r\n",
+        {"a point beyond the count",
+         "2\r\n100 1000\r\n200 2000\r\n300 3000\r\n",
          {", line 4: the point count is 2, so the point on this line is not read"}},
-        {"three points beyond the count", "1\r\n100 1000\r\n\r\n200 2000\r\nnote\r\n300 3000\r\n400\r\n",
+        {"three points beyond the count",
+         "1\r\n100 1000\r\n\r\n200 2000\r\nnote\r\n300 3000\r\n400\r\n",
          {", line 4: the point count is 1, so the 3 points from this line on are not read"}},
         {"a note after the points", "2\r\n100 1000\r\n200 2000\r\nend of data 300 3000\r\n", {}},
         {"exactly 1000 points", "1000\r\n" + point_lines(1000), {}},
-        {"1200 points, 3 beyond the count", "1200\r\n" + point_lines(1203),
+        {"1200 points, 3 beyond the count",
+         "1200\r\n" + point_lines(1203),
          {", line 1: the point count is 1200; only the first 1000 points are read, the 200 from line 1002 on are "
           "ignored",
           ", line 1202: the point count is 1200, so the 3 points from this line on are not read"}},
-        {"every kind at once", "3\r\n200 -1\r\n100 2\r\n300 3\r\n400 4\r\n",
+        {"every kind at once",
+         "3\r\n200 -1\r\n100 2\r\n300 3\r\n400 4\r\n",
          {", line 2: the coefficient -1 is negative; it is read as 1",
           ", line 3: the point at 100 °C lies below the one before it (200 °C); the points are used in the "
           "file's order",
@@ -367,8 +379,16 @@ TEST_F(QuenchantFile, LeadingUtf8ByteOrderMarkIsSkipped) {
     EXPECT_EQ(largest, plain_largest);
     EXPECT_EQ(marked_warnings, ReadWarnings{name + ", line 3: the coefficient -4000 is negative; it is read as 4000"});
     // Only at the very start: elsewhere the mark is part of a token.
-    expect_file_error([&] { parse("2\r\n\xef\xbb\xbf" "100 1000\r\n200 2000\r\n"); },
-                      name + ", line 2: Invalid numeric input: \"\xef\xbb\xbf" "100\"", 2);
+    expect_file_error(
+        [&] {
+            parse(
+                "2\r\n\xef\xbb\xbf"
+                "100 1000\r\n200 2000\r\n");
+        },
+        name +
+            ", line 2: Invalid numeric input: \"\xef\xbb\xbf"
+            "100\"",
+        2);
 }
 
 TEST_F(QuenchantFile, HexCountAndCommentsFixture) {

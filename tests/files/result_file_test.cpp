@@ -107,8 +107,9 @@ TEST_F(ResultFile, FractionsComeFromTheLastSnapshotAndHardnessFromTheNodes) {
     write_result_file(file, *state);
     const auto lines = lines_of(read(file));
     ASSERT_EQ(lines.size(), 11u);
-    EXPECT_EQ(lines[9], "Martensite[%] 0.000 0.000 0.000 0.000 0.000 0.000 0.000 50.000 0.000 0.000 0.000 "
-                        "0.000 0.000 0.000 0.000 0.000 0.000 0.000 0.000 0.000 0.000 ");
+    EXPECT_EQ(lines[9],
+              "Martensite[%] 0.000 0.000 0.000 0.000 0.000 0.000 0.000 50.000 0.000 0.000 0.000 "
+              "0.000 0.000 0.000 0.000 0.000 0.000 0.000 0.000 0.000 0.000 ");
     EXPECT_EQ(lines[10].substr(0, 56), "Hardness[HRC] 0.000 0.000 0.000 0.000 0.000 0.000 0.000 ");
     EXPECT_EQ(lines[10].substr(56, 7), "61.062 ");  // 61.0625 is exact: the tie goes to the even digit
 }
@@ -118,7 +119,11 @@ TEST_F(ResultFile, FractionsComeFromTheLastSnapshotAndHardnessFromTheNodes) {
 // The hardness row holds HRC once the hardness step has run, and the product
 // hardness sum it has always held while the step is pending.
 TEST_F(ResultFile, HardnessRowHoldsTheSumUntilTheHardnessStep) {
-    struct Case { const char* what; bool pending; const char* shown; };
+    struct Case {
+        const char* what;
+        bool pending;
+        const char* shown;
+    };
     const Case cases[] = {
         {"hardness step run", false, "40.250 "},
         {"hardness step pending", true, "312.500 "},
@@ -145,8 +150,8 @@ TEST_F(ResultFile, NumbersAreCorrectlyRoundedFromTheirBinaryValue) {
         const char* five;   // as a coordinate, 5 decimals
     };
     const Case cases[] = {
-        {0.0005, "0.001", "0.00050"},        // binary just above the half
-        {1.0005, "1.000", "1.00050"},        // binary just below it
+        {0.0005, "0.001", "0.00050"},  // binary just above the half
+        {1.0005, "1.000", "1.00050"},  // binary just below it
         {2.0005, "2.001", "2.00050"},
         {0.1235, "0.123", "0.12350"},
         {12.3456, "12.346", "12.34560"},
@@ -188,14 +193,15 @@ TEST_F(ResultFile, NonFiniteValueIsRefusedAndTheOldFileStays) {
     state->history[2].nodes[5].temp = NAN;
     expect_file_error([&] { write_result_file(file, *state); },
                       "Invalid floating point operation: the temperature of node 5 in snapshot 2 is not a finite "
-                      "number, " + file + " not written",
+                      "number, " +
+                          file + " not written",
                       0);
     state->history[2].nodes[5].temp = 0;
     state->node_state[20].hardness = INFINITY;
-    expect_file_error([&] { write_result_file(file, *state); },
-                      "Invalid floating point operation: the hardness of node 20 is not a finite number, " + file +
-                          " not written",
-                      0);
+    expect_file_error(
+        [&] { write_result_file(file, *state); },
+        "Invalid floating point operation: the hardness of node 20 is not a finite number, " + file + " not written",
+        0);
     EXPECT_EQ(read(file), "old\r\n");
 }
 

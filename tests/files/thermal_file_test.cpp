@@ -79,9 +79,19 @@ TEST(ThermalText, ReadsEveryEntryAndKeepsTheDefaultsOfTheOthers) {
 TEST(ThermalText, IsCheckedAsTextAndSkipsAByteOrderMark) {
     expect_file_error([] { parse_thermal_text(std::string("density 7850\ndensity") + '\0' + " 1\n", "steel.thermal"); },
                       "steel.thermal: not a text file (it holds a NUL byte at line 2)", 2);
-    expect_file_error([] { parse_thermal_text("\xff\xfe" "d\0e\0", "steel.thermal"); },
-                      "steel.thermal: not a text file (it starts with a UTF-16 byte-order mark)", 1);
-    EXPECT_EQ(parse_thermal_text("\xef\xbb\xbf" "density 7800\n", "steel.thermal").density, 7800);
+    expect_file_error(
+        [] {
+            parse_thermal_text(
+                "\xff\xfe"
+                "d\0e\0",
+                "steel.thermal");
+        },
+        "steel.thermal: not a text file (it starts with a UTF-16 byte-order mark)", 1);
+    EXPECT_EQ(parse_thermal_text("\xef\xbb\xbf"
+                                 "density 7800\n",
+                                 "steel.thermal")
+                  .density,
+              7800);
 }
 
 TEST(ThermalText, AFileOfCommentsIsTheDefaultsUnderItsOwnName) {

@@ -38,7 +38,8 @@ TEST(TimedQuenchantFile, NamesTheFileAndTheLineOfEveryFault) {
         int line;
     };
     const std::vector<Case> cases{
-        {"no times first", "# x\n50 1 2\n", "q.sct, line 2: the table starts with 'times' and the times in s, not '50'", 2},
+        {"no times first", "# x\n50 1 2\n", "q.sct, line 2: the table starts with 'times' and the times in s, not '50'",
+         2},
         {"times twice", "times 0 1\ntimes 0 1\n", "q.sct, line 2: 'times' is given twice", 2},
         {"times empty", "times\n", "q.sct, line 1: 'times' needs at least one time", 1},
         {"not a number", "times 0 1\n50 1 2x\n", "q.sct, line 2: '2x' is not a finite number", 2},

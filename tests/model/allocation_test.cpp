@@ -89,7 +89,11 @@ TEST(RunAllocation, StepsWithoutTouchingTheHeap) {
     all.on_live = [&live_reports](const LiveValues&) { ++live_reports; };
     all.cancel_requested = [] { return false; };
 
-    struct Case { const char* name; const RunCallbacks* callbacks; bool show_results; };
+    struct Case {
+        const char* name;
+        const RunCallbacks* callbacks;
+        bool show_results;
+    };
     for (const Case c : {Case{"no callbacks", &none, false}, Case{"gauge only", &gauge_only, false},
                          Case{"gauge, live values and cancel", &all, true}}) {
         SCOPED_TRACE(c.name);

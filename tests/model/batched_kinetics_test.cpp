@@ -118,7 +118,11 @@ TEST(BatchedKinetics, ScalarPathGivesThePerNodeBitsEveryStep) {
     std::string off;
     const auto check = [&](double x, double y, const std::string& what, double scale = 1) {
         const double allowed = relative * std::max(std::fabs(x), std::fabs(y)) + 1e-15 * scale;
-        if (!(std::fabs(x - y) <= allowed) && off.empty()) { char text[120]; std::snprintf(text, sizeof text, "%.17g against %.17g", x, y); off = what + ": " + text; }
+        if (!(std::fabs(x - y) <= allowed) && off.empty()) {
+            char text[120];
+            std::snprintf(text, sizeof text, "%.17g against %.17g", x, y);
+            off = what + ": " + text;
+        }
     };
     for (int i = 0; i < node_count; ++i) {
         const std::string node = "node " + std::to_string(i);
@@ -386,8 +390,7 @@ TEST(BatchedKinetics, FaultOfTheFirstNodeInStepOrderIsReported) {
             auto reference = std::make_unique<SimulationState>(*s);
             const std::string expected = message_of([&] { per_node_transform(*reference); });
             ASSERT_NE(expected, "no error");
-            EXPECT_EQ(message_of([&] { batched_conduction_step(*s, exact ? scalar_math() : fast_math()); }),
-                      expected);
+            EXPECT_EQ(message_of([&] { batched_conduction_step(*s, exact ? scalar_math() : fast_math()); }), expected);
         }
     }
 }

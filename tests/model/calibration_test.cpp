@@ -59,12 +59,9 @@ TEST(Calibration, RecoversTheFactorsACurveWasSimulatedWith) {
 
 TEST(Calibration, RefusesCurvesNoFitCanUse) {
     const MeasuredCurve bad[] = {
-        {{1.5, 3}, {55, 50}},
-        {{1.5, 3, 3}, {55, 50, 45}},
-        {{1.5, 5, 3}, {55, 50, 45}},
-        {{1.5, 3, std::nan("")}, {55, 50, 45}},
-        {{-1, 3, 5}, {55, 50, 45}},
-        {{1.5, 3, 5}, {55, 150, 45}},
+        {{1.5, 3}, {55, 50}},        {{1.5, 3, 3}, {55, 50, 45}},
+        {{1.5, 5, 3}, {55, 50, 45}}, {{1.5, 3, std::nan("")}, {55, 50, 45}},
+        {{-1, 3, 5}, {55, 50, 45}},  {{1.5, 3, 5}, {55, 150, 45}},
         {{1.5, 3, 5}, {55, 50}},
     };
     for (const MeasuredCurve& c : bad) EXPECT_THROW(check_measured_curve(c), Error);

@@ -31,9 +31,7 @@ std::unique_ptr<SimulationState> steel(double start, double finish, double hv) {
 // The transformation law as the kinetics write it: X = 1 − exp(−0.01·(t/ts)^n)
 // with n = 6.127 / ln(tf/ts), so X(ts) = 1 − e^−0.01.
 double exponent(double ts, double tf) { return 6.127 / std::log(tf / ts); }
-double law_time(double X, double ts, double tf) {
-    return ts * std::pow(-std::log(1 - X) / 0.01, 1 / exponent(ts, tf));
-}
+double law_time(double X, double ts, double tf) { return ts * std::pow(-std::log(1 - X) / 0.01, 1 / exponent(ts, tf)); }
 double law_fraction(double t, double ts, double tf) { return 1 - std::exp(-0.01 * std::pow(t / ts, exponent(ts, tf))); }
 constexpr double one_percent = 0.01;
 double vickers_to_hrc(double hv) { return -0.00013533 * hv * hv + 0.208 * hv - 20.8; }
@@ -58,8 +56,7 @@ TEST(Cct, ConstantRateFerritePearliteFollowsTheIsothermalLawBelow725) {
     EXPECT_NEAR(r.martensite, martensite, 1e-12);
     const double hm = 60 * std::sqrt(0.4) + 20;
     EXPECT_NEAR(r.hardness,
-                vickers_to_hrc(250) * r.ferrite_pearlite + hm * martensite +
-                    8 * (1 - r.ferrite_pearlite - martensite),
+                vickers_to_hrc(250) * r.ferrite_pearlite + hm * martensite + 8 * (1 - r.ferrite_pearlite - martensite),
                 1e-9);
 }
 

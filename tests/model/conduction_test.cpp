@@ -42,11 +42,14 @@ TEST(NodeProperties, DiffusivityAndStepFollowTheWeightedLaws) {
 }
 
 TEST(NodeProperties, SurfaceCoefficientFollowsTheRoundedSurfaceTemperature) {
-    struct Case { double surface_temp; int entry; };
+    struct Case {
+        double surface_temp;
+        int entry;
+    };
     const Case cases[] = {
-        {600.4, 600}, {599.6, 600}, {600.5, 600}, {601.5, 602},  // halves to even
-        {1000.5, 1000}, {1000.6, 1000}, {1200, 1000},             // clamped above
-        {0.6, 1}, {0.2, 1}, {-40, 1},                              // lowest entry, clamped below
+        {600.4, 600},   {599.6, 600},   {600.5, 600}, {601.5, 602},  // halves to even
+        {1000.5, 1000}, {1000.6, 1000}, {1200, 1000},                // clamped above
+        {0.6, 1},       {0.2, 1},       {-40, 1},                    // lowest entry, clamped below
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.surface_temp);
@@ -80,17 +83,17 @@ TEST(ConductionStep, FieldAtTheQuenchantTemperatureStaysPut) {
 }
 
 TEST(ConductionStep, UniformFieldFirstLosesHeatAtTheSurfaceOnly) {
-    struct Case { Geometry geometry; double T, Tq, h; };
+    struct Case {
+        Geometry geometry;
+        double T, Tq, h;
+    };
     const Case cases[] = {
-        {Geometry::cylinder, 850, 20, 1000},
-        {Geometry::cylinder, 850, 20, 5000},
-        {Geometry::cylinder, 400, 60, 250},
-        {Geometry::plate, 850, 20, 1000},
-        {Geometry::plate, 400, 60, 250},
+        {Geometry::cylinder, 850, 20, 1000}, {Geometry::cylinder, 850, 20, 5000}, {Geometry::cylinder, 400, 60, 250},
+        {Geometry::plate, 850, 20, 1000},    {Geometry::plate, 400, 60, 250},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.geometry == Geometry::plate ? "plate " : "cylinder ") << c.T
-                                        << " into " << c.Tq << " at h " << c.h);
+        SCOPED_TRACE(testing::Message() << (c.geometry == Geometry::plate ? "plate " : "cylinder ") << c.T << " into "
+                                        << c.Tq << " at h " << c.h);
         auto s = test::make_state();
         s->geometry = c.geometry;
         s->heating_temp = c.T;
@@ -117,7 +120,11 @@ TEST(ConductionStep, UniformFieldFirstLosesHeatAtTheSurfaceOnly) {
 // so the plate's surface becomes 800 + 0.05·(809.75 − 1600 + 731.75) = 797.075
 // and the cylinder's 797.075 + 0.00125·(731.75 − 809.75) = 796.9775.
 TEST(ConductionStep, OneStepOnAQuadraticProfileByHand) {
-    struct Case { Geometry geometry; double inner_fall; double surface; };
+    struct Case {
+        Geometry geometry;
+        double inner_fall;
+        double surface;
+    };
     for (const Case c : {Case{Geometry::cylinder, 0.05, 796.9775}, Case{Geometry::plate, 0.025, 797.075}}) {
         SCOPED_TRACE(c.geometry == Geometry::plate ? "plate" : "cylinder");
         auto s = test::make_state();

@@ -13,7 +13,7 @@ struct CriticalCase {
     const char* name;
     std::array<double, 10> contents;  // C, Si, Mn, P, S, Cr, Ni, Mo, V, Cu
     double a1, a3, bs, ms;
-    double top_low, top_high;         // transition_top keeps its fraction
+    double top_low, top_high;  // transition_top keeps its fraction
 };
 
 // Worked out by hand from the linear formulas; the comments give the value

@@ -46,8 +46,8 @@ TEST(CoolingMetrics, CurvesWithKnownThresholdTimes) {
         {"linear", [](double t) { return 850 - 10 * t; }, 0.3, 72.9, 324, 30.0, 35.0, 10.0, 52.6, 121, 1e-9},
         {"newtonian", newton, 0.01, 200, 324, tau * std::log(780.0 / 480), tau * std::log(830.0 / 480), 680 / tau,
          tau * std::log(830.0 / 304), newton(200), 2e-3},
-        {"starts below 800", [](double t) { return 780 - 10 * t; }, 0.3, 40, 324, std::nullopt, 28.0, 10.0, std::nullopt, 381,
-         1e-9},
+        {"starts below 800", [](double t) { return 780 - 10 * t; }, 0.3, 40, 324, std::nullopt, 28.0, 10.0,
+         std::nullopt, 381, 1e-9},
         {"stops above 500", [](double t) { return 850 - 10 * t; }, 0.5, 30, 324, std::nullopt, std::nullopt, 10.0,
          std::nullopt, 550, 1e-9},
         {"Ms above the start", [](double t) { return 850 - 10 * t; }, 0.5, 10, 900, std::nullopt, std::nullopt,
@@ -147,7 +147,8 @@ TEST(QuenchStudy, MetricsOfARunFollowedStepByStep) {
     ASSERT_EQ(static_cast<long>(times.size()) - 1, study.outcome.steps);
     const auto crossing = [&](int node, double threshold) -> std::optional<std::pair<double, double>> {
         for (std::size_t k = 1; k < times.size(); ++k) {
-            const double a = history[k - 1][static_cast<std::size_t>(node)], b = history[k][static_cast<std::size_t>(node)];
+            const double a = history[k - 1][static_cast<std::size_t>(node)],
+                         b = history[k][static_cast<std::size_t>(node)];
             if (a > threshold && b <= threshold) {
                 const double span = times[k] - times[k - 1];
                 return std::pair{times[k - 1] + span * (a - threshold) / (a - b), (a - b) / span};
@@ -209,8 +210,7 @@ TEST(Hardening, DepthsInterpolatedBetweenNodes) {
         // 80 % of 60 = 48 HRC at node 12, 8 mm deep; 50 % martensite at node 10.
         {"default limit", linear_hrc, linear_m, std::nullopt, 48, 8, 10, false, false},
         {"limit between nodes", linear_hrc, linear_m, 50.25, 50.25, 6.5, 10, false, false},
-        {"through-hardened", [](int) { return 55.0; }, [](int) { return 0.9; }, std::nullopt, 44, 20, 20, true,
-         true},
+        {"through-hardened", [](int) { return 55.0; }, [](int) { return 0.9; }, std::nullopt, 44, 20, 20, true, true},
         {"surface below the limit", linear_hrc, [](int) { return 0.1; }, 61, 61, 0, 0, false, false},
     };
     for (const auto& c : cases) {
@@ -250,8 +250,14 @@ TEST(IdealDiameter, AgainstPublishedFactorsAndTheWorkedExample) {
         {"0.20 % Mo", contents({{Element::C, 0.22}, {Element::Mo, 0.20}}), 0.54 * 0.22 * 1.63, 0.02},
         // The standard's worked example, SAE 4118 modified: 1.95 in.
         {"SAE 4118 mod",
-         contents({{Element::C, 0.22}, {Element::Mn, 0.80}, {Element::Si, 0.18}, {Element::Ni, 0.10},
-                   {Element::Cr, 0.43}, {Element::Mo, 0.25}, {Element::Cu, 0.10}, {Element::V, 0.05}}),
+         contents({{Element::C, 0.22},
+                   {Element::Mn, 0.80},
+                   {Element::Si, 0.18},
+                   {Element::Ni, 0.10},
+                   {Element::Cr, 0.43},
+                   {Element::Mo, 0.25},
+                   {Element::Cu, 0.10},
+                   {Element::V, 0.05}}),
          1.95, 0.015},
     };
     for (const auto& c : cases) {

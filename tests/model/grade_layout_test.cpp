@@ -13,7 +13,10 @@ namespace varkon {
 namespace {
 
 TEST(GradeLayout, ItemsArePositionsInTheGradeFile) {
-    struct Case { const char* what; int item, position; };
+    struct Case {
+        const char* what;
+        int item, position;
+    };
     const Case cases[] = {
         {"C minimum", minimum_item(C), 1},
         {"C maximum", maximum_item(C), 2},

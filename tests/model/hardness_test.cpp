@@ -52,7 +52,7 @@ TEST(Hardness, NodeHardnessTakesTheGivenMartensiteHardness) {
     s->node_state.fill(before);
     node_hardness(*s, 6, 50);
     EXPECT_NEAR(s->node_state[6].hardness, 48.517589293632185, 1e-9);  // 50·M + 8·(1 − M)
-    EXPECT_EQ(s->node_state[6].product_hardness_sum, 77);  // the sum it came from stays
+    EXPECT_EQ(s->node_state[6].product_hardness_sum, 77);              // the sum it came from stays
     EXPECT_EQ(s->node_state[5], before);
     EXPECT_EQ(s->node_state[7], before);
 }
@@ -84,11 +84,15 @@ protected:
 
 TEST_F(CoolDown, StepsEachNodeOneDegreeAtATimeDownToTwenty) {
     const double law[] = {0, 1.6940698457015790e-5, 0, 3.1510053502745584e-4, 0, 0, 1.9911421605070595e-3};
-    struct Case { double start; double end; int calls; };
+    struct Case {
+        double start;
+        double end;
+        int calls;
+    };
     const Case cases[] = {
-        {25, 20, 6}, {25.4, 20, 6}, {21.5, 20, 3},        // 21.5 rounds to 22
-        {20.5, 20, 1}, {19.5, 20, 1}, {20, 20, 1},        // halves to even, both to 20
-        {19.4, 19.4, 0}, {-3, -3, 0}, {-0.6, -0.6, 0},    // below 20, also below 0: left alone
+        {25, 20, 6},     {25.4, 20, 6}, {21.5, 20, 3},    // 21.5 rounds to 22
+        {20.5, 20, 1},   {19.5, 20, 1}, {20, 20, 1},      // halves to even, both to 20
+        {19.4, 19.4, 0}, {-3, -3, 0},   {-0.6, -0.6, 0},  // below 20, also below 0: left alone
     };
     const NodeState untouched{0.1, 0.1, 0, 0, 0, 0, 25};
     for (int i = 0; i < 9; ++i) {

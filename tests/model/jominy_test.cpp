@@ -46,10 +46,10 @@ private:
 };
 
 struct RodCase {
-    double h;           // W/(m²·K) on the quenched end
-    double lateral;     // W/(m²·K) on the lateral surface, constant
-    double spacing;     // m
-    double tolerance;   // K, largest error over the checked points
+    double h;          // W/(m²·K) on the quenched end
+    double lateral;    // W/(m²·K) on the lateral surface, constant
+    double spacing;    // m
+    double tolerance;  // K, largest error over the checked points
 };
 
 // The largest |T − exact| over 10..300 s and 0..60 mm of a 100 mm rod, 850 → 24 °C,
@@ -74,7 +74,8 @@ double largest_rod_error(const RodCase& c) {
             T.swap(next);
             time += dt;
         }
-        for (std::size_t i = 0; static_cast<double>(i) * c.spacing <= 0.06 + 1e-12; i += std::max<std::size_t>(1, n / 200)) {
+        for (std::size_t i = 0; static_cast<double>(i) * c.spacing <= 0.06 + 1e-12;
+             i += std::max<std::size_t>(1, n / 200)) {
             const double x_over_L = 1 - static_cast<double>(i) * c.spacing / L;  // from the adiabatic end
             const double exact = 24 + (T0 - 24) * wall.theta(x_over_L, a * time / (L * L)) * std::exp(-m * time);
             largest = std::max(largest, std::fabs(T[i] - exact));
@@ -156,7 +157,9 @@ TEST(JominyTest, RefusesSettingsTheTestCannotUse) {
     const JominySettings bad[] = {
         with([](JominySettings& j) { j.spacing_mm = 2; }),
         with([](JominySettings& j) { j.spacing_mm = 0.3; }),  // 100 / 0.3 is no whole number
-        with([](JominySettings& j) { j.distances = {10, 120}; }),
+        with([](JominySettings& j) {
+            j.distances = {10, 120};
+        }),
         with([](JominySettings& j) { j.distances = {}; }),
         with([](JominySettings& j) { j.heating_temp = 20; }),
         with([](JominySettings& j) { j.heating_temp = 1700; }),

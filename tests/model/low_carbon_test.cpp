@@ -40,7 +40,8 @@ std::unique_ptr<SimulationState> generated(const LowCarbonCase& c) {
     Composition composition{};
     composition[Element::C] = c.carbon;
     composition[Element::Mn] = c.manganese;
-    if (c.carbon > 0.1) composition[Element::Si] = 0.23, composition[Element::Cr] = 1.01, composition[Element::Mo] = 0.2;
+    if (c.carbon > 0.1)
+        composition[Element::Si] = 0.23, composition[Element::Cr] = 1.01, composition[Element::Mo] = 0.2;
     s->grade_data = generate_grade(composition, 7);
     s->composition = composition;
     calc_critical_temps(*s);

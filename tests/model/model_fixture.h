@@ -66,8 +66,8 @@ inline void freeze_kinetics(SimulationState& s) {
 // One explicit step on n = T.size() − 1 uniform intervals of spacing s with
 // a·dt = 0.05·s² at every node, which is the model's update in step count
 // whatever the diffusivity. surface_loss = 2·s·h/λ, ambient the quenchant.
-inline void reference_step(std::vector<double>& T, std::vector<double>& next, Geometry g,
-                           double surface_loss, double ambient) {
+inline void reference_step(std::vector<double>& T, std::vector<double>& next, Geometry g, double surface_loss,
+                           double ambient) {
     const std::size_t n = T.size() - 1;
     const bool cylinder = g == Geometry::cylinder;
     next.resize(T.size());

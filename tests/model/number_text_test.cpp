@@ -152,8 +152,16 @@ TEST(NumberText, TypedNumbersDifferOnlyInTheCommaBlanksAndALoneDecimalMark) {
 
 TEST(NumberText, WholeNumbersAreDecimal) {
     const std::vector<std::pair<std::string, std::optional<long>>> cases{
-        {"010", 10}, {"+7", 7}, {"-3", -3}, {"0", 0}, {"0x10", std::nullopt}, {"1e3", std::nullopt},
-        {"", std::nullopt}, {"+-1", std::nullopt}, {"12 ", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"010", 10},
+        {"+7", 7},
+        {"-3", -3},
+        {"0", 0},
+        {"0x10", std::nullopt},
+        {"1e3", std::nullopt},
+        {"", std::nullopt},
+        {"+-1", std::nullopt},
+        {"12 ", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE(text);

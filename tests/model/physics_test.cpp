@@ -75,7 +75,10 @@ std::vector<std::vector<double>> read_table(const std::string& name) {
     bool header = true;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
-        if (header) { header = false; continue; }
+        if (header) {
+            header = false;
+            continue;
+        }
         if (line.rfind("inf,", 0) == 0) continue;
         std::vector<double> row;
         std::stringstream fields(line);
@@ -148,7 +151,8 @@ TEST(ConductionPhysics, BarFollowsTheExactCooling) {
                 worst = std::max(worst, std::abs(s->node_temp[i] - exact));
             }
         }
-        testing::Test::RecordProperty("worst_kelvin_Bi" + std::to_string(static_cast<int>(biot)), std::to_string(worst));
+        testing::Test::RecordProperty("worst_kelvin_Bi" + std::to_string(static_cast<int>(biot)),
+                                      std::to_string(worst));
     }
 }
 
@@ -190,7 +194,8 @@ TEST(ConductionPhysics, ErrorFallsWithTheSquareOfTheSpacing) {
             const double order = std::log2(errors[k] / errors[k + 1]);
             EXPECT_GE(order, 1.5) << "errors " << errors[k] << " then " << errors[k + 1];
             testing::Test::RecordProperty(
-                "order_Bi" + std::to_string(static_cast<int>(biot)) + "_step" + std::to_string(k), std::to_string(order));
+                "order_Bi" + std::to_string(static_cast<int>(biot)) + "_step" + std::to_string(k),
+                std::to_string(order));
         }
     }
 }

@@ -100,8 +100,10 @@ TEST(RefinedConduction, HeatThroughTheSurfaceEqualsTheDropInEnthalpy) {
         bool latent;
         int nodes;
     };
-    const std::vector<Case> cases{{Geometry::cylinder, true, 21}, {Geometry::cylinder, false, 21},
-                                  {Geometry::cylinder, true, 41}, {Geometry::plate, true, 21},
+    const std::vector<Case> cases{{Geometry::cylinder, true, 21},
+                                  {Geometry::cylinder, false, 21},
+                                  {Geometry::cylinder, true, 41},
+                                  {Geometry::plate, true, 21},
                                   {Geometry::plate, false, 41}};
     constexpr double h = 3000, rho = 7850, L = 82e3, Tq = 20;
     for (const Case& c : cases) {
@@ -133,7 +135,8 @@ TEST(RefinedConduction, HeatThroughTheSurfaceEqualsTheDropInEnthalpy) {
             const NodeState& n = r.nodes[static_cast<std::size_t>(i)];
             const double fraction = n.ferrite_pearlite + n.bainite + n.martensite;
             ASSERT_LE(n.ferrite_pearlite + n.bainite, 1.0);
-            drop += rho * volume * (fit_enthalpy(settings.heating_temp) - fit_enthalpy(r.end_temp[static_cast<std::size_t>(i)]));
+            drop += rho * volume *
+                    (fit_enthalpy(settings.heating_temp) - fit_enthalpy(r.end_temp[static_cast<std::size_t>(i)]));
             if (c.latent) released += rho * volume * L * fraction;
         }
         // Heat lost = sensible drop + latent heat released inside.
@@ -151,8 +154,10 @@ TEST(RefinedConduction, UniformFieldAtTheQuenchantTemperatureStaysPut) {
         Geometry geometry;
     };
     // 750 °C lies above every band, so nothing forms there even with latent heat.
-    const std::vector<Case> cases{{20, false, Geometry::cylinder}, {300, false, Geometry::cylinder},
-                                  {600, false, Geometry::plate}, {750, true, Geometry::cylinder}};
+    const std::vector<Case> cases{{20, false, Geometry::cylinder},
+                                  {300, false, Geometry::cylinder},
+                                  {600, false, Geometry::plate},
+                                  {750, true, Geometry::cylinder}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.temp << " °C");
         auto s = test::make_run_state(5000);
@@ -273,8 +278,7 @@ TEST(RefinedConduction, RunsOfTooManyStepsAreRefusedBeforeTheyStart) {
         EXPECT_EQ(e.allowed(), static_cast<double>(at_estimate - 1));
         EXPECT_EQ(e.estimate().fewest_steps, fewest);
         EXPECT_EQ(std::string(e.what()), "A refined run on 201 nodes needs at least " + std::to_string(at_estimate) +
-                                             " steps (each at most " +
-                                             significant_text(e.estimate().longest_step, 3) +
+                                             " steps (each at most " + significant_text(e.estimate().longest_step, 3) +
                                              " s) to reach a cooling time of 2 s, more than its bound of " +
                                              std::to_string(at_estimate - 1) +
                                              " steps: use fewer nodes, an earlier stop or a larger bound.");
@@ -342,7 +346,8 @@ TEST(RefinedConduction, TheSpecifiedBoundOnItsNodesIsNotTheRefinedRuns) {
             EXPECT_EQ(std::string(e.what()),
                       "A refined run on 3 nodes needs at least " + fixed_text(std::ceil(e.estimate().fewest_steps), 0) +
                           " steps (each at most " + significant_text(e.estimate().longest_step, 3) + " s) to reach " +
-                          c.stop_words + ", more than its bound of 100 steps: use fewer nodes, an earlier stop or a "
+                          c.stop_words +
+                          ", more than its bound of 100 steps: use fewer nodes, an earlier stop or a "
                           "larger bound.");
         }
     }

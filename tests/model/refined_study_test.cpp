@@ -88,7 +88,10 @@ TEST(RefinedStudy, EveryCaseIsTheSingleRefinedRunBitForBit) {
         control.threads = 3;
         std::vector<CaseOutcome> outcomes;
         ASSERT_TRUE(run_cases(
-            cases.size(), [&](std::size_t i, Grade&) { return CaseInput{&c.grade, &c.quenchant, cases[i]}; },
+            cases.size(),
+            [&](std::size_t i, Grade&) {
+                return CaseInput{&c.grade, &c.quenchant, cases[i]};
+            },
             outcomes, control));
         for (std::size_t k = 0; k < cases.size(); ++k) {
             ASSERT_TRUE(outcomes[k].ok()) << outcomes[k].error;
@@ -108,7 +111,8 @@ TEST(RefinedStudy, SizeAndQuenchantStudiesRunTheRefinedCase) {
     request.base = refined(41, 20);
     const SizeStudy sizes = run_size_study(c.grade, c.quenchant, request, {});
     bool cancelled = true;
-    const auto quenchants = run_quenchant_study(c.grade, {&c.quenchant, &mild.quenchant}, refined(41, 8), {}, &cancelled);
+    const auto quenchants =
+        run_quenchant_study(c.grade, {&c.quenchant, &mild.quenchant}, refined(41, 8), {}, &cancelled);
     EXPECT_FALSE(cancelled);
     ASSERT_EQ(quenchants.size(), 2u);
     for (const Quenchant* q : {&c.quenchant, &mild.quenchant}) {

@@ -58,15 +58,19 @@ TEST(RunLimits, RefusedBeforeAnythingChanges) {
     };
     const auto none = [](SimulationState&) {};
     const Case cases[] = {
-        {"heating at the quenchant temperature", with(centre_stop(), [](RunSettings& r) { r.heating_temp = 20; }),
-         none, "The heating temperature (20 °C) must lie above the quenchant temperature (20 °C)."},
+        {"heating at the quenchant temperature", with(centre_stop(), [](RunSettings& r) { r.heating_temp = 20; }), none,
+         "The heating temperature (20 °C) must lie above the quenchant temperature (20 °C)."},
         {"heating below the quenchant temperature",
-         with(centre_stop(15), [](RunSettings& r) { r.heating_temp = 5; r.quench_temp = 10; }), none,
-         "The heating temperature (5 °C) must lie above the quenchant temperature (10 °C)."},
+         with(centre_stop(15),
+              [](RunSettings& r) {
+                  r.heating_temp = 5;
+                  r.quench_temp = 10;
+              }),
+         none, "The heating temperature (5 °C) must lie above the quenchant temperature (10 °C)."},
         {"quenchant below absolute zero", with(centre_stop(), [](RunSettings& r) { r.quench_temp = -300; }), none,
          "The quenchant temperature (-300 °C) lies below absolute zero (−273.15 °C)."},
-        {"heating far below absolute zero", with(centre_stop(), [](RunSettings& r) { r.heating_temp = -1e308; }),
-         none, "The heating temperature (-1e+308 °C) lies below absolute zero (−273.15 °C)."},
+        {"heating far below absolute zero", with(centre_stop(), [](RunSettings& r) { r.heating_temp = -1e308; }), none,
+         "The heating temperature (-1e+308 °C) lies below absolute zero (−273.15 °C)."},
         {"heating above 1600 °C", with(centre_stop(), [](RunSettings& r) { r.heating_temp = 1601; }), none,
          "The heating temperature (1601 °C) lies above 1600 °C: steel melts near 1500 °C."},
         {"cooling time beyond the limit", time_stop(1e20), none,
@@ -103,7 +107,7 @@ TEST(RunLimits, RefusedBeforeAnythingChanges) {
 TEST(RunLimits, StoppedOnTheWayWithTheReason) {
     struct Case {
         const char* name;
-        double h;             // constant coefficient, W/(m²·K)
+        double h;  // constant coefficient, W/(m²·K)
         RunSettings settings;
         std::function<void(SimulationState&)> prepare;
         const char* starts_with;
@@ -115,8 +119,8 @@ TEST(RunLimits, StoppedOnTheWayWithTheReason) {
         {"a very strong quenchant", 1e6, centre_stop(), none, unstable, "50.0 at 850 °C exceeds 8.78"},
         {"40 000 at 150 mm", 40000, with(centre_stop(), [](RunSettings& r) { r.radius = 150; }), none, unstable,
          "15.0 at 850 °C exceeds 8.78): use a smaller radius or the refined conduction."},
-        {"water's peak at 500 mm", 14424, with(centre_stop(), [](RunSettings& r) { r.radius = 500; }), none,
-         unstable, "18.0 at 850 °C exceeds 8.78"},
+        {"water's peak at 500 mm", 14424, with(centre_stop(), [](RunSettings& r) { r.radius = 500; }), none, unstable,
+         "18.0 at 850 °C exceeds 8.78"},
         {"a cylinder just above its bound", 8.79 * 20 / 0.001, centre_stop(), none, unstable, "exceeds 8.78"},
         {"rate constant overflows", 1000, centre_stop(),
          [](SimulationState& s) { test::set_uniform_table(s, 0.1, 0.101, 250); },
@@ -149,7 +153,11 @@ TEST(RunLimits, StoppedOnTheWayWithTheReason) {
 // Just inside the bound the scheme is monotone: every temperature stays
 // between the quenchant's and the start, at every step.
 TEST(RunLimits, JustInsideTheBoundStaysPhysical) {
-    struct Case { const char* name; double biot; Geometry geometry; };
+    struct Case {
+        const char* name;
+        double biot;
+        Geometry geometry;
+    };
     const Case cases[] = {
         {"cylinder at 8.7", 8.7, Geometry::cylinder},
         {"plate at 8.99, beyond the cylinder's bound", 8.99, Geometry::plate},

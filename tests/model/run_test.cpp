@@ -18,23 +18,25 @@ namespace varkon {
 namespace {
 
 TEST(Gauge, NearestWholePercentClippedToTheBar) {
-    struct Case { double percent; int gauge; };
+    struct Case {
+        double percent;
+        int gauge;
+    };
     const Case cases[] = {
-        {41.18, 41}, {70.59, 71}, {50.5, 50}, {51.5, 52}, {99.5, 100}, {0.5, 0},
-        {100.4, 100}, {130, 100}, {-3, 0},
+        {41.18, 41}, {70.59, 71}, {50.5, 50}, {51.5, 52}, {99.5, 100}, {0.5, 0}, {100.4, 100}, {130, 100}, {-3, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(gauge_value(c.percent), c.gauge) << c.percent;
 }
 
 TEST(StartE, EnablesStartWithBothFilesAndPostProcessingWithResults) {
-    struct Case { bool grade, quenchant, results; CommandStates expected; };
+    struct Case {
+        bool grade, quenchant, results;
+        CommandStates expected;
+    };
     const Case cases[] = {
-        {false, false, false, {false, false}},
-        {true, false, false, {false, false}},
-        {false, true, false, {false, false}},
-        {true, true, false, {true, false}},
-        {true, true, true, {true, true}},
-        {false, false, true, {false, true}},
+        {false, false, false, {false, false}}, {true, false, false, {false, false}},
+        {false, true, false, {false, false}},  {true, true, false, {true, false}},
+        {true, true, true, {true, true}},      {false, false, true, {false, true}},
     };
     for (const auto& c : cases) {
         SimulationState s;
@@ -113,7 +115,10 @@ protected:
 };
 
 TEST_F(QuenchRun, StopThatAlreadyHoldsMakesNoStep) {
-    struct Case { const char* name; RunSettings settings; };
+    struct Case {
+        const char* name;
+        RunSettings settings;
+    };
     RunSettings no_quantity;
     no_quantity.stop_quantity = std::nullopt;
     const Case cases[] = {
@@ -355,18 +360,28 @@ TEST_F(QuenchRun, RefusesUnusableSettingsBeforeChangingAnything) {
         double typed_ms = 324;
         const char* message = nullptr;  // any message when null
     };
-    auto with = [](RunSettings r, auto change) { change(r); return r; };
+    auto with = [](RunSettings r, auto change) {
+        change(r);
+        return r;
+    };
     const RunSettings centre_600 = stop_at(StopQuantity::centerline_temperature, 600);
     const Case cases[] = {
-        {"zero radius", with(centre_600, [](RunSettings& r) { r.radius = 0; r.heating_temp = 900; }), 324, radius_message},
+        {"zero radius",
+         with(centre_600,
+              [](RunSettings& r) {
+                  r.radius = 0;
+                  r.heating_temp = 900;
+              }),
+         324, radius_message},
         {"negative radius", with(centre_600, [](RunSettings& r) { r.radius = -1; }), 324, radius_message},
         {"radius NaN", with(centre_600, [nan](RunSettings& r) { r.radius = nan; }), 324, radius_message},
         {"radius infinite", with(centre_600, [inf](RunSettings& r) { r.radius = inf; }), 324, radius_message},
         {"stop at the quenchant temperature", stop_at(StopQuantity::centerline_temperature, 20), 324, stop_message},
         {"stop below the quenchant temperature", stop_at(StopQuantity::surface_temperature, 5), 324, stop_message},
-        {"hot quenchant above the stop", with(centre_600, [](RunSettings& r) { r.quench_temp = 650; }), 324, stop_message},
-        {"Ms stop below the quenchant", stop_at(StopQuantity::centerline_temperature, 600, StopSource::ms_temperature), 15,
+        {"hot quenchant above the stop", with(centre_600, [](RunSettings& r) { r.quench_temp = 650; }), 324,
          stop_message},
+        {"Ms stop below the quenchant", stop_at(StopQuantity::centerline_temperature, 600, StopSource::ms_temperature),
+         15, stop_message},
         {"heating temperature NaN", with(centre_600, [nan](RunSettings& r) { r.heating_temp = nan; })},
         {"quenchant temperature infinite", with(centre_600, [inf](RunSettings& r) { r.quench_temp = inf; })},
     };
@@ -400,13 +415,17 @@ TEST_F(QuenchRun, CancelledRunEndsLikeAFinishedOne) {
     EXPECT_TRUE(s->results_ready);
     EXPECT_TRUE(s->hardness_pending);
     EXPECT_FALSE(hardness_computed(*s));
-    expect_field(*s, reference_run(850, 20, 1000, Geometry::cylinder,
-                                   [](const std::vector<double>&, long n) { return n < 25; }).temps);
+    expect_field(*s, reference_run(850, 20, 1000, Geometry::cylinder, [](const std::vector<double>&, long n) {
+                         return n < 25;
+                     }).temps);
     expect_record_of_state(s->history[s->history_count], *s);
 }
 
 TEST_F(QuenchRun, ErrorDuringTheLoopLeavesNoResults) {
-    struct Case { const char* name; double start, finish, hv; };
+    struct Case {
+        const char* name;
+        double start, finish, hv;
+    };
     const Case cases[] = {
         {"equal start and finish times", 10, 10, 250},
         {"product hardness not a number", 10, 100, std::numeric_limits<double>::quiet_NaN()},

@@ -25,7 +25,10 @@ TEST(SimulationState, StartsWithTheProgramsInitialValues) {
 
 TEST(SimulationState, TablesRefuseIndicesOutsideTheirRange) {
     SimulationState s;
-    struct Case { long index; bool valid; };
+    struct Case {
+        long index;
+        bool valid;
+    };
     for (const Case c : {Case{0, false}, Case{1, true}, Case{1000, true}, Case{1001, false}, Case{-5, false}}) {
         SCOPED_TRACE(c.index);
         if (c.valid) {
@@ -44,7 +47,10 @@ TEST(SimulationState, TablesRefuseIndicesOutsideTheirRange) {
 }
 
 TEST(Mesh, SpacingIsOneTwentiethOfTheRadius) {
-    struct Case { double radius_mm; double spacing_m; };
+    struct Case {
+        double radius_mm;
+        double spacing_m;
+    };
     for (const Case c : {Case{20, 0.001}, Case{12.5, 0.000625}, Case{0, 0}}) {
         SCOPED_TRACE(c.radius_mm);
         auto s = std::make_unique<SimulationState>();

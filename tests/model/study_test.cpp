@@ -144,7 +144,7 @@ TEST(GradeWithComposition, RoundsAsTheFieldsShowAndRecomputesTheCriticalTemperat
     EXPECT_EQ(g.data[18], 1.0);
     EXPECT_EQ(g.temps.ms, std::trunc(548 - 440 * 0.4 - 14 * 0.25 - 26 * 0.65 - 11 * 1.0 - 9 * 0.05 - 14 * 0.2));
     EXPECT_TRUE(g.data[86] == c.grade.data[86]);  // the table stays the grade's
-    k[Element::C] = 1e306;  // 440 C overflows: Ms is −inf
+    k[Element::C] = 1e306;                        // 440 C overflows: Ms is −inf
     EXPECT_THROW(grade_with_composition(c.grade, k), RunError);
 }
 
@@ -190,13 +190,20 @@ TEST(RunCases, ACancelledStudySaysSoAndRunsNoMoreCases) {
     control.cancel = stop.get_token();
     std::vector<CaseOutcome> outcomes;
     EXPECT_FALSE(run_cases(
-        5, [&](std::size_t, Grade&) { return CaseInput{&c.grade, &c.quenchant, stop_at(300)}; }, outcomes, control));
+        5,
+        [&](std::size_t, Grade&) {
+            return CaseInput{&c.grade, &c.quenchant, stop_at(300)};
+        },
+        outcomes, control));
     ASSERT_EQ(outcomes.size(), 5u);
     for (const CaseOutcome& o : outcomes) EXPECT_EQ(o.error, cancelled_message);
 
     std::vector<std::size_t> handed;
     EXPECT_FALSE(run_cases_in_order(
-        5, [&](std::size_t, Grade&) { return CaseInput{&c.grade, &c.quenchant, stop_at(300)}; },
+        5,
+        [&](std::size_t, Grade&) {
+            return CaseInput{&c.grade, &c.quenchant, stop_at(300)};
+        },
         [&](std::size_t i, const CaseOutcome& o) {
             handed.push_back(i);
             EXPECT_EQ(o.error, cancelled_message);
@@ -339,7 +346,10 @@ RunProfile linear_profile() {
 
 TEST(ProfileFigures, FollowFromAHandWorkedProfile) {
     const RunProfile p = linear_profile();
-    struct Row { const char* what; double got, expected; };
+    struct Row {
+        const char* what;
+        double got, expected;
+    };
     for (const Row& r : {
              Row{"radius", profile_radius(p), 20},
              Row{"hardness 5 mm deep", hardness_at_depth(p, 5), 52.5},
@@ -396,15 +406,17 @@ TEST(RadiiFromText, ListsAndRangesAndWhatIsWrongWithThem) {
     EXPECT_EQ(radii_from_text("5:20:5"), (std::vector<double>{5, 10, 15, 20}));
     EXPECT_EQ(radii_from_text("0.1:0.3:0.1").size(), 3u);  // 0.3 is reached despite round-off
     EXPECT_EQ(radii_from_text("+7"), std::vector<double>{7});
-    struct Refusal { const char* text; const char* message; };
-    for (const Refusal c : {Refusal{"5,,10", "'' is not a number"}, Refusal{"5,abc", "'abc' is not a number"},
-                            Refusal{"5,inf", "'inf' is not a number"}, Refusal{"+-5", "'+-5' is not a number"},
-                            Refusal{"5:10", "a range is first:last:step, three numbers"},
-                            Refusal{"5:10:0", "the step must be above zero"},
-                            Refusal{"10:5:1", "the last radius lies below the first"},
-                            Refusal{"1:100000:1", "more than 10000 radii"},
-                            Refusal{"0,5", "every radius must be above zero"},
-                            Refusal{"-5:5:5", "every radius must be above zero"}}) {
+    struct Refusal {
+        const char* text;
+        const char* message;
+    };
+    for (const Refusal c :
+         {Refusal{"5,,10", "'' is not a number"}, Refusal{"5,abc", "'abc' is not a number"},
+          Refusal{"5,inf", "'inf' is not a number"}, Refusal{"+-5", "'+-5' is not a number"},
+          Refusal{"5:10", "a range is first:last:step, three numbers"},
+          Refusal{"5:10:0", "the step must be above zero"}, Refusal{"10:5:1", "the last radius lies below the first"},
+          Refusal{"1:100000:1", "more than 10000 radii"}, Refusal{"0,5", "every radius must be above zero"},
+          Refusal{"-5:5:5", "every radius must be above zero"}}) {
         try {
             radii_from_text(c.text);
             ADD_FAILURE() << c.text << " was taken";
@@ -486,8 +498,8 @@ TEST(CompositionStudy, SpreadAndShareFollowFromTheSamplesRuns) {
         const NodeSpread& s = study.spread[node];
         EXPECT_EQ(s.min, h.front());
         EXPECT_EQ(s.max, h.back());
-        EXPECT_EQ(s.p50, h[4]);  // rank 8 × 0.5 = 4
-        EXPECT_DOUBLE_EQ(s.p5, h[0] + (h[1] - h[0]) * 0.4);  // rank 0.4
+        EXPECT_EQ(s.p50, h[4]);                               // rank 8 × 0.5 = 4
+        EXPECT_DOUBLE_EQ(s.p5, h[0] + (h[1] - h[0]) * 0.4);   // rank 0.4
         EXPECT_DOUBLE_EQ(s.p95, h[7] + (h[8] - h[7]) * 0.6);  // rank 7.6
     }
     // A sample whose carbon is far more than the band allows still runs; a seam that

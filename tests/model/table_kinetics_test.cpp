@@ -30,7 +30,12 @@ protected:
 };
 
 TEST_F(TableLookup, InterpolatesAndHoldsTheEdges) {
-    struct Case { const char* what; int column; double T; double expected; };
+    struct Case {
+        const char* what;
+        int column;
+        double T;
+        double expected;
+    };
     const Case cases[] = {
         {"row 0", 85, 725, 10},
         {"row 1", 85, 700, 20},
@@ -57,7 +62,10 @@ TEST_F(TableLookup, InterpolatesAndHoldsTheEdges) {
 
 // The per-node and the batched law take their times through scaled_table_time.
 TEST_F(TableLookup, ScalesTimesByElevenOverTheDivisor) {
-    struct Case { double divisor; double expected; };
+    struct Case {
+        double divisor;
+        double expected;
+    };
     for (const Case c : {Case{10, 17.6}, Case{5, 35.2}, Case{11, 16}}) {
         EXPECT_NEAR(scaled_table_time(grade_lookup(*s, start_time_column, 710), c.divisor), c.expected, 1e-12)
             << "divisor " << c.divisor;
@@ -67,11 +75,14 @@ TEST_F(TableLookup, ScalesTimesByElevenOverTheDivisor) {
 TEST_F(TableLookup, ProductHardnessHoldsTheTopAndBottomRowsOutsideTheirBand) {
     s->product_hardness_table.fill(-1);
     fill_product_hardness(*s);
-    struct Case { int degree; double hv; };
+    struct Case {
+        int degree;
+        double hv;
+    };
     const Case cases[] = {
-        {1000, 400}, {726, 400}, {725, 400},  // row 0, not extrapolated
-        {724, 399.6}, {612, 354.8}, {500, 310},
-        {275, 220}, {274, 220}, {100, 220}, {1, 220},  // row 18 (item 141), not row 19
+        {1000, 400},  {726, 400},   {725, 400},  // row 0, not extrapolated
+        {724, 399.6}, {612, 354.8}, {500, 310}, {275, 220},
+        {274, 220},   {100, 220},   {1, 220},  // row 18 (item 141), not row 19
     };
     for (const auto& c : cases) EXPECT_NEAR(s->product_hardness_table[c.degree], c.hv, 1e-9) << c.degree << " °C";
 }
@@ -111,8 +122,8 @@ TEST_F(Kinetics, AdditivityCarriesTheEquivalentTimeAcrossSteps) {
 }
 
 TEST_F(Kinetics, LawPassesOnePercentAtTheStartAndNinetyNineAtTheFinish) {
-    const double one_percent = 1 - std::exp(-0.01);            // b · 11^n = 0.01 whatever n is
-    const double ninety_nine = 0.98975124635034935;            // 1 − exp(−0.01 · e^6.127)
+    const double one_percent = 1 - std::exp(-0.01);  // b · 11^n = 0.01 whatever n is
+    const double ninety_nine = 0.98975124635034935;  // 1 − exp(−0.01 · e^6.127)
     EXPECT_NEAR(diffusional_step(*s, {650, 0, 11}).delta, one_percent, 1e-12);
     EXPECT_NEAR(diffusional_step(*s, {650, 0, 110}).delta, ninety_nine, 1e-12);
     const double half = diffusional_step(*s, {650, 0, 5.5}).delta;
@@ -122,7 +133,10 @@ TEST_F(Kinetics, LawPassesOnePercentAtTheStartAndNinetyNineAtTheFinish) {
 }
 
 TEST_F(Kinetics, HardnessTermUsesTheRoundedTemperaturesEntry) {
-    struct Case { double T; int entry; };
+    struct Case {
+        double T;
+        int entry;
+    };
     for (const Case c : {Case{612.4, 612}, Case{600.5, 600}, Case{601.5, 602}, Case{650, 650}}) {
         SCOPED_TRACE(c.T);
         const auto step = diffusional_step(*s, {c.T, 0, 1});
@@ -218,7 +232,9 @@ TEST_F(Kinetics, NodeAtTheFreezingFractionChangesInNoField) {
 TEST_F(Kinetics, UnusableTableTimesStopTheUpdate) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case { double start, finish; };
+    struct Case {
+        double start, finish;
+    };
     const Case cases[] = {{0, 100}, {-5, 100}, {10, 10}, {100, 10}, {10, -1}, {nan, 100}, {10, inf}, {inf, inf}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " s / " << c.finish << " s");

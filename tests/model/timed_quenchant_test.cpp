@@ -36,10 +36,16 @@ TEST(TimedQuenchant, InterpolatesBilinearlyAndHoldsTheEdges) {
         double T, t, expected;
     };
     const std::vector<Case> cases{
-        {100, 0, 1000},  {500, 10, 6000}, {300, 0, 1500},     {100, 5, 2000},
+        {100, 0, 1000},
+        {500, 10, 6000},
+        {300, 0, 1500},
+        {100, 5, 2000},
         {300, 5, 3000},  // (1000 + 3000 + 2000 + 6000) / 4
         {200, 2.5, 1000 + 0.25 * 1000 + 0.25 * 2000 + 0.25 * 0.25 * 2000},
-        {20, 5, 2000},   {900, 5, 4000}, {300, -1, 1500},     {300, 60, 4500},
+        {20, 5, 2000},
+        {900, 5, 4000},
+        {300, -1, 1500},
+        {300, 60, 4500},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(q.at(c.T, c.t), c.expected) << c.T << " °C, " << c.t << " s";
 
@@ -55,16 +61,17 @@ TEST(TimedQuenchant, LargestAheadSeesOnlyTheRemainingTimes) {
     TimedQuenchant q;
     q.times = {0, 5, 6};
     q.temps = {100, 500, 800};
-    q.htc = {0, 0, 0,       // 100 °C
+    q.htc = {0,   0, 0,     // 100 °C
              900, 0, 0,     // 500 °C: only before 5 s
-             0, 0, 700};    // 800 °C: from 5 s on
+             0,   0, 700};  // 800 °C: from 5 s on
     struct Case {
         double low, high, time, expected;
     };
-    const std::vector<Case> cases{{100, 500, 0, 900}, {100, 500, 5, 0}, {100, 500, 7, 0},
+    const std::vector<Case> cases{{100, 500, 0, 900},   {100, 500, 5, 0},    {100, 500, 7, 0},
                                   {600, 800, 5.5, 700}, {600, 800, 20, 700}, {100, 200, 0, 900}};
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(q.largest_from(c.low, c.high, c.time), c.expected) << c.low << "–" << c.high << " °C at " << c.time;
+        EXPECT_DOUBLE_EQ(q.largest_from(c.low, c.high, c.time), c.expected)
+            << c.low << "–" << c.high << " °C at " << c.time;
     }
 }
 
@@ -80,18 +87,34 @@ TEST(TimedQuenchant, RefusesTablesThatCannotBeRead) {
         change(q);
         cases.push_back({what, q, message});
     };
-    with("no time", [](TimedQuenchant& q) { q.times.clear(); q.htc.clear(); },
-         "Timed quenchant (test table): the table has no times.");
-    with("times out of order", [](TimedQuenchant& q) { q.times = {10, 10}; },
-         "Timed quenchant (test table): the times must ascend, but 10 s follows 10 s.");
-    with("temperature not finite", [](TimedQuenchant& q) { q.temps[1] = NAN; },
-         "Timed quenchant (test table): temperatures 2 is not a finite number.");
-    with("before the immersion", [](TimedQuenchant& q) { q.times = {-1, 10}; },
-         "Timed quenchant (test table): the first time (-1 s) lies before the immersion.");
-    with("coefficients missing", [](TimedQuenchant& q) { q.htc.pop_back(); },
-         "Timed quenchant (test table): 3 coefficients for 2 times × 2 temperatures.");
-    with("negative coefficient", [](TimedQuenchant& q) { q.htc[2] = -5; },
-         "Timed quenchant (test table): a coefficient (-5 W/(m²·K)) must be a finite number of at least 0.");
+    with(
+        "no time",
+        [](TimedQuenchant& q) {
+            q.times.clear();
+            q.htc.clear();
+        },
+        "Timed quenchant (test table): the table has no times.");
+    with(
+        "times out of order",
+        [](TimedQuenchant& q) {
+            q.times = {10, 10};
+        },
+        "Timed quenchant (test table): the times must ascend, but 10 s follows 10 s.");
+    with(
+        "temperature not finite", [](TimedQuenchant& q) { q.temps[1] = NAN; },
+        "Timed quenchant (test table): temperatures 2 is not a finite number.");
+    with(
+        "before the immersion",
+        [](TimedQuenchant& q) {
+            q.times = {-1, 10};
+        },
+        "Timed quenchant (test table): the first time (-1 s) lies before the immersion.");
+    with(
+        "coefficients missing", [](TimedQuenchant& q) { q.htc.pop_back(); },
+        "Timed quenchant (test table): 3 coefficients for 2 times × 2 temperatures.");
+    with(
+        "negative coefficient", [](TimedQuenchant& q) { q.htc[2] = -5; },
+        "Timed quenchant (test table): a coefficient (-5 W/(m²·K)) must be a finite number of at least 0.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {

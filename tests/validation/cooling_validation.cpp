@@ -302,7 +302,7 @@ double departure(const std::vector<double>& t, const std::vector<double>& v, std
 }
 
 struct Clock {
-    double first_fast = 0;        // last sample before the 1.5 mm curve cools faster than 10 K/s
+    double first_fast = 0;  // last sample before the 1.5 mm curve cools faster than 10 K/s
     double measured_departure = 0;
     double estimate = 0;
     double centre = 0, at_thermocouple = 0;  // measured at the estimate
@@ -456,18 +456,20 @@ struct FigureRun {
 
 void write_figure(const std::string& file, const std::string& title, const Measured& m, double t_max,
                   const std::vector<FigureRun>& runs) {
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"700\" height=\"450\" font-family=\"sans-serif\" "
-                      "font-size=\"12\">\n<rect width=\"700\" height=\"450\" fill=\"white\"/>\n";
+    std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"700\" height=\"450\" font-family=\"sans-serif\" "
+        "font-size=\"12\">\n<rect width=\"700\" height=\"450\" fill=\"white\"/>\n";
     svg += "<text x=\"60\" y=\"25\" font-size=\"14\">" + title + "</text>\n";
     for (int T = 0; T <= 900; T += 100) {
         const double y = 400 - 360.0 * T / 900;
         svg += "<line x1=\"60\" x2=\"660\" y1=\"" + std::to_string(y) + "\" y2=\"" + std::to_string(y) +
-               "\" stroke=\"#ddd\"/><text x=\"25\" y=\"" + std::to_string(y + 4) + "\">" + std::to_string(T) + "</text>\n";
+               "\" stroke=\"#ddd\"/><text x=\"25\" y=\"" + std::to_string(y + 4) + "\">" + std::to_string(T) +
+               "</text>\n";
     }
     for (int k = 0; k <= 10; ++k) {
         const double x = 60 + 60.0 * k;
-        svg += "<text x=\"" + std::to_string(x - 8) + "\" y=\"420\">" + std::to_string(static_cast<int>(t_max * k / 10)) +
-               "</text>\n";
+        svg += "<text x=\"" + std::to_string(x - 8) + "\" y=\"420\">" +
+               std::to_string(static_cast<int>(t_max * k / 10)) + "</text>\n";
     }
     svg += "<text x=\"300\" y=\"440\">time since furnace removal [s]</text><text x=\"5\" y=\"30\">°C</text>\n";
     svg += polyline(m.t, m.centre, 0, t_max, "stroke=\"black\" stroke-width=\"2\"");
@@ -556,10 +558,13 @@ int main(int argc, char** argv) {
             ok = false;
         }
     };
-    const char* header = "| medium | run | offset [s] | centre RMS [K] | centre max [K] | 1.5 mm RMS [K] | 1.5 mm max [K] |\n"
-                         "|---|---|---|---|---|---|---|\n";
+    const char* header =
+        "| medium | run | offset [s] | centre RMS [K] | centre max [K] | 1.5 mm RMS [K] | 1.5 mm max [K] |\n"
+        "|---|---|---|---|---|---|---|\n";
 
-    std::printf("Clock\n\n| medium | first sample cooling > 10 K/s [s] | 10 K below the air line [s] | immersion estimate [s] | centre, 1.5 mm at the estimate [°C] |\n|---|---|---|---|---|\n");
+    std::printf(
+        "Clock\n\n| medium | first sample cooling > 10 K/s [s] | 10 K below the air line [s] | immersion estimate [s] "
+        "| centre, 1.5 mm at the estimate [°C] |\n|---|---|---|---|---|\n");
     std::map<std::string, Clock> clocks;
     std::map<std::string, std::unique_ptr<SimulationState>> cases;
     for (const Medium& medium : media) {
@@ -598,8 +603,8 @@ int main(int argc, char** argv) {
             for (const double shift : {-1.0, 1.0}) {
                 const Curve moved = run_refined_field(inputs, 21, air_cooled_field(21, k.centre, k.at_thermocouple),
                                                       duration, shifted(*timed, shift));
-                print_row(medium.name, std::string("refined, timed table, stages switched 1 s ") +
-                                           (shift < 0 ? "earlier" : "later"),
+                print_row(medium.name,
+                          std::string("refined, timed table, stages switched 1 s ") + (shift < 0 ? "earlier" : "later"),
                           align(m, moved, k.estimate));
             }
         }
@@ -607,16 +612,18 @@ int main(int argc, char** argv) {
         const Curve fine =
             run_refined_field(inputs, 81, air_cooled_field(81, k.centre, k.at_thermocouple), 60, nullptr, 0.25);
         const double gap = largest_gap(coarse, fine, 60);
-        std::printf("| %s | 41 against 81 nodes at a quarter of the step: largest gap %.2f K over the first 60 s | | | | | |\n",
-                    medium.name, gap);
+        std::printf(
+            "| %s | 41 against 81 nodes at a quarter of the step: largest gap %.2f K over the first 60 s | | | | | |\n",
+            medium.name, gap);
         require(gap <= 3, std::string("41 and 81 nodes differ by more than 3 K in ") + medium.name);
         write_figure(figures + "/cooling_" + medium.name + ".svg",
                      std::string("25 mm cylinder, ") + medium.name + " at 40 °C", m, medium.t_max, runs);
         aligned[medium.key] = std::move(runs);
     }
 
-    std::printf("\nThe centre error in time (model − measured, mean / RMS [K]) over the time since immersion, "
-                "at each run's alignment\n\n| medium | run | 0–10 s | 10–40 s | 40 s to the end |\n|---|---|---|---|---|\n");
+    std::printf(
+        "\nThe centre error in time (model − measured, mean / RMS [K]) over the time since immersion, "
+        "at each run's alignment\n\n| medium | run | 0–10 s | 10–40 s | 40 s to the end |\n|---|---|---|---|---|\n");
     for (const Medium& medium : media) {
         for (const FigureRun& run : aligned[medium.key]) {
             print_windows(medium.name, run.label, measured.at(medium.key), run.curve, run.fit);
@@ -639,8 +646,10 @@ int main(int argc, char** argv) {
         const Curve fine = run_refined_field(inputs, 81, field(81), 60);
         const Curve finer = run_refined_field(inputs, 161, field(161), 60, nullptr, 0.25);
         print_row(medium.name, "81 nodes", align(m, run_refined_field(inputs, 81, field(81), duration), k.estimate));
-        std::printf("| %s | 81 against 161 nodes at a quarter of the step: largest gap %.2f K over the first 60 s | | | | | |\n",
-                    medium.name, largest_gap(fine, finer, 60));
+        std::printf(
+            "| %s | 81 against 161 nodes at a quarter of the step: largest gap %.2f K over the first 60 s | | | | | "
+            "|\n",
+            medium.name, largest_gap(fine, finer, 60));
         const auto larger = bar_case(curve_file(medium, "D50mm"));
         print_row(medium.name, "curve derived at 50 mm",
                   align(m, run_refined_field(*larger, 21, field(21), duration), k.estimate));
@@ -660,8 +669,8 @@ int main(int argc, char** argv) {
         };
         for (const auto& [what, variant] : variants) {
             const auto moved = air_cooled_field(21, k.centre, k.at_thermocouple, variant.depth_mm);
-            const Curve c = run_refined_field(inputs, 21, moved, duration, inverse_history(m, inputs, k, variant), 1,
-                                              variant);
+            const Curve c =
+                run_refined_field(inputs, 21, moved, duration, inverse_history(m, inputs, k, variant), 1, variant);
             print_row(medium.name, what, fit_at(m, c, k.estimate));
         }
     }

@@ -103,18 +103,26 @@ enum class Diagram { quenchant, time_temp, microstructure, hardness, temperature
 
 void draw(Diagram d, Rig& rig, QLineEdit& Edit24, SimulationState& s) {
     switch (d) {
-        case Diagram::quenchant: draw_quenchant_diagram(rig.Chart02, s, s.quench_htc[1000]); break;
-        case Diagram::time_temp: draw_time_temp(rig.Chart05, rig.legend, s); break;
-        case Diagram::microstructure: draw_microstructure(rig.Chart05, rig.legend, s); break;
-        case Diagram::hardness: draw_hardness(rig.Chart05, rig.legend, s); break;
-        case Diagram::temperature_frame:
-            frame_setup(rig.Chart05, rig.legend, s, AnimQuantity::temperature);
-            animation_temp(rig.Chart05, Edit24, s, s.history_count);
-            break;
-        case Diagram::microstructure_frame:
-            frame_setup(rig.Chart05, rig.legend, s, AnimQuantity::microstructure);
-            animation_micro(rig.Chart05, Edit24, s, s.history_count);
-            break;
+    case Diagram::quenchant:
+        draw_quenchant_diagram(rig.Chart02, s, s.quench_htc[1000]);
+        break;
+    case Diagram::time_temp:
+        draw_time_temp(rig.Chart05, rig.legend, s);
+        break;
+    case Diagram::microstructure:
+        draw_microstructure(rig.Chart05, rig.legend, s);
+        break;
+    case Diagram::hardness:
+        draw_hardness(rig.Chart05, rig.legend, s);
+        break;
+    case Diagram::temperature_frame:
+        frame_setup(rig.Chart05, rig.legend, s, AnimQuantity::temperature);
+        animation_temp(rig.Chart05, Edit24, s, s.history_count);
+        break;
+    case Diagram::microstructure_frame:
+        frame_setup(rig.Chart05, rig.legend, s, AnimQuantity::microstructure);
+        animation_micro(rig.Chart05, Edit24, s, s.history_count);
+        break;
     }
 }
 
@@ -418,7 +426,8 @@ void TestDiagrams::tick_count_stays_bounded_from_diagram_to_diagram_data() {
                 QTest::addRow("%s, %s then %s", scale.name, before.name, after.name)
                     << before.d << after.d << scale.last_time << scale.heating << scale.radius << scale.htc;
         QTest::addRow("%s, quenchant after a small one", scale.name)
-            << Diagram::quenchant << Diagram::quenchant << scale.last_time << scale.heating << scale.radius << scale.htc;
+            << Diagram::quenchant << Diagram::quenchant << scale.last_time << scale.heating << scale.radius
+            << scale.htc;
     }
 }
 

@@ -117,7 +117,8 @@ private slots:
         QStringList expected;
         varkon::Composition c{};
         c[varkon::C] = 0.01;
-        for (const std::string& w : varkon::generated_grade_warnings(c)) expected << QString::fromStdString("Warning: " + w);
+        for (const std::string& w : varkon::generated_grade_warnings(c))
+            expected << QString::fromStdString("Warning: " + w);
         QCOMPARE(expected.size(), 2);
         QCOMPARE(d.problems->text(), expected.join('\n'));
         type_analysis(d, analysis_42CrMo4);
@@ -148,12 +149,18 @@ private slots:
         QTest::addColumn<int>("element");  // 0: the grain size field
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("named");
-        QTest::newRow("not a number") << int(varkon::Cr) << "1.0x" << "Cr: '1.0x' is not a number";
-        QTest::newRow("above 100 %") << int(varkon::Mn) << "150" << "content of Mn (150 %) lies outside 0-100 %";
-        QTest::newRow("negative") << int(varkon::Ni) << "-0.1" << "content of Ni";
-        QTest::newRow("sum above 100 %") << int(varkon::Cr) << "99.9" << "contents sum to 101.54 %, above 100 %";
-        QTest::newRow("grain size too large") << 0 << "16" << "Grain size (ASTM): '16'";
-        QTest::newRow("grain size not a number") << 0 << "seven" << "Grain size (ASTM): 'seven'";
+        QTest::newRow("not a number") << int(varkon::Cr) << "1.0x"
+                                      << "Cr: '1.0x' is not a number";
+        QTest::newRow("above 100 %") << int(varkon::Mn) << "150"
+                                     << "content of Mn (150 %) lies outside 0-100 %";
+        QTest::newRow("negative") << int(varkon::Ni) << "-0.1"
+                                  << "content of Ni";
+        QTest::newRow("sum above 100 %") << int(varkon::Cr) << "99.9"
+                                         << "contents sum to 101.54 %, above 100 %";
+        QTest::newRow("grain size too large") << 0 << "16"
+                                              << "Grain size (ASTM): '16'";
+        QTest::newRow("grain size not a number") << 0 << "seven"
+                                                 << "Grain size (ASTM): 'seven'";
     }
     void refuses_bad_input_naming_the_field() {
         QFETCH(int, element);
@@ -238,8 +245,9 @@ private slots:
                 static_cast<QDialog*>(dialog)->reject();
             });
             action->trigger();
-            QCOMPARE(shown, QString::fromLatin1(std::string_view(name) == "jominy_test" ? "JominyDialog"
-                                                                                        : "GradeFromCompositionDialog"));
+            QCOMPARE(shown,
+                     QString::fromLatin1(std::string_view(name) == "jominy_test" ? "JominyDialog"
+                                                                                 : "GradeFromCompositionDialog"));
         }
     }
 

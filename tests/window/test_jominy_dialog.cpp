@@ -123,8 +123,8 @@ private slots:
         d.choose_file = [](const QString&, const QString&, bool) { return fixture("jominy_42CrMo4_to_25mm.csv"); };
         d.measured_button->click();
         const QList<QPointF> measured = points(d.drawn(QStringLiteral("Measured")));
-        const QList<QPointF> expected{{1.5, 58}, {3, 57}, {5, 56.5}, {7, 56}, {9, 55},
-                                      {11, 53},  {13, 52}, {15, 50}, {20, 43}, {25, 40}};
+        const QList<QPointF> expected{{1.5, 58}, {3, 57},  {5, 56.5}, {7, 56},  {9, 55},
+                                      {11, 53},  {13, 52}, {15, 50},  {20, 43}, {25, 40}};
         QCOMPARE(measured, expected);
         QVERIFY(d.calibrate_button->isEnabled());
 
@@ -142,8 +142,7 @@ private slots:
         QCOMPARE(points(d.drawn(QStringLiteral("Band maximum"))),
                  (QList<QPointF>{{1.5, 60}, {5, 60}, {11, 58}, {25, 53}}));
         d.band_choice->setCurrentIndex(1);
-        QCOMPARE(points(d.drawn(QStringLiteral("Band minimum"))),
-                 (QList<QPointF>{{1.5, 54.5}, {5, 53.5}, {15, 52.6}}));
+        QCOMPARE(points(d.drawn(QStringLiteral("Band minimum"))), (QList<QPointF>{{1.5, 54.5}, {5, 53.5}, {15, 52.6}}));
         QVERIFY(d.chart()->title().contains(QStringLiteral("band: 34CrNiMo6")));
         QVERIFY(d.chart()->title().contains(QStringLiteral("measured: jominy_42CrMo4_to_25mm.csv")));
         QCOMPARE(points(d.drawn(QStringLiteral("Measured"))), expected);

@@ -156,8 +156,7 @@ private slots:
 
         // The next run starts uncancelled.
         bool next_cancelled = true;
-        QVERIFY(runs.start([&](RunReport& report) { return next_cancelled = report.cancel_requested(); },
-                           [](bool) {}));
+        QVERIFY(runs.start([&](RunReport& report) { return next_cancelled = report.cancel_requested(); }, [](bool) {}));
         QVERIFY(finished.wait(10000));
         QVERIFY(!next_cancelled);
     }
@@ -167,9 +166,9 @@ private slots:
         QSignalSpy failed(&runs, &RunController::failed);
         QSignalSpy finished(&runs, &RunController::finished);
         int commits = 0;
-        QVERIFY(runs.start(
-            [](RunReport&) -> int { throw varkon::RunError("The bar did not reach the stop temperature."); },
-            [&](int) { ++commits; }));
+        QVERIFY(
+            runs.start([](RunReport&) -> int { throw varkon::RunError("The bar did not reach the stop temperature."); },
+                       [&](int) { ++commits; }));
         QVERIFY(finished.wait(10000));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.first().first().toString(), QStringLiteral("The bar did not reach the stop temperature."));

@@ -28,31 +28,51 @@ private slots:
             QTest::newRow(name) << q << src << c << differs;
         };
 
-        row("nothing", centerline, at_ms, [](S&, R&) {}, false);
-        row("transformation table entry", centerline, at_ms, [](S& s, R&) { s.grade_data[90] += 1; }, true);
-        row("content range", centerline, at_ms, [](S& s, R&) { s.grade_data[1] = 0.3; }, true);
-        row("carbon content", centerline, at_ms, [](S& s, R&) { s.composition[varkon::C] = 0.5; }, true);
-        row("A1", centerline, at_ms, [](S& s, R&) { s.a1_temp = 700; }, true);
-        row("A3", centerline, at_ms, [](S& s, R&) { s.a3_temp = 800; }, true);
-        row("Bs", centerline, at_ms, [](S& s, R&) { s.bs_temp = 600; }, true);
-        row("Ms", centerline, at_ms, [](S& s, R&) { s.ms_temp = 300; }, true);
-        row("quenchant coefficient", centerline, at_ms, [](S& s, R&) { s.quench_htc[500] = 1; }, true);
-        row("radius", centerline, at_ms, [](S&, R& r) { r.radius = 25; }, true);
-        row("heating temperature", centerline, at_ms, [](S&, R& r) { r.heating_temp = 900; }, true);
-        row("quenchant temperature", centerline, at_ms, [](S&, R& r) { r.quench_temp = 60; }, true);
-        row("geometry", centerline, at_ms, [](S&, R& r) { r.geometry = varkon::Geometry::plate; }, true);
-        row("stop quantity", centerline, at_ms,
-            [](S&, R& r) { r.stop_quantity = StopQuantity::surface_temperature; }, true);
-        row("stop source", centerline, at_ms, [](S&, R& r) { r.stop_source = StopSource::certain_temperature; }, true);
-        row("stop field of a stop at Ms", centerline, at_ms, [](S&, R& r) { r.stop_field = 400; }, false);
-        row("stop field of a stop at a temperature", centerline, certain, [](S&, R& r) { r.stop_field = 400; },
+        row(
+            "nothing", centerline, at_ms, [](S&, R&) {}, false);
+        row(
+            "transformation table entry", centerline, at_ms, [](S& s, R&) { s.grade_data[90] += 1; }, true);
+        row(
+            "content range", centerline, at_ms, [](S& s, R&) { s.grade_data[1] = 0.3; }, true);
+        row(
+            "carbon content", centerline, at_ms, [](S& s, R&) { s.composition[varkon::C] = 0.5; }, true);
+        row(
+            "A1", centerline, at_ms, [](S& s, R&) { s.a1_temp = 700; }, true);
+        row(
+            "A3", centerline, at_ms, [](S& s, R&) { s.a3_temp = 800; }, true);
+        row(
+            "Bs", centerline, at_ms, [](S& s, R&) { s.bs_temp = 600; }, true);
+        row(
+            "Ms", centerline, at_ms, [](S& s, R&) { s.ms_temp = 300; }, true);
+        row(
+            "quenchant coefficient", centerline, at_ms, [](S& s, R&) { s.quench_htc[500] = 1; }, true);
+        row(
+            "radius", centerline, at_ms, [](S&, R& r) { r.radius = 25; }, true);
+        row(
+            "heating temperature", centerline, at_ms, [](S&, R& r) { r.heating_temp = 900; }, true);
+        row(
+            "quenchant temperature", centerline, at_ms, [](S&, R& r) { r.quench_temp = 60; }, true);
+        row(
+            "geometry", centerline, at_ms, [](S&, R& r) { r.geometry = varkon::Geometry::plate; }, true);
+        row(
+            "stop quantity", centerline, at_ms, [](S&, R& r) { r.stop_quantity = StopQuantity::surface_temperature; },
             true);
-        row("stop field of a cooling-time stop", StopQuantity::cooling_time, at_ms,
-            [](S&, R& r) { r.stop_field = 30; }, true);
-        row("stop source of a cooling-time stop", StopQuantity::cooling_time, at_ms,
+        row(
+            "stop source", centerline, at_ms, [](S&, R& r) { r.stop_source = StopSource::certain_temperature; }, true);
+        row(
+            "stop field of a stop at Ms", centerline, at_ms, [](S&, R& r) { r.stop_field = 400; }, false);
+        row(
+            "stop field of a stop at a temperature", centerline, certain, [](S&, R& r) { r.stop_field = 400; }, true);
+        row(
+            "stop field of a cooling-time stop", StopQuantity::cooling_time, at_ms, [](S&, R& r) { r.stop_field = 30; },
+            true);
+        row(
+            "stop source of a cooling-time stop", StopQuantity::cooling_time, at_ms,
             [](S&, R& r) { r.stop_source = StopSource::certain_temperature; }, false);
-        row("live values", centerline, at_ms, [](S&, R& r) { r.show_results = !r.show_results; }, false);
-        row("results of a run", centerline, at_ms,
+        row(
+            "live values", centerline, at_ms, [](S&, R& r) { r.show_results = !r.show_results; }, false);
+        row(
+            "results of a run", centerline, at_ms,
             [](S& s, R&) {
                 s.history_count = 7;
                 s.node_state[3].product_hardness_sum = 40;
@@ -60,7 +80,8 @@ private slots:
                 s.hardness_pending = true;
             },
             false);
-        row("diagram axes", centerline, at_ms, [](S& s, R&) { s.result_axes.x_max = 99; }, false);
+        row(
+            "diagram axes", centerline, at_ms, [](S& s, R&) { s.result_axes.x_max = 99; }, false);
     }
 
     void inputs() {

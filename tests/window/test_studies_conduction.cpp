@@ -113,16 +113,27 @@ private slots:
 
         QStringList args{QStringLiteral("study")};
         if (study_kind == StudyKind::sizes)
-            args << "sizes" << "--quenchant" << folder.path("quench_oil.scm") << "--radii" << "10,14";
+            args << "sizes"
+                 << "--quenchant" << folder.path("quench_oil.scm") << "--radii"
+                 << "10,14";
         else if (study_kind == StudyKind::quenchants)
-            args << "quenchants" << "--quenchants" << folder.path("quench_oil.scm") + ',' + folder.path("water.scm")
-                 << "--radius" << "10";
+            args << "quenchants"
+                 << "--quenchants" << folder.path("quench_oil.scm") + ',' + folder.path("water.scm") << "--radius"
+                 << "10";
         else
-            args << "composition" << "--quenchant" << folder.path("quench_oil.scm") << "--radius" << "10"
-                 << "--samples" << "1" << "--seed" << "1";
-        args << "--grade" << folder.path("42CrMo4.gam") << "--quench-temp" << "40" << "--conduction" << "refined"
-             << "--nodes" << nodes << "--latent-heat" << (latent_heat ? "on" : "off") << "--json" << "--csv"
-             << folder.path("study.csv");
+            args << "composition"
+                 << "--quenchant" << folder.path("quench_oil.scm") << "--radius"
+                 << "10"
+                 << "--samples"
+                 << "1"
+                 << "--seed"
+                 << "1";
+        args << "--grade" << folder.path("42CrMo4.gam") << "--quench-temp"
+             << "40"
+             << "--conduction"
+             << "refined"
+             << "--nodes" << nodes << "--latent-heat" << (latent_heat ? "on" : "off") << "--json"
+             << "--csv" << folder.path("study.csv");
         const json cli = cli_study(args);
         QVERIFY(!cli.is_null());
         // One writer of the study table for both: the same file, column for column.
@@ -185,8 +196,7 @@ private slots:
         w.page.radii->setText(QStringLiteral("8"));
         QVERIFY(!w.page.start());
         QVERIFY(!w.page.running());
-        QCOMPARE(w.page.summary->text(),
-                 folder.path("42CrMo4.thermal") + ", line 1, density: 'kg' is not a number");
+        QCOMPARE(w.page.summary->text(), folder.path("42CrMo4.thermal") + ", line 1, density: 'kg' is not a number");
         QVERIFY(!w.page.result());
         // The specified conduction does not read the side file.
         w.page.conduction->mode_box->setCurrentIndex(0);

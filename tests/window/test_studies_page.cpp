@@ -69,9 +69,10 @@ void check_saves() {
     QVERIFY(file_text(dir.filePath("sizes.svg")).find("<svg") != std::string::npos);
     const std::string csv = file_text(dir.filePath("sizes.csv"));
     // The columns of `varkon-cli study sizes --csv`, each row with the inputs it was run from.
-    QVERIFY(csv.starts_with("grade,quenchant,radius_mm,geometry,heating_temp_C,quench_temp_C,stop,stop_at,status,"
-                            "centre_hrc,half_radius_hrc,surface_hrc,martensite50_depth_mm,limit_hrc,limit_depth_mm,"
-                            "meets\n"));
+    QVERIFY(
+        csv.starts_with("grade,quenchant,radius_mm,geometry,heating_temp_C,quench_temp_C,stop,stop_at,status,"
+                        "centre_hrc,half_radius_hrc,surface_hrc,martensite50_depth_mm,limit_hrc,limit_depth_mm,"
+                        "meets\n"));
     QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 4);
     QVERIFY(csv.find(",30,cylinder,850,40,centerline,ms,ok,") != std::string::npos);
 
@@ -149,10 +150,9 @@ private slots:
         const auto& generated = std::get<varkon::CompositionStudy>(page.result()->value);
         varkon::RunScratch scratch;
         const varkon::Grade grade = varkon::generated_grade_for(varkon::grade_of(*state), generated.samples[1]);
-        QCOMPARE(generated.outcomes[1].profile.nodes[0].hardness,
-                 varkon::run_case(grade, varkon::quenchant_of(*state), page.result()->settings, scratch)
-                     .nodes[0]
-                     .hardness);
+        QCOMPARE(
+            generated.outcomes[1].profile.nodes[0].hardness,
+            varkon::run_case(grade, varkon::quenchant_of(*state), page.result()->settings, scratch).nodes[0].hardness);
         page.ttt_from_composition->setChecked(false);
 
         page.require_hrc->clear();
@@ -201,14 +201,13 @@ private slots:
             QLineEdit* field;
             QString text, message;
         };
-        for (const Case& c : {Case{StudyKind::sizes, page.radii, "5:1:1", "Radii: the last radius lies below the first"},
-                              Case{StudyKind::sizes, page.require_hrc, "x", "Required hardness: 'x' is not a number"},
-                              Case{StudyKind::composition, page.samples, "0", "Samples: a whole number from 1 to 100000"},
-                              Case{StudyKind::sizes, page.at_depth, "61",
-                                   "Depth: 61 mm lies deeper than the largest radius (60 mm)"},
-                              Case{StudyKind::quenchants, page.quenchant_files, "", "Name at least one quenchant file."},
-                              Case{StudyKind::quenchants, page.quenchant_files, "missing.scm",
-                                   "File not found: missing.scm"}}) {
+        for (const Case& c :
+             {Case{StudyKind::sizes, page.radii, "5:1:1", "Radii: the last radius lies below the first"},
+              Case{StudyKind::sizes, page.require_hrc, "x", "Required hardness: 'x' is not a number"},
+              Case{StudyKind::composition, page.samples, "0", "Samples: a whole number from 1 to 100000"},
+              Case{StudyKind::sizes, page.at_depth, "61", "Depth: 61 mm lies deeper than the largest radius (60 mm)"},
+              Case{StudyKind::quenchants, page.quenchant_files, "", "Name at least one quenchant file."},
+              Case{StudyKind::quenchants, page.quenchant_files, "missing.scm", "File not found: missing.scm"}}) {
             const QString before = c.field->text();
             c.field->setText(c.text);
             page.kind->setCurrentIndex(static_cast<int>(c.kind));

@@ -262,22 +262,18 @@ void TestVkChart::tick_count_stays_bounded_while_the_axis_changes_data() {
         << hardness << scale({{VkChart::y_max, 1200}, {VkChart::y_step, 120}}) << VkChart::y_max << 1200.0;
     QTest::newRow("minimum lowered far below the step")
         << hardness << scale({{VkChart::y_min, -6000}}) << VkChart::y_min << -6000.0;
-    QTest::newRow("fine step on a long axis")
-        << scale({{VkChart::x_max, 1e6}, {VkChart::x_step, 1e5}}) << scale({{VkChart::x_step, 1e-3}})
-        << VkChart::x_max << 1e6;
-    QTest::newRow("set-up after a time diagram")
-        << ChartOps([section, hardness](VkChart& c) {
-               section(c);
-               hardness(c);
-           })
-        << ChartOps([](VkChart& c) {
-               VkChart Chart02;
-               varkon::SimulationState s;
-               s.htc_axes = varkon::initial_htc_axes;
-               s.result_axes = {0, 4005, 5, 0, 1200, 10, 0};
-               diag_init(Chart02, c, s);
-           })
-        << VkChart::x_max << 4005.0;
+    QTest::newRow("fine step on a long axis") << scale({{VkChart::x_max, 1e6}, {VkChart::x_step, 1e5}})
+                                              << scale({{VkChart::x_step, 1e-3}}) << VkChart::x_max << 1e6;
+    QTest::newRow("set-up after a time diagram") << ChartOps([section, hardness](VkChart& c) {
+        section(c);
+        hardness(c);
+    }) << ChartOps([](VkChart& c) {
+        VkChart Chart02;
+        varkon::SimulationState s;
+        s.htc_axes = varkon::initial_htc_axes;
+        s.result_axes = {0, 4005, 5, 0, 1200, 10, 0};
+        diag_init(Chart02, c, s);
+    }) << VkChart::x_max << 4005.0;
 }
 
 void TestVkChart::tick_count_stays_bounded_while_the_axis_changes() {

@@ -33,11 +33,22 @@ struct GradeView {
     bool grade_loaded, start_enabled;
 
     explicit GradeView(const TestForm& f)
-        : name(f.Edit16->text()), carbon(f.Edit1->text()), carbon_minimum(f.Label28->text()),
-          a3(f.Edit13->text()), ms(f.Edit25->text()), stop_value(f.Edit21->text()),
-          status(f.statusBar()->currentMessage()), composition(f.state.composition), grade_data(f.state.grade_data),
-          a1(f.state.a1_temp), a3_temp(f.state.a3_temp), bs(f.state.bs_temp), ms_temp(f.state.ms_temp),
-          node0(f.state.node_state[0]), grade_loaded(f.state.grade_loaded), start_enabled(f.BitBtn4->isEnabled()) {}
+        : name(f.Edit16->text()),
+          carbon(f.Edit1->text()),
+          carbon_minimum(f.Label28->text()),
+          a3(f.Edit13->text()),
+          ms(f.Edit25->text()),
+          stop_value(f.Edit21->text()),
+          status(f.statusBar()->currentMessage()),
+          composition(f.state.composition),
+          grade_data(f.state.grade_data),
+          a1(f.state.a1_temp),
+          a3_temp(f.state.a3_temp),
+          bs(f.state.bs_temp),
+          ms_temp(f.state.ms_temp),
+          node0(f.state.node_state[0]),
+          grade_loaded(f.state.grade_loaded),
+          start_enabled(f.BitBtn4->isEnabled()) {}
     bool operator==(const GradeView&) const = default;
 };
 
@@ -231,8 +242,8 @@ private slots:
         QVERIFY(!form.BitBtn4->isEnabled());
         QVERIFY(grade_first ? open_quenchant() : open_grade());
         QVERIFY(form.BitBtn4->isEnabled());
-        for (QPushButton* post : {form.BitBtn2, form.BitBtn5, form.BitBtn6, form.BitBtn10, form.BitBtn3,
-                                  form.BitBtn7, form.BitBtn8, form.BitBtn9})
+        for (QPushButton* post : {form.BitBtn2, form.BitBtn5, form.BitBtn6, form.BitBtn10, form.BitBtn3, form.BitBtn7,
+                                  form.BitBtn8, form.BitBtn9})
             QVERIFY(!post->isEnabled());
         QVERIFY(form.Button5->isEnabled() && form.Button10->isEnabled() && form.BitBtn1->isEnabled());
     }

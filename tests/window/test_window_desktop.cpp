@@ -56,8 +56,9 @@ QStringList cut_off(QWidget* page) {
     for (QWidget* w : page->findChildren<QWidget*>()) {
         if (!w->isVisibleTo(page) || w->isWindow() || !w->parentWidget()) continue;
         if (!w->parentWidget()->rect().contains(w->geometry()))
-            cut << QStringLiteral("%1 (%2) in %3").arg(w->objectName(), w->metaObject()->className(),
-                                                      w->parentWidget()->metaObject()->className());
+            cut << QStringLiteral("%1 (%2) in %3")
+                       .arg(w->objectName(), w->metaObject()->className(),
+                            w->parentWidget()->metaObject()->className());
     }
     return cut;
 }
@@ -84,11 +85,13 @@ private slots:
         QFETCH(QKeySequence, keys);
         auto state = fresh_state();
         TestForm form(*state);
-        const std::map<QString, QAction*> by_name = {
-            {"open_grade", form.actions->open_grade}, {"open_quenchant", form.actions->open_quenchant},
-            {"save_grade", form.actions->save_grade}, {"quit", form.actions->quit},
-            {"start", form.actions->start},           {"cancel", form.actions->cancel},
-            {"documentation", form.actions->documentation}};
+        const std::map<QString, QAction*> by_name = {{"open_grade", form.actions->open_grade},
+                                                     {"open_quenchant", form.actions->open_quenchant},
+                                                     {"save_grade", form.actions->save_grade},
+                                                     {"quit", form.actions->quit},
+                                                     {"start", form.actions->start},
+                                                     {"cancel", form.actions->cancel},
+                                                     {"documentation", form.actions->documentation}};
         QCOMPARE(by_name.at(action)->shortcut(), keys);
     }
 

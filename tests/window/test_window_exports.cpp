@@ -78,7 +78,8 @@ private slots:
         QCOMPARE(got["ms_temp"].get<double>(), ref.state->ms_temp);
         for (int i = 0; i < varkon::node_count; ++i) {
             QCOMPARE(got["temperature"][i].get<double>(), ref.end_temp[static_cast<std::size_t>(i)]);
-            QCOMPARE(got["martensite"][i].get<double>(), ref.state->history[ref.state->history_count].nodes[i].martensite);
+            QCOMPARE(got["martensite"][i].get<double>(),
+                     ref.state->history[ref.state->history_count].nodes[i].martensite);
             if (hardness) QCOMPARE(got["hardness"][i].get<double>(), ref.state->node_state[i].hardness);
         }
         QCOMPARE(got["hardness"].is_null(), !hardness);

@@ -72,12 +72,23 @@ private slots:
         auto state = fresh_state();
         TestForm form(*state);
         std::map<QString, const QObject*> designed = {
-            {"PageControl1", form.PageControl1}, {"Steelgrade", form.Steelgrade},   {"GroupBox2", form.GroupBox2},
-            {"Label28", form.Label28},           {"Button5", form.Button5},         {"RadioButton2", form.RadioButton2},
-            {"Chart02", form.Chart02},           {"ComboBox1", form.ComboBox1},     {"BitBtn4", form.BitBtn4},
-            {"Gauge1", form.Gauge1},             {"CheckBox1", form.CheckBox1},     {"Chart05", form.Chart05},
-            {"Panel1", form.Panel1},             {"Label56", form.Label56},         {"OpenDialog2", form.OpenDialog2},
-            {"SaveDialog2", form.SaveDialog2},   {"Timer1", form.Timer1},
+            {"PageControl1", form.PageControl1},
+            {"Steelgrade", form.Steelgrade},
+            {"GroupBox2", form.GroupBox2},
+            {"Label28", form.Label28},
+            {"Button5", form.Button5},
+            {"RadioButton2", form.RadioButton2},
+            {"Chart02", form.Chart02},
+            {"ComboBox1", form.ComboBox1},
+            {"BitBtn4", form.BitBtn4},
+            {"Gauge1", form.Gauge1},
+            {"CheckBox1", form.CheckBox1},
+            {"Chart05", form.Chart05},
+            {"Panel1", form.Panel1},
+            {"Label56", form.Label56},
+            {"OpenDialog2", form.OpenDialog2},
+            {"SaveDialog2", form.SaveDialog2},
+            {"Timer1", form.Timer1},
         };
         for (const auto& [name, member] : fields) designed[name] = form.*member;
         for (const auto& [name, object] : designed) {
@@ -100,8 +111,8 @@ private slots:
         row("result file command, trailing blank", form.BitBtn10->text(), "SAVE result file ");
         row("quenchant label", form.Label22->text(), "Quenchant temperature [°C]");
         row("A3 label, two blanks", form.Label51->text(), "A3  [°C]");
-        row("stop quantities", form.ComboBox1->itemText(0) + "|" + form.ComboBox1->itemText(1) + "|" +
-                                   form.ComboBox1->itemText(2),
+        row("stop quantities",
+            form.ComboBox1->itemText(0) + "|" + form.ComboBox1->itemText(1) + "|" + form.ComboBox1->itemText(2),
             "Centerline temperature [°C]|Surface temperature [°C]|Cooling time [s]");
         row("stop sources", form.ComboBox2->itemText(0) + "|" + form.ComboBox2->itemText(1),
             "Ms temperature|Certain temperature");
@@ -175,19 +186,32 @@ private slots:
         QTest::addColumn<bool>("pasted");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("radius 35x typed") << "Edit11" << "35x" << false << "35";
-        QTest::newRow("temperature 1e typed") << "Edit17" << "1e" << false << "1";
-        QTest::newRow("temperature 1e5 typed") << "Edit17" << "1e5" << false << "15";
-        QTest::newRow("temperature 1e5 pasted") << "Edit17" << "1e5" << true << "1e5";
-        QTest::newRow("lone minus typed") << "Edit12" << "-" << false << "";
-        QTest::newRow("minus typed first is lost") << "Edit12" << "-5" << false << "5";
-        QTest::newRow("negative pasted") << "Edit12" << "-5" << true << "-5";
-        QTest::newRow("lone point typed") << "Edit21" << "." << false << ".";
-        QTest::newRow("stop value 12x typed") << "Edit21" << "12x" << false << "12";
-        QTest::newRow("abc pasted") << "Edit21" << "abc" << true << "";
-        QTest::newRow("Si 0.3x typed") << "Edit2" << "0.3x" << false << "0.3";
-        QTest::newRow("A1 pasted with letter") << "Edit14" << "700a" << true << "700";
-        QTest::newRow("Ms typed") << "Edit25" << "350" << false << "350";
+        QTest::newRow("radius 35x typed") << "Edit11"
+                                          << "35x" << false << "35";
+        QTest::newRow("temperature 1e typed") << "Edit17"
+                                              << "1e" << false << "1";
+        QTest::newRow("temperature 1e5 typed") << "Edit17"
+                                               << "1e5" << false << "15";
+        QTest::newRow("temperature 1e5 pasted") << "Edit17"
+                                                << "1e5" << true << "1e5";
+        QTest::newRow("lone minus typed") << "Edit12"
+                                          << "-" << false << "";
+        QTest::newRow("minus typed first is lost") << "Edit12"
+                                                   << "-5" << false << "5";
+        QTest::newRow("negative pasted") << "Edit12"
+                                         << "-5" << true << "-5";
+        QTest::newRow("lone point typed") << "Edit21"
+                                          << "." << false << ".";
+        QTest::newRow("stop value 12x typed") << "Edit21"
+                                              << "12x" << false << "12";
+        QTest::newRow("abc pasted") << "Edit21"
+                                    << "abc" << true << "";
+        QTest::newRow("Si 0.3x typed") << "Edit2"
+                                       << "0.3x" << false << "0.3";
+        QTest::newRow("A1 pasted with letter") << "Edit14"
+                                               << "700a" << true << "700";
+        QTest::newRow("Ms typed") << "Edit25"
+                                  << "350" << false << "350";
     }
 
     void numeric_rule_on_fields() {
@@ -213,13 +237,34 @@ private slots:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<double>("stored");
 
-        QTest::newRow("radius 2,5") << "Edit11" << "2,5" << "2,5" << "radius" << 2.5;
-        QTest::newRow("radius ,5") << "Edit11" << ",5" << ",5" << "radius" << 0.5;
-        QTest::newRow("second comma dropped") << "Edit11" << "2,,5" << "2,5" << "radius" << 2.5;
-        QTest::newRow("comma after a point dropped") << "Edit11" << "2.5,1" << "2.51" << "radius" << 2.51;
-        QTest::newRow("carbon 0,45") << "Edit1" << "0,45" << "0,45" << "carbon" << 0.45;
-        QTest::newRow("A1 726,5") << "Edit14" << "726,5" << "726,5" << "A1" << 726.5;
-        QTest::newRow("Ms 324,25") << "Edit25" << "324,25" << "324,25" << "Ms" << 324.25;
+        QTest::newRow("radius 2,5") << "Edit11"
+                                    << "2,5"
+                                    << "2,5"
+                                    << "radius" << 2.5;
+        QTest::newRow("radius ,5") << "Edit11"
+                                   << ",5"
+                                   << ",5"
+                                   << "radius" << 0.5;
+        QTest::newRow("second comma dropped") << "Edit11"
+                                              << "2,,5"
+                                              << "2,5"
+                                              << "radius" << 2.5;
+        QTest::newRow("comma after a point dropped") << "Edit11"
+                                                     << "2.5,1"
+                                                     << "2.51"
+                                                     << "radius" << 2.51;
+        QTest::newRow("carbon 0,45") << "Edit1"
+                                     << "0,45"
+                                     << "0,45"
+                                     << "carbon" << 0.45;
+        QTest::newRow("A1 726,5") << "Edit14"
+                                  << "726,5"
+                                  << "726,5"
+                                  << "A1" << 726.5;
+        QTest::newRow("Ms 324,25") << "Edit25"
+                                   << "324,25"
+                                   << "324,25"
+                                   << "Ms" << 324.25;
     }
 
     void decimal_comma_typed() {
@@ -317,8 +362,10 @@ private slots:
     void content_without_finite_temperatures_refused_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("pasted");
-        QTest::newRow("carbon 1e306") << "Edit1" << "1e306";
-        QTest::newRow("manganese -1e307") << "Edit3" << "-1e307";
+        QTest::newRow("carbon 1e306") << "Edit1"
+                                      << "1e306";
+        QTest::newRow("manganese -1e307") << "Edit3"
+                                          << "-1e307";
     }
 
     // Such a content is refused whole: one message, and the field shows again
@@ -353,19 +400,44 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("reported");  // empty: nothing to report
 
-        QTest::newRow("heating on leaving") << 0 << QStringList{"Edit17"} << "Edit17" << "Edit11" << "Edit17";
-        QTest::newRow("quenchant on leaving") << 0 << QStringList{"Edit12"} << "Edit12" << "Edit11" << "Edit12";
-        QTest::newRow("carbon on leaving") << 0 << QStringList{"Edit1"} << "Edit1" << "Edit11" << "Edit1";
-        QTest::newRow("sulphur on leaving") << 0 << QStringList{"Edit5"} << "Edit5" << "Edit11" << "Edit5";
-        QTest::newRow("A3 on leaving") << 0 << QStringList{"Edit13"} << "Edit13" << "Edit11" << "Edit13";
-        QTest::newRow("A1 on leaving") << 0 << QStringList{"Edit14"} << "Edit14" << "Edit11" << "Edit14";
-        QTest::newRow("Bs on leaving") << 0 << QStringList{"Edit19"} << "Edit19" << "Edit11" << "Edit19";
-        QTest::newRow("Ms on entering") << 0 << QStringList{"Edit25"} << "Edit11" << "Edit25" << "Edit25";
-        QTest::newRow("stop value on leaving") << 1 << QStringList{"Edit21"} << "Edit21" << "Edit20" << "Edit21";
-        QTest::newRow("filled field passes") << 0 << QStringList{} << "Edit17" << "Edit11" << "";
-        QTest::newRow("radius has no check") << 0 << QStringList{"Edit11"} << "Edit11" << "Edit17" << "";
-        QTest::newRow("empty to empty") << 0 << QStringList{"Edit17", "Edit12"} << "Edit17" << "Edit12" << "Edit17";
-        QTest::newRow("empty to empty Ms") << 0 << QStringList{"Edit19", "Edit25"} << "Edit19" << "Edit25"
+        QTest::newRow("heating on leaving") << 0 << QStringList{"Edit17"} << "Edit17"
+                                            << "Edit11"
+                                            << "Edit17";
+        QTest::newRow("quenchant on leaving") << 0 << QStringList{"Edit12"} << "Edit12"
+                                              << "Edit11"
+                                              << "Edit12";
+        QTest::newRow("carbon on leaving") << 0 << QStringList{"Edit1"} << "Edit1"
+                                           << "Edit11"
+                                           << "Edit1";
+        QTest::newRow("sulphur on leaving") << 0 << QStringList{"Edit5"} << "Edit5"
+                                            << "Edit11"
+                                            << "Edit5";
+        QTest::newRow("A3 on leaving") << 0 << QStringList{"Edit13"} << "Edit13"
+                                       << "Edit11"
+                                       << "Edit13";
+        QTest::newRow("A1 on leaving") << 0 << QStringList{"Edit14"} << "Edit14"
+                                       << "Edit11"
+                                       << "Edit14";
+        QTest::newRow("Bs on leaving") << 0 << QStringList{"Edit19"} << "Edit19"
+                                       << "Edit11"
+                                       << "Edit19";
+        QTest::newRow("Ms on entering") << 0 << QStringList{"Edit25"} << "Edit11"
+                                        << "Edit25"
+                                        << "Edit25";
+        QTest::newRow("stop value on leaving") << 1 << QStringList{"Edit21"} << "Edit21"
+                                               << "Edit20"
+                                               << "Edit21";
+        QTest::newRow("filled field passes") << 0 << QStringList{} << "Edit17"
+                                             << "Edit11"
+                                             << "";
+        QTest::newRow("radius has no check") << 0 << QStringList{"Edit11"} << "Edit11"
+                                             << "Edit17"
+                                             << "";
+        QTest::newRow("empty to empty") << 0 << QStringList{"Edit17", "Edit12"} << "Edit17"
+                                        << "Edit12"
+                                        << "Edit17";
+        QTest::newRow("empty to empty Ms") << 0 << QStringList{"Edit19", "Edit25"} << "Edit19"
+                                           << "Edit25"
                                            << "Edit19";
     }
 

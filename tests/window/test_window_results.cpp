@@ -90,19 +90,31 @@ private slots:
         QTest::addColumn<Change>("change");
         QTest::addColumn<bool>("alters_results");
         const auto row = [](const char* name, Change change, bool alters) { QTest::newRow(name) << change << alters; };
-        row("another grade opened", [](TestForm& f) { f.open_grade(example("42CrMo4.gam")); }, true);
-        row("another quenchant opened", [](TestForm& f) { f.open_quenchant(example("quench_oil.scm")); }, true);
-        row("carbon content edited", [](TestForm& f) { f.Edit1->setText("0.6"); }, true);
-        row("Ms typed over", [](TestForm& f) { f.Edit25->setText("300"); }, true);
-        row("A1 typed over", [](TestForm& f) { f.Edit14->setText("700"); }, false);
-        row("radius edited", [](TestForm& f) { f.Edit11->setText("25"); }, true);
-        row("heating temperature edited", [](TestForm& f) { f.Edit17->setText("900"); }, true);
-        row("quenchant temperature edited", [](TestForm& f) { f.Edit12->setText("60"); }, true);
-        row("plate chosen", [](TestForm& f) { f.RadioButton2->setChecked(true); }, true);
-        row("stop at a temperature", [](TestForm& f) {
-            f.ComboBox2->setCurrentIndex(1);
-            f.Edit21->setText("500");
-        }, true);
+        row(
+            "another grade opened", [](TestForm& f) { f.open_grade(example("42CrMo4.gam")); }, true);
+        row(
+            "another quenchant opened", [](TestForm& f) { f.open_quenchant(example("quench_oil.scm")); }, true);
+        row(
+            "carbon content edited", [](TestForm& f) { f.Edit1->setText("0.6"); }, true);
+        row(
+            "Ms typed over", [](TestForm& f) { f.Edit25->setText("300"); }, true);
+        row(
+            "A1 typed over", [](TestForm& f) { f.Edit14->setText("700"); }, false);
+        row(
+            "radius edited", [](TestForm& f) { f.Edit11->setText("25"); }, true);
+        row(
+            "heating temperature edited", [](TestForm& f) { f.Edit17->setText("900"); }, true);
+        row(
+            "quenchant temperature edited", [](TestForm& f) { f.Edit12->setText("60"); }, true);
+        row(
+            "plate chosen", [](TestForm& f) { f.RadioButton2->setChecked(true); }, true);
+        row(
+            "stop at a temperature",
+            [](TestForm& f) {
+                f.ComboBox2->setCurrentIndex(1);
+                f.Edit21->setText("500");
+            },
+            true);
     }
 
     void results_keep_their_inputs() {

@@ -17,9 +17,9 @@
 namespace {
 
 QList<QWidget*> state_controls(const TestForm& f) {
-    return {f.Button5,  f.Button10,  f.BitBtn1,   f.BitBtn10, f.BitBtn4, f.Edit1,     f.Edit10,
-            f.Edit11,   f.Edit17,    f.Edit12,    f.Edit13,   f.Edit25,  f.ComboBox1, f.ComboBox2,
-            f.Edit21,   f.CheckBox1, f.BitBtn2,   f.BitBtn6,  f.BitBtn3, f.BitBtn9};
+    return {f.Button5, f.Button10,  f.BitBtn1, f.BitBtn10, f.BitBtn4, f.Edit1,     f.Edit10,
+            f.Edit11,  f.Edit17,    f.Edit12,  f.Edit13,   f.Edit25,  f.ComboBox1, f.ComboBox2,
+            f.Edit21,  f.CheckBox1, f.BitBtn2, f.BitBtn6,  f.BitBtn3, f.BitBtn9};
 }
 
 QList<QPushButton*> post_processing(const TestForm& f) {

@@ -119,14 +119,32 @@ private slots:
         QVERIFY(s.node_temp[varkon::node_count - 1] < 700);
 
         QProcess cli;
-        cli.start(QStringLiteral(VARKON_CLI),
-                  {"run", "--grade", example("C45.gam"), "--quenchant", example("water.scm"), "--radius", "20",
-                   "--heating", "850", "--quench-temp", "20", "--stop", "time", "--stop-at", "4", "--conduction",
-                   "refined", "--timed-quenchant", t.table, "--json", "--no-hardness"});
+        cli.start(QStringLiteral(VARKON_CLI), {"run",
+                                               "--grade",
+                                               example("C45.gam"),
+                                               "--quenchant",
+                                               example("water.scm"),
+                                               "--radius",
+                                               "20",
+                                               "--heating",
+                                               "850",
+                                               "--quench-temp",
+                                               "20",
+                                               "--stop",
+                                               "time",
+                                               "--stop-at",
+                                               "4",
+                                               "--conduction",
+                                               "refined",
+                                               "--timed-quenchant",
+                                               t.table,
+                                               "--json",
+                                               "--no-hardness"});
         QVERIFY(cli.waitForFinished(120000));
         QCOMPARE(cli.exitCode(), 0);
         const json j = json::parse(cli.readAllStandardOutput().toStdString());
-        QCOMPARE(QString::fromStdString(j.at("inputs").at("conduction").at("timed_quenchant").get<std::string>()), t.table);
+        QCOMPARE(QString::fromStdString(j.at("inputs").at("conduction").at("timed_quenchant").get<std::string>()),
+                 t.table);
         QCOMPARE(j.at("sim_time").get<double>(), s.sim_time);
         QCOMPARE(j.at("temperature").size(), std::size_t{varkon::node_count});
         for (int i = 0; i < varkon::node_count; ++i) {
@@ -167,8 +185,8 @@ private slots:
         QCOMPARE(t.form.messages.size(), std::size_t{1});
         QCOMPARE(t.form.messages[0].text,
                  QString::fromStdString("The result file holds the quenchant's curve of the surface temperature, not "
-                                        "the timed quenchant " + table +
-                                        ": export the results as JSON or history CSV instead."));
+                                        "the timed quenchant " +
+                                        table + ": export the results as JSON or history CSV instead."));
         QCOMPARE(t.form.file_answers.size(), std::size_t{1});  // no dialog was shown
         QVERIFY(!QFile::exists(dat));
 
@@ -178,8 +196,8 @@ private slots:
         t.form.figures->export_report_to(pdf);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0], QString::fromStdString("The report runs the case again with the quenchant's curve, not the "
-                                                  "timed quenchant " + table +
-                                                  ": export the results as JSON or history CSV instead."));
+                                                  "timed quenchant " +
+                                                  table + ": export the results as JSON or history CSV instead."));
         QVERIFY(!QFile::exists(pdf));
 
         // The transformation diagram leaves out the curves a run again on the quenchant's curve would give.
@@ -224,7 +242,8 @@ private slots:
             std::string message;
         };
         const Case cases[] = {
-            {broken, local_file_name(broken) + ", line 3: a temperature and 2 coefficients (one per time), not 2 numbers"},
+            {broken,
+             local_file_name(broken) + ", line 3: a temperature and 2 coefficients (one per time), not 2 numbers"},
             {missing, local_file_name(missing) + ": cannot be opened"},
         };
         for (const Case& c : cases) {

@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
         GradeFromCompositionDialog dialog(form);
         // The heat of the measured curve (examples/README.md).
         const char* heat[] = {"0.41", "0.23", "0.63", "", "", "1.01", "0.28", "0.20", "", "0.14"};
-        for (std::size_t e = 0; e < dialog.contents.size(); ++e) dialog.contents[e]->setText(QString::fromLatin1(heat[e]));
+        for (std::size_t e = 0; e < dialog.contents.size(); ++e)
+            dialog.contents[e]->setText(QString::fromLatin1(heat[e]));
         dialog.range_from->setText(grade);
         dialog.show();
         if (!dialog.generate()) RenderForm::fail(dialog.problems->text());
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
     JominyDialog dialog(form);
     dialog.show();
     wait_for(dialog, &JominyDialog::simulated, dialog.simulate());
-    if (!dialog.load_measured_curve(QString::fromLocal8Bit(argv[2])) || !dialog.load_bands(QString::fromLocal8Bit(argv[3])))
+    if (!dialog.load_measured_curve(QString::fromLocal8Bit(argv[2])) ||
+        !dialog.load_bands(QString::fromLocal8Bit(argv[3])))
         RenderForm::fail(dialog.problems->text());
     wait_for(dialog, &JominyDialog::calibrated, dialog.start_calibration());
     save(dialog, output, "jominy-dialog.png");

@@ -24,8 +24,8 @@ class RenderForm : public TForm1 {
 public:
     // The groups pictured on their own, the live values switched on for the run, the
     // commands pictured, and the activation, which may never come without a window manager.
-    using TForm1::CheckBox1, TForm1::GroupBox5, TForm1::GroupBox9;
     using TForm1::BitBtn2Click, TForm1::BitBtn4Click, TForm1::BitBtn5Click, TForm1::BitBtn6Click, TForm1::FormActivate;
+    using TForm1::CheckBox1, TForm1::GroupBox5, TForm1::GroupBox9;
 
 protected:
     void show_message(MessageKind, const QString& text) override {
