@@ -8,6 +8,7 @@
 #include "model/conduction/cross_section.h"
 #include "model/specified/node_formulas.h"
 #include "model/core/number_text.h"
+#include "model/specified/quench_run.h"
 
 namespace varkon {
 
@@ -405,19 +406,7 @@ RefinedResult run_refined(const SimulationState& case_inputs, const RunSettings&
     if (result.record) {
         SimulationState& r = *result.record;
         r.node_temp_old = r.node_temp;
-        // The final state is kept unless the history is full, as in run_quench.
-        if (r.history_count < last_history_record) {
-            ++r.history_count;
-            Snapshot& snap = r.history[r.history_count];
-            snap.time = time;
-            for (int i = 0; i < node_count; ++i) {
-                const NodeState& node = r.node_state[i];
-                snap.nodes[i] = {r.node_temp[i], node.ferrite_pearlite, node.bainite, node.martensite};
-            }
-        }
-        r.results_ready = true;
-        r.hardness_pending = true;
-        r.anim_frame = 0;
+        finish_run(r, time);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/core/errors.h"
+#include "model/specified/quench_run.h"
 
 namespace varkon {
 
@@ -35,19 +36,7 @@ void StandardMeshRecord::add(const RefinedStepView& step) {
 std::unique_ptr<SimulationState> StandardMeshRecord::finish(const RefinedResult& result) {
     SimulationState& r = *record_;
     r.node_temp_old = r.node_temp;
-    // The final state is kept unless the history is full, as in run_quench.
-    if (r.history_count < last_history_record) {
-        ++r.history_count;
-        Snapshot& snap = r.history[r.history_count];
-        snap.time = result.sim_time;
-        for (int i = 0; i < node_count; ++i) {
-            const NodeState& node = r.node_state[i];
-            snap.nodes[i] = {r.node_temp[i], node.ferrite_pearlite, node.bainite, node.martensite};
-        }
-    }
-    r.results_ready = true;
-    r.hardness_pending = true;
-    r.anim_frame = 0;
+    finish_run(r, result.sim_time);
     return std::move(record_);
 }
 

@@ -14,10 +14,10 @@ namespace varkon {
 
 namespace {
 
-void store_snapshot(SimulationState& s) {
+void store_snapshot(SimulationState& s, double time) {
     ++s.history_count;
     Snapshot& record = s.history[s.history_count];
-    record.time = s.sim_time;
+    record.time = time;
     for (int i = 0; i < node_count; ++i) {
         const NodeState& node = s.node_state[i];
         record.nodes[i] = {s.node_temp[i], node.ferrite_pearlite, node.bainite, node.martensite};
@@ -195,7 +195,7 @@ int gauge_value(double percent) {
 }
 
 void szamol_kiir_eltesz(SimulationState& s) {
-    if (snapshot_due(s)) store_snapshot(s);
+    if (snapshot_due(s)) store_snapshot(s, s.sim_time);
 }
 
 void prepare_run(SimulationState& s, const RunSettings& settings,
@@ -290,7 +290,7 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
             if (callbacks.on_gauge) callbacks.on_gauge(gauge_value(progress()));
             if (snapshot_due(s)) {
                 steps.write_back();
-                store_snapshot(s);
+                store_snapshot(s, s.sim_time);
             }
             if (settings.show_results && outcome.steps % 10 == 0 && callbacks.on_live) {
                 callbacks.on_live({outcome.steps, s.node_temp[0], s.sim_time});
@@ -298,12 +298,16 @@ RunOutcome run_quench(SimulationState& s, const RunSettings& settings, const Run
         }
     }
 
+    finish_run(s, s.sim_time);
+    return outcome;
+}
+
+void finish_run(SimulationState& s, double time) {
     // The final state is always kept unless the history is full.
-    if (s.history_count < last_history_record) store_snapshot(s);
+    if (s.history_count < last_history_record) store_snapshot(s, time);
     s.results_ready = true;
     s.hardness_pending = true;
     s.anim_frame = 0;
-    return outcome;
 }
 
 std::optional<std::string> heating_warning(const SimulationState& s, const RunSettings& settings) {

@@ -88,6 +88,11 @@ inline constexpr const char* unreachable_stop_message =
 void prepare_run(SimulationState& s, const RunSettings& settings,
                  const std::function<void(double stop_value)>& refuse_steps = {});
 
+// What a run leaves when it ends, in either conduction: the state at `time`
+// kept as the history's last snapshot unless the history is full, the
+// results ready and the hardness step pending.
+void finish_run(SimulationState& s, double time);
+
 // One complete run in the specified conduction: prepare_run, then the steps.
 // Refuses before changing anything (RunError) what prepare_run refuses and
 // a stop that needs more than most_run_steps steps at this radius on the 21
