@@ -1,3 +1,5 @@
+// The files a case table's rows read, each named by its row, checked against the outputs of batch.
+
 #include "cli/batch_files.h"
 
 #include <set>

@@ -1,3 +1,5 @@
+// The conduction options of the commands that run many cases: checked once, applied to every case.
+
 #include "cli/case_conduction.h"
 
 #include "cli/checks.h"

@@ -1,3 +1,5 @@
+// The bound on a run's steps, by default or from --max-steps, and the message of a run that reaches it.
+
 #include "cli/checks.h"
 
 namespace varkon::cli {

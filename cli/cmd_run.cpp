@@ -1,3 +1,6 @@
+// varkon-cli run and grade: one quench of a bar in either conduction with its outputs, and a steel grade
+// shown as text or JSON.
+
 #include <unistd.h>
 
 #include <memory>

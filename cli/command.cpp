@@ -1,3 +1,6 @@
+// What the subcommands share: the options of a run, the refusal of an output that would overwrite an input,
+// warnings and messages on stderr, output through emit, and the case a run opens.
+
 #include "cli/command.h"
 
 #include <cerrno>

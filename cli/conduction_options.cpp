@@ -1,3 +1,5 @@
+// The conduction and trace options as the commands that run bars take and check them, and a refined run's outputs.
+
 #include "cli/conduction_options.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The handlers of the fatal signals: the temporaries of the saves under way removed, then the signal raised again.
+
 #include "cli/fatal_signals.h"
 
 #include <signal.h>

@@ -1,3 +1,6 @@
+// A run's figures as JSON members and CSV, and the transformation and continuous-cooling diagrams as text,
+// CSV and JSON.
+
 #include "cli/figures_report.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// The progress bar on stderr: shown only for runs long enough to watch, redrawn no more often than it can be read.
+
 #include "cli/progress.h"
 
 #include <algorithm>

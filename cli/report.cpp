@@ -1,3 +1,5 @@
+// The text, JSON and CSV views of a finished run (critical temperatures, summary, history) and of a steel grade.
+
 #include "cli/report.h"
 
 #include <string_view>

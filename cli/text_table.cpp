@@ -1,3 +1,5 @@
+// The command line's text tables: widths counted in characters on screen, cells right-aligned in columns.
+
 #include "cli/text_table.h"
 
 namespace varkon::cli {

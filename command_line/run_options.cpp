@@ -1,3 +1,5 @@
+// The options of one run and their checks, as varkon-cli's commands and varkon --report both take them.
+
 #include "command_line/run_options.h"
 
 #include <charconv>

@@ -1,3 +1,6 @@
+// The case table: its reader with the defaults of the optional columns, the settings of a row, shards, and the
+// run of the rows.
+
 #include "files/case_table.h"
 
 #include <algorithm>

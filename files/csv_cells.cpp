@@ -1,3 +1,5 @@
+// The cells of one CSV line, quotes and blanks around a cell taken as the CSV inputs take them.
+
 #include "files/csv_cells.h"
 
 namespace varkon {

@@ -1,3 +1,5 @@
+// The steel grade file (.gam): its reader, committing only when the whole file has been read, and its writer.
+
 #include "files/grade_file.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The text side of grades from composition and of the end-quench test: analyses, measured curves and bands
+// in CSV, the new grade with its ranges, and the simulated curve as CSV.
+
 #include "files/hardenability_files.h"
 
 #include <algorithm>

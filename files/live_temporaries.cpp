@@ -1,3 +1,5 @@
+// The registry of the temporary files of the saves under way, in fixed storage with lock-free atomics only.
+
 #include "files/live_temporaries.h"
 
 #include <array>

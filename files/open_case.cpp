@@ -1,3 +1,5 @@
+// "Open steel grade" and "Open quenchant" for both front ends: read, round as the fields show it, check, commit.
+
 #include "files/open_case.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// The quenchant file (.scm) reader: it commits to its outputs only when the whole file has been read.
+
 #include "files/quenchant_file.h"
 
 #include <cmath>

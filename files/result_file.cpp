@@ -1,3 +1,5 @@
+// The result file (.dat) writer: the temperature history, the final fractions and the hardness row.
+
 #include "files/result_file.h"
 
 #include <cmath>

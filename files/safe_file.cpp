@@ -1,3 +1,6 @@
+// The operating system's side of every file read or written: errors in the words users know, and the
+// replacement of a file through a temporary, whole or not at all.
+
 #include "files/safe_file.h"
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// What every text format's reader shares: the file read whole, checked as 8-bit text, tokens with their lines,
+// numbers by the file rule, and errors and warnings that name the file and the line.
+
 #include "files/text_reader.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A grade's thermal side file (.thermal): its name next to the .gam, its reader, and the properties a grade runs with.
+
 #include "files/thermal_file.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// The timed quenchant file (.sct) reader: the table checked, with the line of every fault named.
+
 #include "files/timed_quenchant_file.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// The `inputs` object of every JSON output: what a run was started from, in one schema.
+
 #include "outputs/case_inputs.h"
 
 #include <limits>

@@ -1,3 +1,6 @@
+// A run's outputs shared by the command line and the window: the fields of `run --json`, the cells of CSV
+// tables and the history of stored snapshots as CSV.
+
 #include "outputs/run_json.h"
 
 #include "model/core/number_text.h"

@@ -1,3 +1,5 @@
+// The tables of the three studies as CSV, each row led by the inputs it was run from.
+
 #include "outputs/study_csv.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// The animation player: a run's stored snapshots replayed on Chart05, temperatures or phase fractions.
+
 #include "window/animation.h"
 
 #include <QLineEdit>

@@ -1,3 +1,6 @@
+// The continuous-cooling diagram window: constant-rate paths on a log time axis, the start and end lines, Ms
+// and the hardness each path leaves.
+
 #include "window/cct_diagram.h"
 
 #include <QChart>

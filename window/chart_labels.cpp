@@ -1,3 +1,6 @@
+// What the log-time diagrams share: labels kept at their data points, line series, and the time and
+// temperature axes.
+
 #include "window/chart_labels.h"
 
 #include <QAbstractSeries>

@@ -1,3 +1,5 @@
+// The "Conduction" group of the Calculation page: its controls and the conduction setting they describe.
+
 #include "window/conduction_choice.h"
 
 #include <QCheckBox>

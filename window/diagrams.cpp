@@ -1,3 +1,5 @@
+// The four static diagrams: the quenchant curve, and the Time-Temp, Microstructure and Hardness diagrams.
+
 #include "window/diagrams.h"
 
 #include <QLabel>

@@ -1,3 +1,5 @@
+// The tooltips with the unit and valid range of every input, and the read-only outputs out of the Tab order.
+
 #include "window/field_help.h"
 
 #include <QString>

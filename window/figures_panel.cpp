@@ -1,3 +1,5 @@
+// The "Figures" group of the Post-processing page: the two diagrams, each in a window, and the report export.
+
 #include "window/figures_panel.h"
 
 #include <QChart>

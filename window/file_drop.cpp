@@ -1,3 +1,5 @@
+// Files dropped on the window: a grade or a quenchant opened as if named on the command line, others refused.
+
 #include "window/file_drop.h"
 
 #include <QDragEnterEvent>

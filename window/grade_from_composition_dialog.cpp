@@ -1,3 +1,6 @@
+// The "New grade from composition…" dialog: the analysis, the grain size and optional ranges, the generated
+// table drawn as its transformation diagram, and the save.
+
 #include "window/grade_from_composition_dialog.h"
 
 #include <QChart>

@@ -1,3 +1,5 @@
+// The "Grade" menu: a new grade from its analysis and the end-quench test, each opening its dialog.
+
 #include "window/hardenability_menu.h"
 
 #include <QAction>

@@ -1,3 +1,6 @@
+// The "Jominy end-quench test…" dialog: the simulated curve, a measured curve or band over it, and the
+// calibration of the grade's table, both off the window's thread.
+
 #include "window/jominy_dialog.h"
 
 #include <QChart>

@@ -1,3 +1,5 @@
+// The window's commands as actions: the menu bar, the toolbar, the recent files and the Help menu's texts.
+
 #include "window/main_actions.h"
 
 #include <QAction>

@@ -1,3 +1,6 @@
+// The toolkit's text and the number rules: field text as number text (the Unicode minus read as "-"), and
+// fixed-point text as a QString.
+
 #include "window/numeric_field.h"
 
 #include "model/core/number_text.h"

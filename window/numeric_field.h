@@ -1,5 +1,5 @@
 #pragma once
-// What the toolkit's text adds to the number rules of model/number_text.
+// What the toolkit's text adds to the number rules of model/core/number_text.
 
 #include <QString>
 

@@ -1,3 +1,5 @@
+// A chart saved as a picture, SVG or PNG by its file name, drawn into memory and written whole or not at all.
+
 #include "window/picture_file.h"
 
 #include <QBuffer>

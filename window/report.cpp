@@ -1,3 +1,5 @@
+// The one-click PDF report of a case, from the window or from varkon --report without one.
+
 #include "window/report.h"
 
 #include <QBuffer>

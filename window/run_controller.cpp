@@ -1,3 +1,5 @@
+// One run at a time off the window's thread: the worker, its cancel, its gauge and live values, its result.
+
 #include "window/run_controller.h"
 
 void RunReport::live(const varkon::LiveValues& values) {

@@ -1,3 +1,5 @@
+// The shown results exported as the command line writes them: the `run --json` fields and the history CSV.
+
 #include "window/run_exports.h"
 
 #include <limits>

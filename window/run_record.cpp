@@ -1,3 +1,5 @@
+// A finished run as the window keeps it: the state it left and the inputs it was started from.
+
 #include "window/run_record.h"
 
 RunInputs run_inputs(const varkon::SimulationState& s, const varkon::RunSettings& settings) {

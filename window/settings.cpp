@@ -1,3 +1,5 @@
+// What the window remembers between starts, in QSettings: folders, recent files, the case and the window.
+
 #include "window/settings.h"
 
 #include <QFileInfo>

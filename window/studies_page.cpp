@@ -1,3 +1,5 @@
+// The "Studies" page: the three studies on the open case, run off the window's thread, and their charts.
+
 #include "window/studies_page.h"
 
 #include <QAreaSeries>

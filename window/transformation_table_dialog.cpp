@@ -1,3 +1,5 @@
+// The transformation table dialog: the table beside its curves, edits checked and committed by the grade reader.
+
 #include "window/transformation_table_dialog.h"
 
 #include <QChart>

@@ -1,3 +1,6 @@
+// The transformation diagram window: the start and finish curves, bands, critical temperatures and hardness
+// of every row, and a run's cooling curves over them.
+
 #include "window/ttt_diagram.h"
 
 #include <QAreaSeries>

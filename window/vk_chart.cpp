@@ -1,3 +1,5 @@
+// The XY line chart the diagrams draw through, over Qt Charts: data blocks, series, colours and points.
+
 #include "window/vk_chart.h"
 
 #include <QAction>

@@ -1,3 +1,5 @@
+// The main window's handlers: the fields and their checks, the file commands, the run, and the results shown.
+
 #include "window/vkwin01.h"
 
 #include <QCheckBox>

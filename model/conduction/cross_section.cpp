@@ -1,3 +1,5 @@
+// The cross-section of a run: the shape of each geometry and the stencil terms on the 21 nodes, computed once.
+
 #include "model/conduction/cross_section.h"
 
 #include <limits>

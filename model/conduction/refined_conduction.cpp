@@ -1,3 +1,5 @@
+// The refined conduction: the bar's field on any node count, one global stable step.
+
 #include "model/conduction/refined_conduction.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A refined run on 20k + 1 nodes recorded on the 21 nodes of the specified mesh, step by step, as a run's own.
+
 #include "model/conduction/standard_mesh_record.h"
 
 #include <string>

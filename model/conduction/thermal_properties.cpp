@@ -1,3 +1,5 @@
+// The refined conduction's thermal properties: the defaults, their checks, and the temperature of an enthalpy.
+
 #include "model/conduction/thermal_properties.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The timed quenchant: the coefficient at a surface temperature and a time since immersion, and its checks.
+
 #include "model/conduction/timed_quenchant.h"
 
 #include <algorithm>

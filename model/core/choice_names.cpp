@@ -1,3 +1,5 @@
+// The names of a run's choices (geometry, stop, conduction), both ways, as options, tables and outputs write them.
+
 #include "model/core/choice_names.h"
 
 #include <algorithm>

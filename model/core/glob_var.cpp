@@ -1,3 +1,5 @@
+// The simulation state: the program's one instance, its initial values, the mesh and the starting field.
+
 #include "model/core/glob_var.h"
 
 namespace varkon {

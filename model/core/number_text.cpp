@@ -1,3 +1,5 @@
+// Locale-independent number text read by the file, option and field rules, whatever locale the toolkit sets.
+
 #include "model/core/number_text.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The calibration of a grade's transformation table to a measured end-quench curve, by least squares.
+
 #include "model/hardenability/calibration.h"
 
 #include <algorithm>

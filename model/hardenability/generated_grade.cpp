@@ -1,3 +1,5 @@
+// Grades generated from their own composition, for composition studies, with a calibrated grade's factors.
+
 #include "model/hardenability/generated_grade.h"
 
 #include "model/hardenability/grade_generator.h"

@@ -1,3 +1,6 @@
+// The steel grade from its analysis: critical temperatures, the isothermal transformation table and the
+// product hardness of every row, with the table factors applied.
+
 #include "model/hardenability/grade_generator.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The simulated end-quench (Jominy) test: the axial conduction along the bar and the hardness read along it.
+
 #include "model/hardenability/jominy.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The table-driven kinetics model: the bands, the Avrami law with additivity, the martensite law and the
+// hardness rule, on the prepared grade's table.
+
 #include "model/kinetics/table_kinetics.h"
 
 #include <cmath>

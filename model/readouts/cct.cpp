@@ -1,3 +1,6 @@
+// The continuous-cooling diagram: prescribed cooling paths through a run's kinetics, where each starts and
+// ends transforming, and the hardness it leaves.
+
 #include "model/readouts/cct.h"
 
 #include <algorithm>

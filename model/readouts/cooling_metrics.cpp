@@ -1,3 +1,5 @@
+// The cooling metrics of every node from every step of a run, each threshold crossing placed within its step.
+
 #include "model/readouts/cooling_metrics.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// What a hardness profile says about a quench: section hardness, hardening depths and the ideal critical diameter.
+
 #include "model/readouts/hardening.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The temperature trace: node temperatures at fixed intervals of simulated time, linear between two steps.
+
 #include "model/readouts/trace.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// The transformation diagram as the kinetics use it, and a run's cooling curves thinned for a log time axis.
+
 #include "model/readouts/transformation_diagram.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// A run as a value: the grade and quenchant opened once and shared read-only, and the run of one case on them.
+
 #include "model/runs/case_run.h"
 
 #include <cmath>

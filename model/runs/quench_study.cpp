@@ -1,3 +1,5 @@
+// A run with the figures engineers read off it: the quench, its metrics and thinned curves, and the hardening.
+
 #include "model/runs/quench_study.h"
 
 #include "model/specified/Vk_calc.h"

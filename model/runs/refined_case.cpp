@@ -1,3 +1,5 @@
+// A case on the refined conduction, returned as the profile a specified case returns on its 21 nodes.
+
 #include "model/runs/refined_case.h"
 
 #include <memory>

@@ -1,3 +1,5 @@
+// One run of a case in either conduction, for every front end, recorded on the 21 nodes of the specified mesh.
+
 #include "model/runs/run.h"
 
 #include <cstddef>

@@ -1,3 +1,6 @@
+// The run's numerical routines on its field: the 21-node conduction, the critical temperatures, the kinetics
+// at every node and the hardness step.
+
 #include "model/specified/Vk_calc.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The conduction step with the transformation law evaluated one formula step at a time across all nodes.
+
 #include "model/specified/batched_kinetics.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The batched conduction step in 4-lane AVX2 arithmetic, bit for bit the portable step, on CPUs that have it.
+
 #include "model/specified/batched_step_avx2.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The quench run behind "Start calculation", the hardness step and the rule that enables the commands.
+
 #include "model/specified/quench_run.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Elementwise exp and log over a batch of doubles: the scalar routines bit for bit, or libmvec's AVX2 ones.
+
 #include "model/specified/vector_math.h"
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// The studies: cases run on every core in the order of their index, and the sizes, composition and quenchant
+// studies with the figures they report.
+
 #include "model/studies/study.h"
 
 #include <algorithm>
