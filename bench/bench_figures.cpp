@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/readouts/cct.h"
 #include "model/runs/quench_study.h"
 #include "reference_case.h"

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "model/specified/Vk_calc.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/Vk_calc.h"
+#include "model/quench/quench_run.h"
 #include "reference_case.h"
 #include "model/conduction/refined_conduction.h"
 

@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "model/specified/Vk_calc.h"
-#include "model/specified/batched_kinetics.h"
+#include "model/quench/Vk_calc.h"
+#include "model/quench/batched_kinetics.h"
 #include "model/runs/case_run.h"
 #include "files/open_case.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "reference_case.h"
 #include "time_reporter.h"
 #include "model/studies/study.h"
-#include "model/specified/vector_math.h"
+#include "model/quench/vector_math.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "cli/figures_report.h"
 #include "model/readouts/cct.h"
 #include "files/open_case.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "files/safe_file.h"
 
 namespace varkon::cli {

@@ -16,7 +16,7 @@
 #include "cli/figures_report.h"
 #include "files/open_case.h"
 #include "cli/progress.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/runs/quench_study.h"
 #include "model/runs/run.h"
 #include "cli/report.h"

@@ -13,7 +13,7 @@
 #include <CLI/CLI.hpp>
 
 #include "command_line/run_options.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "files/text_reader.h"
 
 namespace varkon::cli {

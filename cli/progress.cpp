@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/core/number_text.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 namespace varkon::cli {
 

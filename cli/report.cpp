@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "cli/figures_report.h"
 #include "cli/text_table.h"
 #include "model/runs/case_run.h"

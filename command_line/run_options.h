@@ -7,7 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "model/core/choice_names.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 namespace varkon::command_line {
 

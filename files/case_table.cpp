@@ -14,7 +14,7 @@
 #include "files/open_case.h"
 #include "model/core/choice_names.h"
 #include "model/core/number_text.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/conduction/standard_mesh_record.h"
 #include "files/thermal_file.h"
 

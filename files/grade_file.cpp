@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/core/errors.h"
 #include "model/core/number_text.h"
 #include "files/quenchant_file.h"

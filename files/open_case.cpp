@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "files/grade_file.h"
 #include "files/quenchant_file.h"
 

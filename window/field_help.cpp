@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "model/readouts/cct.h"
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "window/cct_diagram.h"
 #include "model/runs/quench_study.h"
 #include "window/report.h"

@@ -29,7 +29,7 @@
 
 #include "model/core/errors.h"
 #include "model/core/number_text.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "files/grade_file.h"
 #include "window/vkwin01.h"
 #include "window/local_file_name.h"

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 struct RunRecord;
 

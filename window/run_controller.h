@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 // What the work sees of its controller; every call is safe from the worker.
 class RunReport {

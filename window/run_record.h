@@ -10,7 +10,7 @@
 
 #include "model/runs/run.h"
 #include "model/core/glob_var.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 // Everything a run's results follow from: the material and quenchant data of
 // the state and the settings read from the fields. The critical temperatures

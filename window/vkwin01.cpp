@@ -24,7 +24,7 @@
 #include <cmath>
 #include <exception>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "window/conduction_choice.h"
 #include "window/diagrams.h"
 #include "window/studies_page.h"

@@ -57,7 +57,7 @@
 #include <string>
 
 #include "model/core/glob_var.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "window/run_controller.h"
 #include "window/run_record.h"
 #include "files/text_reader.h"

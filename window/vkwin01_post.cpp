@@ -9,7 +9,7 @@
 
 #include "window/animation.h"
 #include "window/diagrams.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "window/vk_chart.h"
 #include "window/vkwin01.h"
 

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 
 namespace varkon {
 

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "model/core/glob_var.h"
-#include "model/specified/vector_math.h"
+#include "model/quench/vector_math.h"
 
 namespace varkon {
 

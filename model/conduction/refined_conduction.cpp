@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/conduction/cross_section.h"
-#include "model/specified/node_formulas.h"
+#include "model/quench/node_formulas.h"
 #include "model/core/number_text.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 namespace varkon {
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/core/glob_var.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/conduction/thermal_properties.h"
 #include "model/conduction/timed_quenchant.h"
 

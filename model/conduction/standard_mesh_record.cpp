@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/core/errors.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 namespace varkon {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "model/core/glob_var.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/conduction/refined_conduction.h"
 
 namespace varkon {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/core/number_text.h"
 
 namespace varkon {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "model/specified/node_formulas.h"
+#include "model/quench/node_formulas.h"
 #include "model/core/number_text.h"
 
 namespace varkon {

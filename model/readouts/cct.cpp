@@ -7,9 +7,9 @@
 #include <cmath>
 #include <memory>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/core/number_text.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 namespace varkon {
 

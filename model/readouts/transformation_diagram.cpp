@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 
 namespace varkon {
 

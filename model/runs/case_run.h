@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <variant>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/core/glob_var.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/conduction/refined_conduction.h"
 
 namespace varkon {

@@ -2,7 +2,7 @@
 
 #include "model/runs/quench_study.h"
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 
 namespace varkon {
 

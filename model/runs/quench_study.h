@@ -11,7 +11,7 @@
 
 #include "model/readouts/cooling_metrics.h"
 #include "model/readouts/hardening.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/readouts/transformation_diagram.h"
 
 namespace varkon {

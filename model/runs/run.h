@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "model/core/glob_var.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/conduction/refined_conduction.h"
 #include "model/conduction/thermal_properties.h"
 #include "model/conduction/timed_quenchant.h"

@@ -19,7 +19,7 @@
 
 #include "cli_runner.h"
 #include "files/open_case.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 namespace {
 

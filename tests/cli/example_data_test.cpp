@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "files/grade_file.h"
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "files/quenchant_file.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "files/open_case.h"
 #include "model/runs/case_run.h"
 #include "model/hardenability/generated_grade.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 namespace varkon {
 namespace {

@@ -16,10 +16,10 @@
 #include <memory>
 #include <string_view>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "fuzz_input.h"
 #include "files/open_case.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "files/result_file.h"
 
 namespace {

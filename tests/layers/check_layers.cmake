@@ -25,7 +25,7 @@ foreach(case "varkon_model;files/grade_file.h" "varkon_model;outputs/run_json.h"
 endforeach()
 
 foreach(case "varkon_model;model/core/glob_var.h" "varkon_files;model/core/glob_var.h" "varkon_files;files/safe_file.h"
-             "varkon_outputs;model/specified/quench_run.h" "varkon_command_line;model/specified/quench_run.h"
+             "varkon_outputs;model/quench/quench_run.h" "varkon_command_line;model/quench/quench_run.h"
              "varkon_cli_parts;files/open_case.h" "varkon_cli_parts;outputs/run_json.h")
   list(POP_FRONT case target header)
   compile(${target} ${header})

@@ -11,7 +11,7 @@
 
 #include "model/runs/case_run.h"
 #include "model_fixture.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/studies/study.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "model/specified/Vk_calc.h"
-#include "model/specified/batched_kinetics.h"
+#include "model/quench/Vk_calc.h"
+#include "model/quench/batched_kinetics.h"
 #include "model_fixture.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "reference_case.h"
-#include "model/specified/vector_math.h"
+#include "model/quench/vector_math.h"
 
 namespace varkon {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/hardenability/calibration.h"
 #include "model/hardenability/generated_grade.h"
 #include "model_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model_fixture.h"
 
 namespace varkon {

@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model_fixture.h"
 
 namespace varkon {

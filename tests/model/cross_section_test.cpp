@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "model/conduction/cross_section.h"
-#include "model/specified/node_formulas.h"
+#include "model/quench/node_formulas.h"
 #include "model_fixture.h"
 
 namespace varkon {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/readouts/cooling_metrics.h"
 #include "model/readouts/hardening.h"
 #include "model_fixture.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/hardenability/grade_generator.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/core/errors.h"
 #include "model/core/glob_var.h"
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model_fixture.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 namespace varkon {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/hardenability/jominy.h"
 #include "model_fixture.h"
 

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/readouts/cct.h"
 #include "model/hardenability/grade_generator.h"
 #include "model/hardenability/jominy.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model_fixture.h"
 
 namespace varkon {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/core/glob_var.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 namespace varkon::test {
 

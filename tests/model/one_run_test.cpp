@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/runs/run.h"
 #include "model/conduction/standard_mesh_record.h"
 #include "model_fixture.h"

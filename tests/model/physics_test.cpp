@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model_fixture.h"
 
 namespace varkon {

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model_fixture.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/core/number_text.h"
 #include "model/conduction/refined_conduction.h"
 #include "model/conduction/standard_mesh_record.h"

@@ -9,7 +9,7 @@
 
 #include "model/core/errors.h"
 #include "model_fixture.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/conduction/refined_conduction.h"
 #include "model/conduction/standard_mesh_record.h"
 

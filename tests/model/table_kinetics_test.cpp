@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/kinetics/table_kinetics.h"
 #include "model_fixture.h"
 

@@ -44,9 +44,9 @@
 
 #include "files/timed_quenchant_file.h"
 #include "files/quenchant_file.h"
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 #include "model/core/glob_var.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "model/conduction/refined_conduction.h"
 #include "model/conduction/timed_quenchant.h"
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "reference_case.h"
 
 namespace fixture {

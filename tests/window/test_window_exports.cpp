@@ -16,7 +16,7 @@
 
 #include "window/main_actions.h"
 #include "files/open_case.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "outputs/run_json.h"
 #include "test_form.h"
 #include "tests/common/inputs_schema.h"

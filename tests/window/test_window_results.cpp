@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "files/open_case.h"
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 #include "test_form.h"
 #include "window/conduction_choice.h"
 #include "window/vk_chart.h"

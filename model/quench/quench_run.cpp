@@ -1,16 +1,16 @@
 // The quench run behind "Start calculation", the hardness step and the rule that enables the commands.
 
-#include "model/specified/quench_run.h"
+#include "model/quench/quench_run.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "model/specified/Vk_calc.h"
-#include "model/specified/batched_kinetics.h"
-#include "model/specified/node_formulas.h"
+#include "model/quench/Vk_calc.h"
+#include "model/quench/batched_kinetics.h"
+#include "model/quench/node_formulas.h"
 #include "model/core/number_text.h"
-#include "model/specified/vector_math.h"
+#include "model/quench/vector_math.h"
 
 namespace varkon {
 

@@ -1,6 +1,6 @@
 // The batched conduction step in 4-lane AVX2 arithmetic, bit for bit the portable step, on CPUs that have it.
 
-#include "model/specified/batched_step_avx2.h"
+#include "model/quench/batched_step_avx2.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include <limits>
 #include <type_traits>
 
-#include "model/specified/Vk_calc.h"
-#include "model/specified/node_formulas.h"
-#include "model/specified/vector_routines.h"
+#include "model/quench/Vk_calc.h"
+#include "model/quench/node_formulas.h"
+#include "model/quench/vector_routines.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -38,7 +38,7 @@ namespace {
 
 // The node formulas again, built for AVX2 and with internal linkage here.
 #define VARKON_NODE_FORMULA VARKON_LANES
-#include "model/specified/node_formulas.inc"
+#include "model/quench/node_formulas.inc"
 #undef VARKON_NODE_FORMULA
 
 using Vec = __m256d;

@@ -45,7 +45,7 @@ namespace varkon {
 }
 
 #define VARKON_NODE_FORMULA [[gnu::always_inline]] inline
-#include "model/specified/node_formulas.inc"
+#include "model/quench/node_formulas.inc"
 #undef VARKON_NODE_FORMULA
 
 }  // namespace varkon

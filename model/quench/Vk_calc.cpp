@@ -1,14 +1,14 @@
 // The run's numerical routines on its field: the 21-node conduction, the critical temperatures, the kinetics
 // at every node and the hardness step.
 
-#include "model/specified/Vk_calc.h"
+#include "model/quench/Vk_calc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "model/specified/batched_kinetics.h"
-#include "model/specified/node_formulas.h"
+#include "model/quench/batched_kinetics.h"
+#include "model/quench/node_formulas.h"
 #include "model/core/number_text.h"
 
 namespace varkon {

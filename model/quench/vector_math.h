@@ -35,7 +35,7 @@ const BatchMath& fast_math();
 // Whether fast_math() runs the vector routines on this CPU.
 bool vector_math_active();
 // Whether `math` is libmvec's routines, which code built for AVX2 may then
-// call on its vectors directly (model/specified/vector_routines.h).
+// call on its vectors directly (model/quench/vector_routines.h).
 bool is_vector_math(const BatchMath& math);
 
 }  // namespace varkon

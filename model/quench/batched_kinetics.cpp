@@ -1,13 +1,13 @@
 // The conduction step with the transformation law evaluated one formula step at a time across all nodes.
 
-#include "model/specified/batched_kinetics.h"
+#include "model/quench/batched_kinetics.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "model/specified/Vk_calc.h"
-#include "model/specified/batched_step_avx2.h"
-#include "model/specified/node_formulas.h"
+#include "model/quench/Vk_calc.h"
+#include "model/quench/batched_step_avx2.h"
+#include "model/quench/node_formulas.h"
 #include "model/core/number_text.h"
 #include "model/kinetics/table_kinetics.h"
 

@@ -11,7 +11,7 @@
 
 #include "model/conduction/cross_section.h"
 #include "model/core/glob_var.h"
-#include "model/specified/vector_math.h"
+#include "model/quench/vector_math.h"
 
 namespace varkon {
 
@@ -53,7 +53,7 @@ struct StepLanes {
     alignas(32) Lanes lane_ts_lower, lane_ts_slope, lane_tf_lower, lane_tf_slope;
 };
 
-// The AVX2 step (model/specified/batched_step_avx2.h): false where it leaves the step to the portable one.
+// The AVX2 step (model/quench/batched_step_avx2.h): false where it leaves the step to the portable one.
 using Avx2Step = bool (*)(SimulationState& s, const CrossSection& section, const BatchMath& math, StepLanes& lanes,
                           StepRange& range, bool carried);
 

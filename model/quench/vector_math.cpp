@@ -1,10 +1,10 @@
 // Elementwise exp and log over a batch of doubles: the scalar routines bit for bit, or libmvec's AVX2 ones.
 
-#include "model/specified/vector_math.h"
+#include "model/quench/vector_math.h"
 
 #include <cmath>
 
-#include "model/specified/vector_routines.h"
+#include "model/quench/vector_routines.h"
 
 namespace varkon {
 

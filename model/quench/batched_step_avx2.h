@@ -13,7 +13,7 @@
 // shifts, gradients shared by neighbouring nodes, no function-pointer calls
 // for libmvec.
 
-#include "model/specified/batched_kinetics.h"
+#include "model/quench/batched_kinetics.h"
 
 namespace varkon {
 
