@@ -30,7 +30,8 @@ using nlohmann::json;
 
 struct BatchOptions {
     std::string cases, shard = "0/1", out = standard_output, threads, max_steps;
-    ConductionOptions conduction;  // for the rows that leave the conduction columns empty
+    ConductionOptions conduction;            // for the rows that leave the conduction columns empty
+    std::shared_ptr<const CaseTable> table;  // read by the check, run by the command
 };
 
 struct Shard {
@@ -107,8 +108,7 @@ private:
 int batch_command(const BatchOptions& o) {
     const Shard shard = parse_shard(o.shard);
     const long max_steps = o.max_steps.empty() ? StepLimit::default_bound : *parse_whole(o.max_steps);
-    const CaseTable table =
-        read_case_table(o.cases, {o.conduction.conduction, o.conduction.nodes, o.conduction.latent_heat});
+    const CaseTable& table = *o.table;
     const std::vector<std::size_t> rows = shard_rows(table.rows.size(), shard.k, shard.n);
 
     const bool as_json = json_lines(o.out);
@@ -166,7 +166,10 @@ void add_batch_command(CLI::App& app, Commands& commands) {
                             check_case_conduction(o->conduction);
                             const std::string out = o->out == standard_output ? std::string() : o->out;
                             refuse_same_files({{"--out", out}}, {{"--cases", o->cases}});
-                            if (!out.empty()) refuse_output_over_case_files({"--out", out}, read_case_table(o->cases));
+                            // Read once, before any work: the check needs every row's files.
+                            o->table = std::make_shared<const CaseTable>(read_case_table(
+                                o->cases, {o->conduction.conduction, o->conduction.nodes, o->conduction.latent_heat}));
+                            if (!out.empty()) refuse_output_over_case_files({"--out", out}, *o->table);
                         },
                         [=] { return batch_command(*o); }});
 }
