@@ -197,11 +197,8 @@ void check_conduction_options(const ConductionOptions& o, const std::vector<Name
 }
 
 std::string conduction_line(const ConductionOptions& o, const std::string& properties_source) {
-    if (!o.refined()) return "Conduction: specified, 21 nodes";
-    std::string line = "Conduction: refined, " + o.nodes + " nodes, latent heat " + o.latent_heat + ", properties " +
-                       properties_source;
-    if (!o.timed_quenchant.empty()) line += ", surface coefficient from " + o.timed_quenchant;
-    return line;
+    return conduction_text(o.refined() ? Conduction::refined : Conduction::specified, nodes_of(o),
+                           o.latent_heat == "on", properties_source, o.timed_quenchant);
 }
 
 ConductionSetting conduction_setting(const RunOptions& run, const ConductionOptions& o) {

@@ -9,12 +9,18 @@
 
 namespace varkon {
 
-std::string conduction_text(const ConductionSetting& c) {
-    if (c.mode == Conduction::specified) return "Conduction: specified, 21 nodes";
-    std::string text = "Conduction: refined, " + std::to_string(c.nodes) + " nodes, latent heat " +
-                       (c.latent_heat ? "on" : "off") + ", properties " + c.properties.source;
-    if (c.timed_quenchant) text += ", surface coefficient from " + c.timed_quenchant->source;
+std::string conduction_text(Conduction mode, int nodes, bool latent_heat, const std::string& properties_source,
+                            const std::string& timed_quenchant) {
+    if (mode == Conduction::specified) return "Conduction: specified, 21 nodes";
+    std::string text = "Conduction: refined, " + std::to_string(nodes) + " nodes, latent heat " +
+                       (latent_heat ? "on" : "off") + ", properties " + properties_source;
+    if (!timed_quenchant.empty()) text += ", surface coefficient from " + timed_quenchant;
     return text;
+}
+
+std::string conduction_text(const ConductionSetting& c) {
+    return conduction_text(c.mode, c.nodes, c.latent_heat, c.properties.source,
+                           c.timed_quenchant ? c.timed_quenchant->source : std::string());
 }
 
 void refuse_timed_quenchant(const ConductionSetting& c, const std::string& what) {

@@ -34,7 +34,9 @@ struct ConductionSetting {
 
 // "Conduction: specified, 21 nodes" or "Conduction: refined, 41 nodes, latent
 // heat on, properties …[, surface coefficient from FILE.sct]", as the command
-// line's summary names it.
+// line's summary names it. The timed quenchant's name is empty when there is none.
+std::string conduction_text(Conduction mode, int nodes, bool latent_heat, const std::string& properties_source,
+                            const std::string& timed_quenchant);
 std::string conduction_text(const ConductionSetting& c);
 
 // Throws Error for a run with a timed quenchant, which `what` (the result
